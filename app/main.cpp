@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::printf("velmorine %s\n", VELMORINE_VERSION);
+  return 0;
+}
