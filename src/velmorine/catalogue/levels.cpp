@@ -1,0 +1,102 @@
+#include "velmorine/catalogue/levels.hpp"
+
+#include <memory>
+#include <string>
+
+#include "engine/platform/preferences.hpp"
+#include "velmorine/catalogue/level_table.hpp"
+
+namespace velmorine {
+namespace {
+
+constexpr const char* kLevelKey = "Level";
+
+// The order in which the groups are built (the order of the table).
+constexpr const char* kGroupOrder[] = {"Lamborghini", "Audi",    "Chevrolet", "Saleen", "Nissan",
+                                       "Mustang",     "Acura",   "Aston",     "Ferrari"};
+
+const char* hintFor(std::string_view gameType) {
+  if (gameType == "lap") return "Finishing each lap gives additional time";
+  if (gameType == "checkpoints") return "Each checkpoint will give more time";
+  if (gameType == "racing") return "Be fast to get more stars";
+  return "";
+}
+
+Level makeLevel(const LevelRow& row) {
+  Level level(row.id, row.name, row.gameType, row.scene);
+  level.description = row.description;
+  level.hintMessage1 = hintFor(row.gameType);
+  level.gameTimeLimit = row.gameTimeLimit;
+  level.checkPointTimeToAdd = row.checkPointTimeToAdd;
+  level.neededCheckpointsCount = row.neededCheckpointsCount;
+  level.goodFinishTime = row.goodFinishTime;
+  return level;
+}
+
+std::unique_ptr<Levels>& slot() {
+  static std::unique_ptr<Levels> levels;
+  return levels;
+}
+
+}  // namespace
+
+int Levels::currentLevelID = 0;
+
+Levels& Levels::instance() {
+  auto& s = slot();
+  if (!s) s.reset(new Levels());
+  return *s;
+}
+
+void Levels::resetForTests() {
+  slot().reset();
+  currentLevelID = 0;
+}
+
+Levels::Levels() {
+  setupCurrentLevel();
+  for (const char* groupName : kGroupOrder) {
+    LevelGroup group;
+    for (const LevelRow& row : levelTable())
+      if (std::string_view(row.group) == groupName) group.set(row.name, makeLevel(row));
+    levelGroups.set(groupName, std::move(group));
+  }
+}
+
+void Levels::setGroup(std::string_view groupName) {
+  levels = levelGroups.find(std::string(groupName));
+  createLevelNameMap();
+}
+
+void Levels::createLevelNameMap() {
+  levelNameMap.clear();
+  if (!levels) return;
+  int index = 0;
+  for (const auto& [name, level] : *levels) levelNameMap[index++] = name;
+}
+
+const Level* Levels::getByIndex(int index) const {
+  auto it = levelNameMap.find(index);
+  if (it == levelNameMap.end() || !levels) return nullptr;
+  return levels->find(it->second);
+}
+
+void Levels::setupCurrentLevel() {
+  if (!engine::Preferences::hasKey(kLevelKey)) {
+    currentLevelID = 1;
+    engine::Preferences::setInt(kLevelKey, 1);
+  } else {
+    currentLevelID = engine::Preferences::getInt(kLevelKey, 1);
+  }
+}
+
+int Levels::getCurrentLevelID() { return currentLevelID; }
+
+void Levels::increaseLevel() { setLevel(currentLevelID + 1); }
+
+void Levels::setLevel(int id) {
+  currentLevelID = id;
+  engine::Preferences::setInt(kLevelKey, id);
+}
+
+}  // namespace velmorine

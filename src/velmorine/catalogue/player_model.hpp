@@ -1,0 +1,37 @@
+#pragma once
+// The player's stars, per level and in total, over the preference store; construction applies the
+// first-run defaults. Keys: "level_stars_<car>_<id>", "total_stars", "player_first_run",
+// "sensetivity". Main thread only.
+#include <string>
+#include <string_view>
+
+namespace velmorine {
+
+class PlayerModel {
+ public:
+  // Largest meaningful counts: three stars per level, 54 levels.
+  static constexpr int kMaxLevelStars = 3;
+  static constexpr int kMaxTotalStars = 162;
+
+  static PlayerModel& instance();
+  // Test-only: the next instance() constructs again (and so re-checks the first run).
+  static void resetForTests();
+
+  // Stars stored for that level, 0 when none. The game only writes 1..3; a stored value outside
+  // 0..3 is logged and read as the nearest of 0 and 3, so it can be repaired by the next win.
+  int getLevelStars(std::string_view levelGroupName, int level_id) const;
+  void setLevelStars(std::string_view levelGroupName, int level_id, int starCount);
+  // The stored total, 0 when none; a value outside 0..162 is logged and read clamped.
+  int getTotalStars() const;
+  void setTotalStars(int starCount);
+
+  std::string getSensetivity() const;
+  void setSensetivity(std::string_view type);
+
+  static std::string levelStarsKey(std::string_view levelGroupName, int level_id);
+
+ private:
+  PlayerModel();
+};
+
+}  // namespace velmorine
