@@ -1,0 +1,29 @@
+#include "engine/core/component.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+
+namespace engine {
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return owner_->transform(); }
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy();
+}
+
+void Component::setEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  if (destroyed_ || !owner_ || !owner_->activeInHierarchy() || !awoken_) return;
+  if (enabled && !enableCalled_) {
+    enableCalled_ = true;
+    onEnable();
+  } else if (!enabled && enableCalled_) {
+    enableCalled_ = false;
+    onDisable();
+  }
+}
+
+}  // namespace engine

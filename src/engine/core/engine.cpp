@@ -1,0 +1,512 @@
+#include "engine/core/engine.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "engine/core/component.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/core/time.hpp"
+#include "engine/platform/log.hpp"
+
+namespace engine {
+namespace {
+
+// Clock values read by Time.
+struct Clocks {
+  double time = 0;          // scaled game time at the start of this frame
+  double fixedTime = 0;     // game time of the last physics step
+  double unscaledTime = 0;
+  float deltaTime = 0;      // scaled
+  float unscaledDelta = 0;
+  float timeScale = 1;
+  long frameCount = 0;
+  int targetFrameRate = -1;
+  bool inFixedStep = false;
+};
+
+Clocks& clocks() {
+  static Clocks c;
+  return c;
+}
+
+}  // namespace
+
+// ---- Time ----
+
+float Time::time() {
+  auto& c = clocks();
+  return static_cast<float>(c.inFixedStep ? c.fixedTime : c.time);
+}
+float Time::deltaTime() { return clocks().inFixedStep ? kFixedDeltaTime : clocks().deltaTime; }
+float Time::unscaledTime() { return static_cast<float>(clocks().unscaledTime); }
+float Time::unscaledDeltaTime() { return clocks().unscaledDelta; }
+float Time::timeScale() { return clocks().timeScale; }
+void Time::setTimeScale(float scale) { clocks().timeScale = scale > 0 ? scale : 0; }
+long Time::frameCount() { return clocks().frameCount; }
+int Time::targetFrameRate() { return clocks().targetFrameRate; }
+void Time::setTargetFrameRate(int fps) { clocks().targetFrameRate = fps; }
+bool Time::inFixedStep() { return clocks().inFixedStep; }
+
+// ---- Engine state ----
+
+struct Invoke {
+  InvokeId id;
+  Component* owner;
+  std::weak_ptr<char> ownerLife;
+  double due;
+  float interval;  // < 0: once
+  std::function<void()> fn;
+};
+
+struct RunningCoroutine {
+  Component* owner;
+  std::weak_ptr<char> ownerLife;
+  Coroutine::Handle handle;
+};
+
+struct Engine::State {
+  std::unique_ptr<Scene> persistent = std::make_unique<Scene>("DontDestroyOnLoad");
+  std::unique_ptr<Scene> active = std::make_unique<Scene>("Untitled");
+  std::vector<EngineModule*> modules;
+  std::vector<Component*> components;   // creation order; null once destroyed
+  std::vector<Component*> pendingStart;
+  std::vector<Invoke> invokes;
+  InvokeId nextInvoke = 1;
+  std::vector<RunningCoroutine> coroutines;
+  int batchDepth = 0;
+  std::vector<Component*> batch;
+  std::vector<GameObject*> destroyObjects;
+  std::vector<Component*> destroyComponents;
+  std::string pendingScene;
+  std::chrono::steady_clock::time_point lastFrame{};
+  bool clockStarted = false;
+};
+
+namespace {
+// The coroutine currently being started or resumed, so awaitables can find their promise.
+Coroutine::promise_type* currentPromise = nullptr;
+}  // namespace
+
+void WaitForSeconds::await_suspend(Coroutine::Handle h) const noexcept {
+  h.promise().wakeTime = clocks().time + seconds;
+  h.promise().wakeFrame = -1;
+}
+
+void NextFrame::await_suspend(Coroutine::Handle h) const noexcept {
+  h.promise().wakeTime = clocks().time;
+  h.promise().wakeFrame = clocks().frameCount + 1;
+}
+
+Engine& Engine::instance() {
+  static Engine e;
+  return e;
+}
+
+Engine::Engine() : state_(std::make_unique<State>()) {}
+
+void Engine::setHeadless(bool headless) {
+  headless_ = headless;
+  clock_ = headless ? Clock::Virtual : Clock::Real;
+}
+
+void Engine::setScreenSize(int width, int height) {
+  screenWidth_ = std::max(1, width);
+  screenHeight_ = std::max(1, height);
+}
+
+void Engine::addModule(EngineModule* module) {
+  if (std::find(state_->modules.begin(), state_->modules.end(), module) == state_->modules.end())
+    state_->modules.push_back(module);
+}
+
+void Engine::removeModule(EngineModule* module) { std::erase(state_->modules, module); }
+
+Scene& Engine::activeScene() { return *state_->active; }
+Scene& Engine::persistentScene() { return *state_->persistent; }
+
+std::size_t Engine::componentCount() const {
+  return static_cast<std::size_t>(std::count_if(state_->components.begin(), state_->components.end(),
+                                                [](Component* c) { return c != nullptr; }));
+}
+
+void Engine::beginBatch() { ++state_->batchDepth; }
+
+void Engine::endBatch() {
+  if (state_->batchDepth == 0) return;
+  if (--state_->batchDepth > 0) return;
+  auto batch = std::move(state_->batch);
+  state_->batch.clear();
+  for (Component* c : batch) {
+    if (c->destroyed_ || c->awoken_) continue;
+    if (c->gameObject().activeInHierarchy()) componentActivated(c);
+  }
+}
+
+void Engine::registerComponent(Component* component) {
+  state_->components.push_back(component);
+  if (state_->batchDepth > 0) {
+    state_->batch.push_back(component);
+    return;
+  }
+  if (component->gameObject().activeInHierarchy()) componentActivated(component);
+}
+
+// Runs awake (first time) and onEnable for a component whose object is active in the hierarchy.
+void Engine::componentActivated(Component* c) {
+  if (c->destroyed_) return;
+  if (!c->awoken_) {
+    if (state_->batchDepth > 0) return;  // endBatch will come back
+    c->awoken_ = true;
+    c->awake();
+    if (c->destroyed_ || !c->gameObject().activeInHierarchy()) return;
+    state_->pendingStart.push_back(c);
+  }
+  if (c->enabled_ && !c->enableCalled_) {
+    c->enableCalled_ = true;
+    c->onEnable();
+  }
+}
+
+void Engine::scheduleDestroy(GameObject* object) { state_->destroyObjects.push_back(object); }
+void Engine::scheduleDestroy(Component* component) { state_->destroyComponents.push_back(component); }
+void Engine::requestSceneLoad(std::string name) { state_->pendingScene = std::move(name); }
+
+void Engine::loadSceneNow(std::string name) {
+  state_->pendingScene = std::move(name);
+  loadPendingScene();
+}
+
+// ---- the frame ----
+
+void Engine::advanceClock() {
+  auto& c = clocks();
+  double dt = kVirtualFrameSeconds;
+  if (clock_ == Clock::Real) {
+    auto now = std::chrono::steady_clock::now();
+    if (!state_->clockStarted) {
+      dt = kVirtualFrameSeconds;
+    } else {
+      dt = std::chrono::duration<double>(now - state_->lastFrame).count();
+    }
+    state_->lastFrame = now;
+  }
+  state_->clockStarted = true;
+  // A stalled frame (debugger, slow load) must not flood the physics with catch-up steps.
+  dt = std::min(dt, 0.25);
+  c.unscaledDelta = static_cast<float>(dt);
+  c.unscaledTime += dt;
+  c.deltaTime = static_cast<float>(dt * c.timeScale);
+  c.time += dt * c.timeScale;
+}
+
+void Engine::runStarts() {
+  auto& pending = state_->pendingStart;
+  if (pending.empty()) return;
+  // start() may create components that also need a start this frame: loop until stable.
+  for (std::size_t guard = 0; guard < 8 && !pending.empty(); ++guard) {
+    std::vector<Component*> ready, later;
+    for (Component* c : pending) {
+      if (c->destroyed_ || c->started_) continue;
+      (c->isActiveAndEnabled() ? ready : later).push_back(c);
+    }
+    pending = std::move(later);
+    if (ready.empty()) break;
+    for (Component* c : ready) {
+      if (c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) {
+        if (!c->destroyed_ && !c->started_) pending.push_back(c);
+        continue;
+      }
+      c->started_ = true;
+      c->start();
+    }
+  }
+}
+
+void Engine::runPass(void (Component::*hook)()) {
+  auto& comps = state_->components;
+  for (std::size_t i = 0, n = comps.size(); i < n; ++i) {
+    Component* c = comps[i];
+    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+    (c->*hook)();
+  }
+}
+
+void Engine::runPhysicsSteps() {
+  auto& c = clocks();
+  constexpr int kMaxStepsPerFrame = 8;
+  int steps = 0;
+  while (c.fixedTime + Time::kFixedDeltaTime <= c.time + 1e-7) {
+    if (steps == kMaxStepsPerFrame) {
+      c.fixedTime = c.time;  // drop the debt rather than spiral
+      break;
+    }
+    c.fixedTime += Time::kFixedDeltaTime;
+    c.inFixedStep = true;
+    runStarts();
+    runPass(&Component::fixedUpdate);
+    for (EngineModule* m : state_->modules) m->onPhysicsStep(Time::kFixedDeltaTime);
+    c.inFixedStep = false;
+    ++steps;
+  }
+}
+
+namespace {
+bool ownerAlive(const std::weak_ptr<char>& life, Component* owner) {
+  return !life.expired() && !owner->isDestroyed();
+}
+}  // namespace
+
+void Engine::runFrame() {
+  auto& c = clocks();
+  advanceClock();
+  for (EngineModule* m : state_->modules) m->onEvents();
+  for (EngineModule* m : state_->modules) m->onInput();
+  runStarts();
+  runPhysicsSteps();
+  runStarts();
+  runPass(&Component::update);
+
+  // Scheduled calls that are due, in due order; calls added meanwhile wait for the next frame.
+  {
+    std::vector<InvokeId> due;
+    std::vector<std::pair<double, InvokeId>> order;
+    for (auto& inv : state_->invokes)
+      if (inv.due <= c.time + 1e-9) order.push_back({inv.due, inv.id});
+    std::sort(order.begin(), order.end());
+    for (auto& [when, id] : order) {
+      auto it = std::find_if(state_->invokes.begin(), state_->invokes.end(),
+                             [id](const Invoke& i) { return i.id == id; });
+      if (it == state_->invokes.end()) continue;
+      if (!ownerAlive(it->ownerLife, it->owner)) {
+        state_->invokes.erase(it);
+        continue;
+      }
+      auto fn = it->fn;
+      if (it->interval < 0) {
+        state_->invokes.erase(it);
+      } else {
+        it->due += std::max(it->interval, 1e-6f);
+        if (it->due <= c.time) it->due = c.time + std::max(it->interval, 1e-6f);
+      }
+      fn();
+    }
+  }
+  // Sequences that are due.
+  {
+    auto running = state_->coroutines;  // copy: resuming may start or stop sequences
+    for (auto& rc : running) {
+      auto it = std::find_if(state_->coroutines.begin(), state_->coroutines.end(),
+                             [&](const RunningCoroutine& r) { return r.handle == rc.handle; });
+      if (it == state_->coroutines.end()) continue;
+      auto& p = rc.handle.promise();
+      bool frameReady = p.wakeFrame < 0 || c.frameCount >= p.wakeFrame;
+      if (p.wakeTime > c.time + 1e-9 || !frameReady) continue;
+      if (!ownerAlive(rc.ownerLife, rc.owner)) continue;
+      currentPromise = &p;
+      rc.handle.resume();
+      currentPromise = nullptr;
+      if (rc.handle.done()) {
+        auto again = std::find_if(state_->coroutines.begin(), state_->coroutines.end(),
+                                  [&](const RunningCoroutine& r) { return r.handle == rc.handle; });
+        if (again != state_->coroutines.end()) state_->coroutines.erase(again);
+        rc.handle.destroy();
+      }
+    }
+  }
+
+  runPass(&Component::lateUpdate);
+  for (EngineModule* m : state_->modules) m->onRender();
+  for (EngineModule* m : state_->modules) m->onGuiBegin();
+  runPass(&Component::onGui);
+  for (EngineModule* m : state_->modules) m->onGui();
+  for (EngineModule* m : state_->modules) m->onPresent();
+  endOfFrame();
+  ++c.frameCount;
+}
+
+void Engine::runFrames(int count) {
+  for (int i = 0; i < count; ++i) runFrame();
+}
+
+long Engine::runUntil(const std::function<bool()>& done, long maxFrames) {
+  long frames = 0;
+  while (frames < maxFrames && !quitRequested_ && !done()) {
+    runFrame();
+    ++frames;
+  }
+  return frames;
+}
+
+void Engine::destroyNow(GameObject* root) {
+  // Children first, so a parent's onDestroy still finds its children's state intact... the usual
+  // order is parent first; we keep parent first and detach at the end.
+  std::vector<GameObject*> tree;
+  std::vector<Transform*> stack{&root->transform()};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    tree.push_back(&t->gameObject());
+    for (Transform* ch : t->children()) stack.push_back(ch);
+  }
+  for (GameObject* o : tree) {
+    for (auto& comp : o->components_) {
+      Component* cp = comp.get();
+      if (cp->enableCalled_) {
+        cp->enableCalled_ = false;
+        cp->onDisable();
+      }
+      if (cp->awoken_) cp->onDestroy();
+      cp->destroyed_ = true;
+    }
+  }
+  for (GameObject* o : tree) {
+    for (auto& comp : o->components_) {
+      std::replace(state_->components.begin(), state_->components.end(), comp.get(),
+                   static_cast<Component*>(nullptr));
+      comp->expireReferences();
+    }
+    o->destroyed_ = true;
+    o->expireReferences();
+  }
+  if (Transform* p = root->transform().parent()) p->detachChild(&root->transform());
+  root->transform().parent_ = nullptr;
+}
+
+void Engine::endOfFrame() {
+  // Components destroyed on their own.
+  auto comps = std::move(state_->destroyComponents);
+  state_->destroyComponents.clear();
+  for (Component* cp : comps) {
+    if (!cp->owner_) continue;
+    GameObject* o = cp->owner_;
+    if (o->isDestroyed()) continue;
+    if (cp->enableCalled_) {
+      cp->enableCalled_ = false;
+      cp->onDisable();
+    }
+    if (cp->awoken_) cp->onDestroy();
+    std::replace(state_->components.begin(), state_->components.end(), cp,
+                 static_cast<Component*>(nullptr));
+    cp->expireReferences();
+    std::erase_if(o->components_, [cp](auto& p) { return p.get() == cp; });
+  }
+  auto objects = std::move(state_->destroyObjects);
+  state_->destroyObjects.clear();
+  bool any = false;
+  for (GameObject* o : objects) {
+    // The object may already be gone with a destroyed ancestor.
+    bool alive = false;
+    for (Scene* s : {state_->active.get(), state_->persistent.get()})
+      for (auto& owned : s->objects())
+        if (owned.get() == o && !o->isDestroyed()) alive = true;
+    if (!alive) continue;
+    destroyNow(o);
+    any = true;
+  }
+  if (any || !objects.empty()) {
+    state_->active->removeDestroyed();
+    state_->persistent->removeDestroyed();
+  }
+  std::erase(state_->components, nullptr);
+  dropDeadSchedules();
+  if (!state_->pendingScene.empty()) loadPendingScene();
+}
+
+void Engine::dropDeadSchedules() {
+  std::erase_if(state_->invokes, [](const Invoke& i) { return i.ownerLife.expired(); });
+  std::erase_if(state_->coroutines, [](const RunningCoroutine& r) {
+    if (!r.ownerLife.expired()) return false;
+    r.handle.destroy();
+    return true;
+  });
+}
+
+void Engine::loadPendingScene() {
+  std::string name = std::move(state_->pendingScene);
+  state_->pendingScene.clear();
+  for (GameObject* root : state_->active->rootObjects()) destroyNow(root);
+  state_->active->removeDestroyed();
+  std::erase(state_->components, nullptr);
+  dropDeadSchedules();
+  std::erase_if(state_->pendingStart, [](Component* c) { return c->isDestroyed(); });
+  for (EngineModule* m : state_->modules) m->onSceneUnloaded();
+  state_->active = std::make_unique<Scene>(name);
+  SceneLoader::loadScene(name, *state_->active);
+  for (EngineModule* m : state_->modules) m->onSceneLoaded();
+}
+
+void Engine::reset() {
+  for (Scene* s : {state_->active.get(), state_->persistent.get()})
+    for (GameObject* root : s->rootObjects()) destroyNow(root);
+  for (auto& rc : state_->coroutines) rc.handle.destroy();
+  auto modules = state_->modules;
+  state_ = std::make_unique<State>();
+  state_->modules = modules;
+  clocks() = Clocks{};
+  quitRequested_ = false;
+  for (EngineModule* m : modules) m->onSceneUnloaded();
+}
+
+// ---- scheduling, called through Component ----
+
+InvokeId Component::invoke(std::function<void()> fn, float delay) {
+  auto& st = *Engine::instance().state_;
+  InvokeId id = st.nextInvoke++;
+  st.invokes.push_back({id, this, lifeToken(), clocks().time + std::max(0.0f, delay), -1.0f, std::move(fn)});
+  return id;
+}
+
+InvokeId Component::invokeRepeating(std::function<void()> fn, float delay, float interval) {
+  auto& st = *Engine::instance().state_;
+  InvokeId id = st.nextInvoke++;
+  st.invokes.push_back({id, this, lifeToken(), clocks().time + std::max(0.0f, delay),
+                        std::max(0.0f, interval), std::move(fn)});
+  return id;
+}
+
+void Component::cancelInvoke(InvokeId id) {
+  std::erase_if(Engine::instance().state_->invokes, [id](const Invoke& i) { return i.id == id; });
+}
+
+void Component::cancelInvokes() {
+  std::erase_if(Engine::instance().state_->invokes, [this](const Invoke& i) { return i.owner == this; });
+}
+
+void Component::startCoroutine(Coroutine coroutine) {
+  auto handle = coroutine.release();
+  if (!handle) return;
+  auto& st = *Engine::instance().state_;
+  // Run synchronously until the first wait.
+  auto* previous = currentPromise;
+  currentPromise = &handle.promise();
+  handle.resume();
+  currentPromise = previous;
+  if (handle.done()) {
+    handle.destroy();
+    return;
+  }
+  st.coroutines.push_back({this, lifeToken(), handle});
+}
+
+void Component::stopCoroutines() {
+  auto& list = Engine::instance().state_->coroutines;
+  for (auto it = list.begin(); it != list.end();) {
+    if (it->owner == this) {
+      // A sequence may stop its own owner's sequences while running; never destroy the frame
+      // that is executing.
+      if (currentPromise == &it->handle.promise()) {
+        ++it;
+        continue;
+      }
+      it->handle.destroy();
+      it = list.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+#pragma once
+// The frame loop. One frame, in order:
+//   platform events -> input -> pending start() calls -> physics steps (fixed 0.02 s, as many as
+//   the scaled time owes; each: fixedUpdate of every component, then the physics modules'
+//   simulation and trigger reports) -> update -> scheduled calls and sequences that are due ->
+//   lateUpdate -> render (world, then display layer) -> GUI pass -> present -> end of frame
+//   (deferred destruction, then a pending scene load).
+// At time scale 0 game time stands still: no physics steps, scheduled calls or sequences, while
+// frames, update, lateUpdate and the GUI pass go on.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_module.hpp"
+
+namespace engine {
+
+class Component;
+class GameObject;
+class Scene;
+
+class Engine {
+ public:
+  enum class Clock { Virtual, Real };
+  static constexpr double kVirtualFrameSeconds = 1.0 / 47.0;
+
+  static Engine& instance();
+
+  // Headless runs have no window; their clock is virtual (one frame = 1/47 s) by default.
+  void setHeadless(bool headless);
+  bool headless() const { return headless_; }
+  void setClock(Clock clock) { clock_ = clock; }
+  Clock clock() const { return clock_; }
+  void setScreenSize(int width, int height);
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+
+  void addModule(EngineModule* module);
+  void removeModule(EngineModule* module);
+
+  void runFrame();
+  void runFrames(int count);
+  // Runs frames until `done` returns true or `maxFrames` have run; returns frames run.
+  long runUntil(const std::function<bool()>& done, long maxFrames);
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  Scene& activeScene();
+  Scene& persistentScene();
+
+  // Destroys every object of every scene and resets time, scheduling and layers' users; for
+  // tests and for a clean shutdown. Modules stay registered.
+  void reset();
+
+  // While a batch is open, new components are not awoken; closing the outermost batch awakens
+  // every component created in it whose object is active (scene and template loading use this,
+  // so references between the new objects are set before any awake()).
+  void beginBatch();
+  void endBatch();
+
+  // --- used by GameObject, Component and SceneManager ---
+  void registerComponent(Component* component);
+  void componentActivated(Component* component);  // awake/onEnable bookkeeping
+  void scheduleDestroy(GameObject* object);
+  void scheduleDestroy(Component* component);
+  void requestSceneLoad(std::string name);
+  // Replaces the active scene now (outside a frame: start-up and tests).
+  void loadSceneNow(std::string name);
+  std::size_t componentCount() const;
+
+ private:
+  friend class Component;
+  Engine();
+  void dropDeadSchedules();
+  struct State;
+  void advanceClock();
+  void runStarts();
+  void runPhysicsSteps();
+  void runPass(void (Component::*hook)());
+  void endOfFrame();
+  void destroyNow(GameObject* object);
+  void loadPendingScene();
+
+  bool headless_ = true;
+  Clock clock_ = Clock::Virtual;
+  int screenWidth_ = 1280;
+  int screenHeight_ = 720;
+  bool quitRequested_ = false;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace engine
