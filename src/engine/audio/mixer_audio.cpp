@@ -1,0 +1,169 @@
+#include "engine/audio/mixer_audio.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "engine/math/vec.hpp"
+#include "engine/platform/log.hpp"
+
+namespace engine {
+
+struct MixerAudio::State {
+  struct Stream {  // a voice mixed by the post-mix callback
+    Mix_Chunk* chunk = nullptr;
+    double position = 0;  // in frames
+    VoiceParams params;
+  };
+  struct Channel {  // a one-shot on a mixer channel
+    int channel = -1;
+    Mix_Chunk* chunk = nullptr;
+  };
+  std::mutex mutex;  // guards streams and master against the audio thread
+  std::map<VoiceId, Stream> streams;
+  std::map<VoiceId, Channel> channels;
+  float master = 1;
+  VoiceId next = 1;
+  bool stereo16 = false;
+};
+
+namespace {
+
+constexpr int kChannels = 32;
+
+Mix_Chunk* chunkFor(const AudioClip& clip) {
+  if (!clip.backendData) {
+    clip.backendData = Mix_LoadWAV(clip.path().c_str());
+    if (!clip.backendData) log::warning("Sound " + clip.name() + " could not be decoded: " + Mix_GetError());
+  }
+  return static_cast<Mix_Chunk*>(clip.backendData);
+}
+
+// Adds the streams into the device buffer (signed 16-bit stereo), with linear resampling.
+void postMix(void* udata, Uint8* stream, int len) {
+  auto* s = static_cast<MixerAudio::State*>(udata);
+  std::lock_guard lock(s->mutex);
+  if (!s->stereo16 || s->streams.empty()) return;
+  auto* out = reinterpret_cast<Sint16*>(stream);
+  int frames = len / 4;
+  for (auto it = s->streams.begin(); it != s->streams.end();) {
+    auto& st = it->second;
+    const auto* in = reinterpret_cast<const Sint16*>(st.chunk->abuf);
+    int total = int(st.chunk->alen / 4);
+    bool finished = total < 2;
+    float gain = st.params.volume * s->master;
+    for (int f = 0; f < frames && !finished; ++f) {
+      int i = int(st.position);
+      float t = float(st.position - i);
+      int j = i + 1 < total ? i + 1 : (st.params.loop ? 0 : i);
+      for (int c = 0; c < 2; ++c) {
+        float v = (in[i * 2 + c] * (1 - t) + in[j * 2 + c] * t) * gain + out[f * 2 + c];
+        out[f * 2 + c] = Sint16(std::clamp(v, -32768.0f, 32767.0f));
+      }
+      st.position += st.params.pitch;
+      if (st.position >= total) {
+        if (st.params.loop) st.position = std::fmod(st.position, double(total));
+        else finished = true;
+      }
+    }
+    it = finished ? s->streams.erase(it) : std::next(it);
+  }
+}
+
+}  // namespace
+
+MixerAudio::MixerAudio() : state_(std::make_unique<State>()) {}
+
+std::unique_ptr<AudioBackend> MixerAudio::openOrSilent() {
+  auto silent = [](const std::string& why) -> std::unique_ptr<AudioBackend> {
+    log::warning("No sound device (" + why + "): sound is off");
+    return std::make_unique<SilentAudio>();
+  };
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return silent(std::string("driver ") + (driver ? driver : "none"));
+  }
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    std::string why = Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return silent(why);
+  }
+  std::unique_ptr<MixerAudio> m(new MixerAudio());
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&freq, &format, &channels);
+  m->state_->stereo16 = format == AUDIO_S16SYS && channels == 2;
+  if (!m->state_->stereo16) log::warning("Sound device format is not 16-bit stereo: loops are silent");
+  Mix_AllocateChannels(kChannels);
+  Mix_SetPostMix(postMix, m->state_.get());
+  log::info(std::string("Sound on ") + driver + " at " + std::to_string(freq) + " Hz");
+  return m;
+}
+
+MixerAudio::~MixerAudio() {
+  Mix_SetPostMix(nullptr, nullptr);
+  Mix_HaltChannel(-1);
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+VoiceId MixerAudio::play(const AudioClip& clip, const VoiceParams& params) {
+  Mix_Chunk* chunk = chunkFor(clip);
+  if (!chunk) return 0;
+  std::lock_guard lock(state_->mutex);
+  VoiceId id = state_->next++;
+  if (!params.loop && params.pitch == 1.0f) {
+    int ch = Mix_PlayChannel(-1, chunk, 0);
+    if (ch < 0) return 0;  // every channel busy: the sound is dropped
+    Mix_Volume(ch, int(clamp01(params.volume) * MIX_MAX_VOLUME));
+    state_->channels[id] = {ch, chunk};
+    // Forget finished one-shots so the map stays small.
+    for (auto it = state_->channels.begin(); it != state_->channels.end();)
+      it = (Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk)
+               ? std::next(it)
+               : (it->first == id ? std::next(it) : state_->channels.erase(it));
+    return id;
+  }
+  state_->streams[id] = {chunk, 0.0, params};
+  return id;
+}
+
+void MixerAudio::update(VoiceId voice, const VoiceParams& params) {
+  std::lock_guard lock(state_->mutex);
+  if (auto it = state_->streams.find(voice); it != state_->streams.end()) it->second.params = params;
+  if (auto it = state_->channels.find(voice); it != state_->channels.end())
+    Mix_Volume(it->second.channel, int(clamp01(params.volume) * MIX_MAX_VOLUME));
+}
+
+void MixerAudio::stop(VoiceId voice) {
+  std::lock_guard lock(state_->mutex);
+  state_->streams.erase(voice);
+  if (auto it = state_->channels.find(voice); it != state_->channels.end()) {
+    if (Mix_GetChunk(it->second.channel) == it->second.chunk) Mix_HaltChannel(it->second.channel);
+    state_->channels.erase(it);
+  }
+}
+
+bool MixerAudio::isPlaying(VoiceId voice) const {
+  std::lock_guard lock(state_->mutex);
+  if (state_->streams.count(voice)) return true;
+  auto it = state_->channels.find(voice);
+  return it != state_->channels.end() && Mix_Playing(it->second.channel) &&
+         Mix_GetChunk(it->second.channel) == it->second.chunk;
+}
+
+void MixerAudio::setMasterVolume(float volume) {
+  std::lock_guard lock(state_->mutex);
+  state_->master = clamp01(volume);
+  Mix_MasterVolume(int(state_->master * MIX_MAX_VOLUME));
+}
+
+}  // namespace engine
