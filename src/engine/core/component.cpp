@@ -10,7 +10,7 @@ Component::~Component() = default;
 Transform& Component::transform() const { return owner_->transform(); }
 
 bool Component::isActiveAndEnabled() const {
-  return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy();
+  return enabled_ && !destroyed_ && owner_ && !owner_->isDestroyed() && owner_->activeInHierarchy();
 }
 
 void Component::setEnabled(bool enabled) {

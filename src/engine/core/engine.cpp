@@ -369,6 +369,7 @@ void Engine::destroyNow(GameObject* root) {
       comp->expireReferences();
     }
     o->destroyed_ = true;
+    o->dead_ = true;
     o->expireReferences();
   }
   if (Transform* p = root->transform().parent()) p->detachChild(&root->transform());
@@ -401,7 +402,7 @@ void Engine::endOfFrame() {
     bool alive = false;
     for (Scene* s : {state_->active.get(), state_->persistent.get()})
       for (auto& owned : s->objects())
-        if (owned.get() == o && !o->isDestroyed()) alive = true;
+        if (owned.get() == o && !o->dead_) alive = true;
     if (!alive) continue;
     destroyNow(o);
     any = true;

@@ -131,7 +131,8 @@ class GameObject : public Referenceable {
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
-  bool destroyed_ = false;
+  bool destroyed_ = false;  // marked: takes no further part
+  bool dead_ = false;       // its moments have run; memory goes with the scene sweep
   bool persistent_ = false;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

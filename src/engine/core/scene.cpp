@@ -46,7 +46,7 @@ void Scene::moveTree(GameObject* root, Scene& target) {
 }
 
 void Scene::removeDestroyed() {
-  std::erase_if(objects_, [](auto& o) { return o->isDestroyed(); });
+  std::erase_if(objects_, [](auto& o) { return o->dead_; });
 }
 
 }  // namespace engine

@@ -241,7 +241,9 @@ struct Builder {
       }
       o = buildTemplateObject(t->get<std::string>(), parent, ctx, scene);
       if (!o) {
-        ctx.error(nullptr, "unknown template \"" + t->get<std::string>() + "\"");
+        std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "?";
+        log::error(ctx.file() + ": object \"" + name + "\": unknown template \"" + t->get<std::string>() + "\"");
+        ++report.errors;
         return nullptr;
       }
     } else {
@@ -280,7 +282,7 @@ struct Builder {
     // A template resolves its references within itself.
     auto ctx = std::make_shared<LoadContext>(templateFile(path).string());
     GameObject* o = build(*data, parent, *ctx, scene);
-    if (o) ctx->addRoot(o);
+    if (o && parent) ctx->addRoot(o);  // build() registers parentless roots itself
     ctx->runDeferred();
     report.errors += ctx->errorCount();
     return o;
