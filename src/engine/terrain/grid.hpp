@@ -1,0 +1,49 @@
+#pragma once
+// A dense two-dimensional array stored row by row: at(row, column). Terrain data uses row = z and
+// column = x.
+#include <cassert>
+#include <vector>
+
+namespace engine {
+
+template <class T>
+class Grid {
+ public:
+  Grid() = default;
+  Grid(int rows, int columns, T fill = T{})
+      : rows_(rows > 0 ? rows : 0),
+        columns_(columns > 0 ? columns : 0),
+        cells_(static_cast<std::size_t>(rows_) * columns_, fill) {}
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  bool empty() const { return cells_.empty(); }
+  bool contains(int row, int column) const {
+    return row >= 0 && row < rows_ && column >= 0 && column < columns_;
+  }
+
+  T& at(int row, int column) {
+    assert(contains(row, column));
+    return cells_[static_cast<std::size_t>(row) * columns_ + column];
+  }
+  const T& at(int row, int column) const {
+    assert(contains(row, column));
+    return cells_[static_cast<std::size_t>(row) * columns_ + column];
+  }
+  T* row(int r) { return cells_.data() + static_cast<std::size_t>(r) * columns_; }
+  const T* row(int r) const { return cells_.data() + static_cast<std::size_t>(r) * columns_; }
+
+  std::vector<T>& cells() { return cells_; }
+  const std::vector<T>& cells() const { return cells_; }
+  bool operator==(const Grid&) const = default;
+
+ private:
+  int rows_ = 0;
+  int columns_ = 0;
+  std::vector<T> cells_;
+};
+
+using HeightGrid = Grid<float>;
+using DetailGrid = Grid<int>;
+
+}  // namespace engine
