@@ -1,0 +1,549 @@
+#include "engine/net/network_client.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/net/byte_stream.hpp"
+#include "engine/net/enet_support.hpp"
+#include "engine/platform/data_paths.hpp"
+#include "engine/platform/log.hpp"
+
+namespace engine {
+
+namespace {
+double nowSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+constexpr int kTimeoutMs = 3000;
+constexpr int kMaxEventsPerService = 1024;
+constexpr double kIncomingStateRate = 50;  // per view, a little above the server's allowance
+constexpr double kIncomingCallRate = 20;
+
+bool validText(std::string_view s, std::size_t max) { return s.size() <= max && isPrintableText(s); }
+}  // namespace
+
+std::optional<std::int32_t> NetPlayer::property(std::string_view key) const {
+  for (const auto& [k, v] : properties)
+    if (k == key) return v;
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::uint16_t>> parseServerAddress(std::string_view text) {
+  auto colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
+  std::string_view portText = text.substr(colon + 1);
+  if (portText.size() > 5) return std::nullopt;
+  int port = 0;
+  for (char c : portText) {
+    if (c < '0' || c > '9') return std::nullopt;
+    port = port * 10 + (c - '0');
+  }
+  if (port < 1 || port > 65535) return std::nullopt;
+  return std::make_pair(std::string(text.substr(0, colon)), static_cast<std::uint16_t>(port));
+}
+
+std::string defaultServerAddress() {
+  return Settings::get("server", "127.0.0.1:" + std::to_string(kDefaultServerPort));
+}
+
+struct NetworkClient::Host {
+  ENetHost* host = nullptr;
+  ENetPeer* peer = nullptr;
+  ~Host() {
+    if (peer) enet_peer_reset(peer);
+    if (host) enet_host_destroy(host);
+  }
+};
+
+NetworkClient::NetworkClient() = default;
+
+NetworkClient::~NetworkClient() {
+  if (host_ && host_->peer && state_ != ClientState::Disconnected) {
+    enet_peer_disconnect_now(host_->peer, 0);
+    enet_host_flush(host_->host);
+    host_->peer = nullptr;
+  }
+}
+
+bool NetworkClient::connect(std::string_view version, std::string_view address) {
+  if (state_ != ClientState::Disconnected) {
+    log::warning("network: connect ignored, already connected or connecting");
+    return false;
+  }
+  if (version.empty() || !validText(version, kMaxVersionLength)) {
+    log::warning("network: invalid version string");
+    return false;
+  }
+  std::string text = address.empty() ? defaultServerAddress() : std::string(address);
+  auto parsed = parseServerAddress(text);
+  if (!parsed) {
+    log::error("network: bad server address \"" + text + "\" (expected host:port)");
+    return false;
+  }
+  if (!enet_support::initialise()) return false;
+  ENetAddress target{};
+  if (enet_address_set_host(&target, parsed->first.c_str()) != 0) {
+    log::error("network: cannot resolve server host " + parsed->first);
+    return false;
+  }
+  target.port = parsed->second;
+  auto host = std::make_unique<Host>();
+  host->host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+  if (!host->host) {
+    log::error("network: cannot open a client socket");
+    return false;
+  }
+  enet_support::configureHost(host->host);
+  host->peer = enet_host_connect(host->host, &target, kChannelCount, 0);
+  if (!host->peer) {
+    log::error("network: cannot start the connection");
+    return false;
+  }
+  enet_support::configurePeer(host->peer, kTimeoutMs);
+  host_ = std::move(host);
+  version_ = std::string(version);
+  state_ = ClientState::Connecting;
+  welcomed_ = false;
+  stats_ = {};
+  return true;
+}
+
+void NetworkClient::disconnect() {
+  if (state_ == ClientState::Disconnected || state_ == ClientState::Disconnecting) return;
+  if (inRoom_) leaveRoom();
+  state_ = ClientState::Disconnecting;
+  disconnectDeadline_ = nowSeconds() + 1.0;
+  enet_peer_disconnect(host_->peer, 0);
+}
+
+void NetworkClient::finishDisconnect() {
+  if (host_) {
+    stats_.bytesSent = host_->host->totalSentData;
+    stats_.bytesReceived = host_->host->totalReceivedData;
+    stats_.packetsSent = host_->host->totalSentPackets;
+    stats_.packetsReceived = host_->host->totalReceivedPackets;
+  }
+  host_.reset();
+  state_ = ClientState::Disconnected;
+  welcomed_ = false;
+  inLobby_ = false;
+  roomList_.clear();
+  pendingRoomRequest_ = false;
+  clearRoom();
+  notify([](NetworkListener& l) { l.onDisconnected(); });
+}
+
+void NetworkClient::service() {
+  if (!host_) return;
+  ENetEvent event;
+  bool lost = false;
+  int handled = 0;
+  while (!lost && handled++ < kMaxEventsPerService && host_ &&
+         enet_host_service(host_->host, &event, 0) > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        if (state_ == ClientState::Connecting) {
+          state_ = ClientState::Connected;
+          sendMessage(msg::Hello{kProtocolRevision, version_, nickname_});
+        }
+        break;
+      case ENET_EVENT_TYPE_RECEIVE: {
+        auto m = decodeMessage(enet_support::bytes(event.packet));
+        enet_packet_destroy(event.packet);
+        if (!m || isClientMessage(*m)) {
+          ++stats_.invalidMessages;
+          break;
+        }
+        if (state_ != ClientState::Disconnecting) handle(*m);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT:
+        host_->peer = nullptr;
+        lost = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!host_) return;
+  if (!lost && state_ == ClientState::Disconnecting && nowSeconds() > disconnectDeadline_) {
+    enet_peer_reset(host_->peer);
+    host_->peer = nullptr;
+    lost = true;
+  }
+  if (lost) {
+    finishDisconnect();
+    return;
+  }
+  if (inRoom_) sendStates();
+  enet_host_flush(host_->host);
+}
+
+bool NetworkClient::sendMessage(const Message& m) {
+  if (!host_ || !host_->peer) return false;
+  return enet_support::send(host_->peer, m);
+}
+
+template <class F>
+void NetworkClient::notify(F&& f) {
+  // Listeners may add or remove listeners while being notified.
+  std::vector<NetworkListener*> snapshot = listeners_;
+  for (NetworkListener* l : snapshot)
+    if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) f(*l);
+}
+
+NetPlayer NetworkClient::toPlayer(const PlayerRecord& r) const {
+  NetPlayer p{r.id, r.nickname, r.properties, r.id == localId_, r.id == masterId_};
+  return p;
+}
+
+NetPlayer* NetworkClient::findPlayer(int id) {
+  for (auto& p : players_)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+void NetworkClient::clearRoom() {
+  inRoom_ = false;
+  roomName_.clear();
+  roomMaxPlayers_ = 0;
+  localId_ = 0;
+  masterId_ = 0;
+  players_.clear();
+  objects_.clear();
+  observers_.clear();
+  incomingCalls_.clear();
+  incomingStates_.clear();
+  nextViewSerial_ = 1;
+}
+
+void NetworkClient::handle(const Message& m) {
+  if (auto* x = std::get_if<msg::Welcome>(&m)) {
+    (void)x;
+    welcomed_ = true;
+    notify([](NetworkListener& l) { l.onConnectedToMaster(); });
+  } else if (auto* x = std::get_if<msg::Refused>(&m)) {
+    log::warning("network: the server refused this client: " + x->message + " (" +
+                 std::to_string(x->code) + ")");
+  } else if (std::holds_alternative<msg::LobbyJoined>(m)) {
+    inLobby_ = true;
+    notify([](NetworkListener& l) { l.onJoinedLobby(); });
+  } else if (auto* x = std::get_if<msg::RoomList>(&m)) {
+    if (!inLobby_) return;
+    roomList_ = x->rooms;
+    notify([](NetworkListener& l) { l.onRoomListUpdate(); });
+  } else if (auto* x = std::get_if<msg::RoomJoined>(&m)) {
+    pendingRoomRequest_ = false;
+    inLobby_ = false;
+    roomList_.clear();
+    clearRoom();
+    inRoom_ = true;
+    roomName_ = x->name;
+    roomMaxPlayers_ = x->maxPlayers;
+    localId_ = x->localId;
+    masterId_ = x->masterId;
+    for (const auto& r : x->players) players_.push_back(toPlayer(r));
+    if (!localProperties_.empty()) sendMessage(msg::SetProperties{localId_, localProperties_});
+    if (NetPlayer* me = findPlayer(localId_)) me->properties = localProperties_;
+    if (x->created) notify([](NetworkListener& l) { l.onCreatedRoom(); });
+    notify([](NetworkListener& l) { l.onJoinedRoom(); });
+  } else if (auto* x = std::get_if<msg::JoinFailed>(&m)) {
+    pendingRoomRequest_ = false;
+    notify([&](NetworkListener& l) { l.onJoinRoomFailed(x->code, x->message); });
+  } else if (auto* x = std::get_if<msg::CreateFailed>(&m)) {
+    pendingRoomRequest_ = false;
+    notify([&](NetworkListener& l) { l.onCreateRoomFailed(x->code, x->message); });
+  } else if (auto* x = std::get_if<msg::PlayerEntered>(&m)) {
+    if (!inRoom_ || findPlayer(x->player.id)) return;
+    players_.push_back(toPlayer(x->player));
+    NetPlayer entered = players_.back();
+    notify([&](NetworkListener& l) { l.onPlayerEnteredRoom(entered); });
+  } else if (auto* x = std::get_if<msg::PlayerLeft>(&m)) {
+    NetPlayer* p = inRoom_ ? findPlayer(x->playerId) : nullptr;
+    if (!p || p->isLocal) return;
+    NetPlayer left = *p;
+    std::erase_if(players_, [&](const NetPlayer& q) { return q.id == x->playerId; });
+    incomingCalls_.erase(x->playerId);
+    masterId_ = x->masterId;
+    for (auto& q : players_) q.isMaster = q.id == masterId_;
+    notify([&](NetworkListener& l) { l.onPlayerLeftRoom(left); });
+  } else if (auto* x = std::get_if<msg::PlayerUpdated>(&m)) {
+    NetPlayer* p = inRoom_ ? findPlayer(x->player.id) : nullptr;
+    if (!p) return;
+    p->nickname = x->player.nickname;
+    p->properties = x->player.properties;
+    if (p->isLocal) localProperties_ = p->properties;
+    NetPlayer updated = *p;
+    notify([&](NetworkListener& l) { l.onPlayerPropertiesUpdate(updated); });
+  } else if (auto* x = std::get_if<msg::ObjectCreated>(&m)) {
+    if (!inRoom_ || x->ownerId == localId_ || !findPlayer(x->ownerId)) return;
+    for (const auto& o : objects_)
+      if (o.viewId == x->viewId) return;
+    objects_.push_back({x->viewId, x->ownerId, x->path, x->position, x->rotation, x->group});
+    NetObject created = objects_.back();
+    notify([&](NetworkListener& l) { l.onObjectInstantiated(created); });
+  } else if (auto* x = std::get_if<msg::ObjectRemoved>(&m)) {
+    auto before = objects_.size();
+    std::erase_if(objects_, [&](const NetObject& o) { return o.viewId == x->viewId && o.ownerId != localId_; });
+    if (objects_.size() == before) return;
+    observers_.erase(x->viewId);
+    incomingStates_.erase(x->viewId);
+    int viewId = x->viewId;
+    notify([&](NetworkListener& l) { l.onObjectRemoved(viewId); });
+  } else if (auto* x = std::get_if<msg::RemoteCallFrom>(&m)) {
+    if (!inRoom_) return;
+    if (std::find(allowedCalls_.begin(), allowedCalls_.end(), x->name) == allowedCalls_.end()) {
+      ++stats_.droppedRemoteCalls;
+      return;
+    }
+    auto it = incomingCalls_.try_emplace(x->senderId, kIncomingCallRate, kIncomingCallRate).first;
+    if (!it->second.take(nowSeconds())) {
+      ++stats_.rateLimited;
+      return;
+    }
+    RemoteCallEvent call{x->name, x->senderId, x->viewId};
+    notify([&](NetworkListener& l) { l.onRemoteCall(call); });
+  } else if (auto* x = std::get_if<msg::StateFrom>(&m)) {
+    auto object = std::find_if(objects_.begin(), objects_.end(),
+                               [&](const NetObject& o) { return o.viewId == x->viewId; });
+    auto reader = StateReader::parse(x->record);
+    if (!inRoom_ || object == objects_.end() || object->ownerId == localId_ || !reader) {
+      ++stats_.rejectedStates;
+      return;
+    }
+    auto it = incomingStates_.try_emplace(x->viewId, kIncomingStateRate, kIncomingStateRate).first;
+    if (!it->second.take(nowSeconds())) {
+      ++stats_.rateLimited;
+      return;
+    }
+    ++stats_.statesReceived;
+    int viewId = x->viewId;
+    if (auto obs = observers_.find(viewId); obs != observers_.end()) {
+      StateReader copy = *reader;
+      obs->second->readState(copy);
+    }
+    notify([&](NetworkListener& l) { l.onStateRecord(viewId, *reader); });
+  } else if (auto* x = std::get_if<msg::Error>(&m)) {
+    log::warning("network: the server refused a request: " + x->message + " (" +
+                 std::to_string(x->code) + ")");
+  }
+}
+
+bool NetworkClient::joinLobby() {
+  if (!isConnected() || inRoom_) {
+    log::warning("network: joinLobby needs a connection outside a room");
+    return false;
+  }
+  return sendMessage(msg::JoinLobby{});
+}
+
+bool NetworkClient::createRoom(std::string_view name, const RoomOptions& options) {
+  if (!isConnected() || inRoom_ || pendingRoomRequest_) {
+    log::warning("network: createRoom needs a connection outside a room");
+    return false;
+  }
+  if (name.empty() || !validText(name, kMaxRoomNameLength) || options.maxPlayers < 0 ||
+      options.maxPlayers > kMaxPlayersPerRoom) {
+    log::warning("network: createRoom refused: bad name or player count");
+    return false;
+  }
+  pendingRoomRequest_ = true;
+  return sendMessage(msg::CreateRoom{std::string(name),
+                                     static_cast<std::uint8_t>(options.maxPlayers),
+                                     options.open, options.visible});
+}
+
+bool NetworkClient::joinRoom(std::string_view name) {
+  if (!isConnected() || inRoom_ || pendingRoomRequest_) {
+    log::warning("network: joinRoom needs a connection outside a room");
+    return false;
+  }
+  if (name.empty() || !validText(name, kMaxRoomNameLength)) {
+    log::warning("network: joinRoom refused: bad room name");
+    return false;
+  }
+  pendingRoomRequest_ = true;
+  return sendMessage(msg::JoinRoom{std::string(name)});
+}
+
+bool NetworkClient::leaveRoom() {
+  if (!inRoom_) return false;
+  sendMessage(msg::LeaveRoom{});
+  clearRoom();
+  return true;
+}
+
+void NetworkClient::setNickname(std::string_view nickname) {
+  if (!validText(nickname, kMaxNicknameLength)) {
+    log::warning("network: nickname refused (too long or control characters)");
+    return;
+  }
+  nickname_ = std::string(nickname);
+  if (NetPlayer* me = findPlayer(localId_)) me->nickname = nickname_;
+  if (isConnected()) sendMessage(msg::SetNickname{nickname_});
+}
+
+bool NetworkClient::setScore(std::int32_t score) {
+  return setCustomProperties(localId_, {{"score", score}});
+}
+
+bool NetworkClient::setCustomProperties(int playerId, const PropertyList& properties) {
+  for (const auto& [key, value] : properties) {
+    if (key.empty() || !validText(key, kMaxPropertyKeyLength)) {
+      log::warning("network: property key refused: \"" + key + "\"");
+      return false;
+    }
+  }
+  bool local = playerId == localId_;
+  NetPlayer* target = inRoom_ ? findPlayer(playerId) : nullptr;
+  if (!local && !target) {
+    log::warning("network: no player " + std::to_string(playerId) + " in the room");
+    return false;
+  }
+  if (!local && !isMasterClient()) {
+    log::warning("network: only the master client sets other players' properties");
+    return false;
+  }
+  PropertyList merged = local ? localProperties_ : target->properties;
+  for (const auto& [key, value] : properties) {
+    auto it = std::find_if(merged.begin(), merged.end(), [&](auto& p) { return p.first == key; });
+    if (it != merged.end())
+      it->second = value;
+    else
+      merged.emplace_back(key, value);
+  }
+  if (merged.size() > kMaxProperties) {
+    log::warning("network: more than " + std::to_string(kMaxProperties) + " properties on a player");
+    return false;
+  }
+  std::sort(merged.begin(), merged.end());
+  if (local) localProperties_ = merged;
+  if (target) target->properties = merged;
+  if (inRoom_) return sendMessage(msg::SetProperties{playerId, properties});
+  return true;
+}
+
+NetPlayer NetworkClient::localPlayer() const {
+  for (const auto& p : players_)
+    if (p.isLocal) return p;
+  return NetPlayer{0, nickname_, localProperties_, true, false};
+}
+
+std::vector<NetPlayer> NetworkClient::players() const { return players_; }
+
+std::vector<NetPlayer> NetworkClient::otherPlayers() const {
+  std::vector<NetPlayer> out;
+  for (const auto& p : players_)
+    if (!p.isLocal) out.push_back(p);
+  return out;
+}
+
+std::optional<NetPlayer> NetworkClient::player(int id) const {
+  for (const auto& p : players_)
+    if (p.id == id) return p;
+  return std::nullopt;
+}
+
+bool NetworkClient::isMasterClient() const { return inRoom_ && masterId_ == localId_; }
+
+bool NetworkClient::remoteCall(std::string_view name, int viewId) {
+  if (!inRoom_) return false;
+  if (std::find(allowedCalls_.begin(), allowedCalls_.end(), name) == allowedCalls_.end()) {
+    log::warning("network: remote call \"" + std::string(name) + "\" is not allowed");
+    return false;
+  }
+  if (!outgoingCalls_.take(nowSeconds())) {
+    log::warning("network: remote calls sent too fast; \"" + std::string(name) + "\" dropped");
+    return false;
+  }
+  return sendMessage(msg::RemoteCall{viewId, std::string(name)});
+}
+
+int NetworkClient::instantiate(std::string_view templatePath, Vec3 position, Quat rotation,
+                               int group) {
+  if (!inRoom_) return 0;
+  int own = static_cast<int>(std::count_if(objects_.begin(), objects_.end(),
+                                           [&](const NetObject& o) { return o.ownerId == localId_; }));
+  if (templatePath.empty() || !validText(templatePath, kMaxTemplatePathLength) ||
+      !isFinite(position) || !isValidRotation(rotation) || group < 0 || group > kMaxGroup ||
+      own >= kMaxObjectsPerPlayer) {
+    log::warning("network: instantiate refused for \"" + std::string(templatePath) + "\"");
+    return 0;
+  }
+  int viewId = 0;
+  while (nextViewSerial_ < kViewIdsPerPlayer && viewId == 0) {
+    int candidate = localId_ * kViewIdsPerPlayer + nextViewSerial_++;
+    if (!std::any_of(objects_.begin(), objects_.end(), [&](const NetObject& o) { return o.viewId == candidate; }))
+      viewId = candidate;
+  }
+  if (viewId == 0) return 0;
+  objects_.push_back({viewId, localId_, std::string(templatePath), position, rotation, group});
+  sendMessage(msg::Instantiate{viewId, std::string(templatePath), position, rotation,
+                               static_cast<std::uint8_t>(group)});
+  return viewId;
+}
+
+bool NetworkClient::destroyObject(int viewId) {
+  if (!isMine(viewId)) return false;
+  std::erase_if(objects_, [&](const NetObject& o) { return o.viewId == viewId; });
+  observers_.erase(viewId);
+  return sendMessage(msg::Destroy{viewId});
+}
+
+bool NetworkClient::isMine(int viewId) const {
+  return inRoom_ && std::any_of(objects_.begin(), objects_.end(), [&](const NetObject& o) {
+           return o.viewId == viewId && o.ownerId == localId_;
+         });
+}
+
+void NetworkClient::setSendRate(int recordsPerSecond) { sendRate_ = std::clamp(recordsPerSecond, 1, 30); }
+
+void NetworkClient::attachObserver(int viewId, StateObserver* observer) {
+  if (observer) observers_[viewId] = observer;
+}
+
+void NetworkClient::detachObserver(int viewId) { observers_.erase(viewId); }
+
+void NetworkClient::sendStates() {
+  double now = nowSeconds();
+  if (now < nextSendTime_) return;
+  double interval = 1.0 / sendRate_;
+  // Ticks stay on a fixed grid, but a stall never causes a burst of catch-up records.
+  nextSendTime_ = (now - nextSendTime_ > interval) ? now + interval : nextSendTime_ + interval;
+  // Observers may detach themselves while writing.
+  std::vector<std::pair<int, StateObserver*>> due(observers_.begin(), observers_.end());
+  for (auto [viewId, observer] : due) {
+    if (!isMine(viewId) || observers_.count(viewId) == 0) continue;
+    StateWriter writer;
+    if (!observer->writeState(writer)) continue;
+    if (!writer.ok()) {
+      log::warning("network: state record of view " + std::to_string(viewId) +
+                   " not sent (non-finite value or non-unit rotation)");
+      continue;
+    }
+    std::vector<std::uint8_t> record = writer.encode();
+    if (record.empty()) continue;
+    if (sendMessage(msg::State{viewId, std::move(record)})) ++stats_.statesSent;
+  }
+}
+
+void NetworkClient::addListener(NetworkListener* listener) {
+  if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+    listeners_.push_back(listener);
+}
+
+void NetworkClient::removeListener(NetworkListener* listener) { std::erase(listeners_, listener); }
+
+ClientStats NetworkClient::stats() const {
+  ClientStats s = stats_;
+  if (host_) {
+    s.bytesSent = host_->host->totalSentData;
+    s.bytesReceived = host_->host->totalReceivedData;
+    s.packetsSent = host_->host->totalSentPackets;
+    s.packetsReceived = host_->host->totalReceivedPackets;
+  }
+  return s;
+}
+
+}  // namespace engine

@@ -1,0 +1,150 @@
+#pragma once
+// The game's side of the room service. Every operation is asynchronous: it sends a request and
+// returns at once (false when it is refused locally, with a log line); results arrive as
+// NetworkListener notifications when the game calls service(), once per frame, on the main
+// thread. service() also sends the state records of this player's objects at the send rate.
+//
+// Local rules mirror the server's: a client streams only its own objects, sets only its own
+// properties (the master client also the other players'), sends and dispatches only the allowed
+// remote-call names, and drops received records that fail validation or arrive too fast.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/net/network_listener.hpp"
+#include "engine/net/network_types.hpp"
+#include "engine/net/rate_limiter.hpp"
+
+namespace engine {
+
+struct ClientStats {
+  std::uint64_t droppedRemoteCalls = 0;   // names outside the allowed set
+  std::uint64_t rejectedStates = 0;       // unknown object, own object or invalid record
+  std::uint64_t rateLimited = 0;          // received records and calls over the per-peer limit
+  std::uint64_t invalidMessages = 0;
+  std::uint64_t statesSent = 0;
+  std::uint64_t statesReceived = 0;
+  std::uint64_t bytesSent = 0, bytesReceived = 0;  // ENet's counts, its headers included
+  std::uint64_t packetsSent = 0, packetsReceived = 0;
+};
+
+enum class ClientState { Disconnected, Connecting, Connected, Disconnecting };
+
+class NetworkClient {
+ public:
+  NetworkClient();
+  ~NetworkClient();
+  NetworkClient(const NetworkClient&) = delete;
+  NetworkClient& operator=(const NetworkClient&) = delete;
+
+  // Connects to `address` ("host:port"; empty: defaultServerAddress()) and introduces itself
+  // with `version`; only clients of the same version meet. Ends in onConnectedToMaster or
+  // onDisconnected.
+  bool connect(std::string_view version, std::string_view address = {});
+  // Leaves gracefully; onDisconnected follows.
+  void disconnect();
+  void service();
+
+  ClientState state() const { return state_; }
+  bool isConnected() const { return state_ == ClientState::Connected && welcomed_; }
+  const std::string& version() const { return version_; }
+
+  bool joinLobby();
+  bool inLobby() const { return inLobby_; }
+  const std::vector<RoomInfo>& roomList() const { return roomList_; }
+
+  bool createRoom(std::string_view name, const RoomOptions& options = {});
+  bool joinRoom(std::string_view name);
+  bool leaveRoom();
+  bool inRoom() const { return inRoom_; }
+  const std::string& roomName() const { return roomName_; }
+  int roomMaxPlayers() const { return roomMaxPlayers_; }
+
+  void setNickname(std::string_view nickname);
+  const std::string& nickname() const { return nickname_; }
+  // The score is the integer custom property "score".
+  bool setScore(std::int32_t score);
+  // Sets integer custom properties on a player of the room (the local player, also before
+  // joining: they are sent on entering a room). Others' only as the master client.
+  bool setCustomProperties(int playerId, const PropertyList& properties);
+
+  // The local player (id 0 outside a room).
+  NetPlayer localPlayer() const;
+  // Everyone in the room, in join order; otherPlayers() without the local player.
+  std::vector<NetPlayer> players() const;
+  std::vector<NetPlayer> otherPlayers() const;
+  std::optional<NetPlayer> player(int id) const;
+  bool isMasterClient() const;
+  int masterClientId() const { return masterId_; }
+
+  // Calls `name` on the other players of the room.
+  bool remoteCall(std::string_view name, int viewId = 0);
+  // The only names sent and dispatched (by default the game's three calls).
+  void setAllowedRemoteCalls(std::vector<std::string> names) { allowedCalls_ = std::move(names); }
+
+  // Creates an object on the other players' side, now and for players who join later, until
+  // this player leaves or destroys it. Returns its view id, or 0 when refused.
+  int instantiate(std::string_view templatePath, Vec3 position, Quat rotation, int group = 0);
+  bool destroyObject(int viewId);
+  const std::vector<NetObject>& objects() const { return objects_; }
+  bool isMine(int viewId) const;
+
+  // State records a second for each own object (1..30, default 25).
+  void setSendRate(int recordsPerSecond);
+  int sendRate() const { return sendRate_; }
+  // The observer writes the object's records (own objects) or reads them (others').
+  void attachObserver(int viewId, StateObserver* observer);
+  void detachObserver(int viewId);
+
+  void addListener(NetworkListener* listener);
+  void removeListener(NetworkListener* listener);
+
+  ClientStats stats() const;
+
+ private:
+  struct Host;
+  void handle(const Message& m);
+  void finishDisconnect();
+  void clearRoom();
+  void sendStates();
+  bool sendMessage(const Message& m);
+  template <class F>
+  void notify(F&& f);
+  NetPlayer* findPlayer(int id);
+  NetPlayer toPlayer(const PlayerRecord& r) const;
+
+  std::unique_ptr<Host> host_;
+  ClientState state_ = ClientState::Disconnected;
+  bool welcomed_ = false;
+  double disconnectDeadline_ = 0;
+  std::string version_;
+  std::string nickname_;
+  PropertyList localProperties_;
+
+  bool inLobby_ = false;
+  std::vector<RoomInfo> roomList_;
+  bool pendingRoomRequest_ = false;
+  bool inRoom_ = false;
+  std::string roomName_;
+  int roomMaxPlayers_ = 0;
+  int localId_ = 0;
+  int masterId_ = 0;
+  std::vector<NetPlayer> players_;
+  std::vector<NetObject> objects_;
+  int nextViewSerial_ = 1;
+
+  std::vector<std::string> allowedCalls_ = {"challengeStarted", "winGame", "looseGame"};
+  std::map<int, StateObserver*> observers_;
+  std::vector<NetworkListener*> listeners_;
+  int sendRate_ = 25;
+  double nextSendTime_ = 0;
+  TokenBucket outgoingCalls_{10, 20};
+  std::map<int, TokenBucket> incomingCalls_;   // by sender
+  std::map<int, TokenBucket> incomingStates_;  // by view
+  ClientStats stats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// Notifications of the network client, delivered on the main thread inside
+// NetworkClient::service(). Every hook is optional.
+#include <cstdint>
+#include <string>
+
+#include "engine/net/network_types.hpp"
+#include "engine/net/state_record.hpp"
+
+namespace engine {
+
+class NetworkListener {
+ public:
+  virtual ~NetworkListener() = default;
+  virtual void onConnectedToMaster() {}
+  virtual void onJoinedLobby() {}
+  virtual void onRoomListUpdate() {}
+  // Only for the player that made the room; followed by onJoinedRoom.
+  virtual void onCreatedRoom() {}
+  virtual void onCreateRoomFailed(std::uint16_t /*code*/, const std::string& /*message*/) {}
+  virtual void onJoinedRoom() {}
+  virtual void onJoinRoomFailed(std::uint16_t /*code*/, const std::string& /*message*/) {}
+  virtual void onPlayerEnteredRoom(const NetPlayer& /*player*/) {}
+  virtual void onPlayerLeftRoom(const NetPlayer& /*player*/) {}
+  virtual void onPlayerPropertiesUpdate(const NetPlayer& /*player*/) {}
+  // Lost the server, could not reach it, or disconnect() completed.
+  virtual void onDisconnected() {}
+  virtual void onRemoteCall(const RemoteCallEvent& /*call*/) {}
+  // Another player's object, also the ones that existed before this player joined.
+  virtual void onObjectInstantiated(const NetObject& /*object*/) {}
+  virtual void onObjectRemoved(int /*viewId*/) {}
+  // A validated state record of another player's object (after its observer read it).
+  virtual void onStateRecord(int /*viewId*/, StateReader /*record*/) {}
+};
+
+// Writes (owner) or reads (copy) the state record of one networked object each stream tick.
+class StateObserver {
+ public:
+  virtual ~StateObserver() = default;
+  // Fills this tick's record; return false to send nothing this tick.
+  virtual bool writeState(StateWriter& out) = 0;
+  virtual void readState(StateReader& in) = 0;
+};
+
+}  // namespace engine

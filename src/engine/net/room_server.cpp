@@ -1,0 +1,190 @@
+#include "engine/net/room_server.hpp"
+
+#include <chrono>
+#include <unordered_map>
+
+#include "engine/net/enet_support.hpp"
+#include "engine/platform/log.hpp"
+
+namespace engine {
+
+namespace {
+double nowSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+// Events handled per serviceOnce, so a flood cannot starve the caller.
+constexpr int kMaxEventsPerService = 4096;
+}  // namespace
+
+struct RoomServer::Impl {
+  ServerConfig config;
+  ENetHost* host = nullptr;
+  std::uint16_t port = 0;
+  std::unique_ptr<RoomService> service;
+  std::unordered_map<ClientId, ENetPeer*> peers;
+  ClientId nextId = 1;
+  mutable std::mutex statsMutex;
+  ServerStats snapshot;
+
+  ENetPeer* peer(ClientId id) {
+    auto it = peers.find(id);
+    return it == peers.end() ? nullptr : it->second;
+  }
+
+  static ClientId idOf(const ENetPeer* p) {
+    return static_cast<ClientId>(reinterpret_cast<std::uintptr_t>(p->data));
+  }
+
+  void handle(const ENetEvent& event) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        ClientId id = nextId++;
+        if (nextId == 0) nextId = 1;
+        event.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
+        enet_support::configurePeer(event.peer, config.peerTimeoutMs);
+        peers[id] = event.peer;
+        service->connected(id);
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        ClientId id = idOf(event.peer);
+        if (auto m = decodeMessage(enet_support::bytes(event.packet)))
+          service->handle(id, *m, nowSeconds());
+        else
+          service->invalid(id);
+        enet_packet_destroy(event.packet);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        ClientId id = idOf(event.peer);
+        if (peers.erase(id)) service->disconnected(id);
+        event.peer->data = nullptr;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void updateSnapshot() {
+    std::lock_guard lock(statsMutex);
+    snapshot.peers = service->clientCount();
+    snapshot.rooms = service->roomCount();
+    snapshot.versions = service->versionCount();
+    snapshot.counters = service->counters();
+    if (host) {
+      snapshot.bytesSent = host->totalSentData;
+      snapshot.bytesReceived = host->totalReceivedData;
+      snapshot.packetsSent = host->totalSentPackets;
+      snapshot.packetsReceived = host->totalReceivedPackets;
+    }
+  }
+};
+
+RoomServer::RoomServer(ServerConfig config) : impl_(std::make_unique<Impl>()) {
+  impl_->config = std::move(config);
+}
+
+RoomServer::~RoomServer() { stop(); }
+
+bool RoomServer::start() {
+  Impl& s = *impl_;
+  if (s.host) return true;
+  if (!enet_support::initialise()) return false;
+  ENetAddress address{};
+  if (enet_address_set_host_ip(&address, s.config.bindAddress.c_str()) != 0) {
+    log::error("room server: bad bind address " + s.config.bindAddress);
+    return false;
+  }
+  address.port = s.config.port;
+  s.host = enet_host_create(&address, static_cast<std::size_t>(s.config.maxPeers), kChannelCount, 0, 0);
+  if (!s.host) {
+    log::error("room server: cannot listen on " + s.config.bindAddress + ":" +
+               std::to_string(s.config.port));
+    return false;
+  }
+  enet_support::configureHost(s.host);
+  ENetAddress bound{};
+  enet_socket_get_address(s.host->socket, &bound);
+  s.port = bound.port;
+  s.service = std::make_unique<RoomService>(
+      s.config.rooms,
+      [&s](ClientId id, const Message& m) {
+        if (ENetPeer* p = s.peer(id)) enet_support::send(p, m);
+      },
+      [&s](ClientId id) {
+        if (ENetPeer* p = s.peer(id)) enet_peer_disconnect_later(p, 0);
+      });
+  s.updateSnapshot();
+  log::info("room server listening on " + s.config.bindAddress + ":" + std::to_string(s.port));
+  return true;
+}
+
+bool RoomServer::running() const { return impl_->host != nullptr; }
+
+std::uint16_t RoomServer::port() const { return impl_->port; }
+
+void RoomServer::serviceOnce(int timeoutMs) {
+  Impl& s = *impl_;
+  if (!s.host) return;
+  ENetEvent event;
+  int handled = 0;
+  int rc = enet_host_service(s.host, &event, static_cast<enet_uint32>(timeoutMs));
+  while (rc > 0) {
+    s.handle(event);
+    if (++handled >= kMaxEventsPerService) break;
+    rc = enet_host_check_events(s.host, &event);
+    if (rc <= 0) rc = enet_host_service(s.host, &event, 0);
+  }
+  s.service->flush();
+  enet_host_flush(s.host);
+  s.updateSnapshot();
+}
+
+void RoomServer::stop() {
+  Impl& s = *impl_;
+  if (!s.host) return;
+  for (auto& [id, peer] : s.peers) enet_peer_disconnect_now(peer, 0);
+  enet_host_flush(s.host);
+  s.peers.clear();
+  enet_host_destroy(s.host);
+  s.host = nullptr;
+  s.service.reset();
+  std::lock_guard lock(s.statsMutex);
+  s.snapshot.peers = 0;
+  s.snapshot.rooms = 0;
+}
+
+ServerStats RoomServer::stats() const {
+  std::lock_guard lock(impl_->statsMutex);
+  return impl_->snapshot;
+}
+
+EmbeddedServer::~EmbeddedServer() { stop(); }
+
+bool EmbeddedServer::start(ServerConfig config) {
+  if (thread_.joinable()) return true;
+  server_ = std::make_unique<RoomServer>(std::move(config));
+  if (!server_->start()) {
+    server_.reset();
+    return false;
+  }
+  port_ = server_->port();
+  stopRequested_ = false;
+  thread_ = std::thread([this] {
+    while (!stopRequested_) server_->serviceOnce(5);
+    server_->stop();
+  });
+  return true;
+}
+
+void EmbeddedServer::stop() {
+  if (!thread_.joinable()) return;
+  stopRequested_ = true;
+  thread_.join();
+}
+
+ServerStats EmbeddedServer::stats() const { return server_ ? server_->stats() : ServerStats{}; }
+
+}  // namespace engine

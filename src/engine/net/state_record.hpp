@@ -1,0 +1,88 @@
+#pragma once
+// One state record of a networked object: a short typed sequence of floats, 3D vectors and
+// rotations written by the object's owner each stream tick and read, in the same order, by every
+// copy. Each element carries a 3-bit kind so a reader that expects another type fails cleanly.
+//
+// Wire form: element count (1 byte, 1..kMaxStateElements), the kinds packed 3 bits each, then the
+// payloads. Kinds and their sizes:
+//   Float32 4 B (exact) · Unit16 2 B (-1..1) · Vec3F32 12 B (exact) · Vec3Half 6 B (half floats,
+//   for velocities) · Position24 9 B (1/1024 m steps, |axis| <= 8191) · QuatSmallest3 4 B.
+// Every decoded value is finite and every rotation a unit quaternion, or the record is rejected.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/math/quat.hpp"
+#include "engine/math/vec.hpp"
+
+namespace engine {
+
+constexpr int kMaxStateElements = 32;
+constexpr std::size_t kMaxStateRecordBytes = 256;
+
+enum class StateKind : std::uint8_t {
+  Float32 = 0,
+  Unit16 = 1,
+  Vec3F32 = 2,
+  Vec3Half = 3,
+  Position24 = 4,
+  QuatSmallest3 = 5,
+};
+
+class StateWriter {
+ public:
+  void writeFloat(float v);
+  // A value in -1..1 (driver inputs); values outside are clamped.
+  void writeUnit(float v);
+  void writeVec3(Vec3 v);
+  // A world position at about 1 mm resolution; exact floats when it lies outside +-8191.
+  void writePosition(Vec3 v);
+  // A velocity at half-float precision; exact floats beyond the half range.
+  void writeVelocity(Vec3 v);
+  // A rotation; it must be a unit quaternion (length within 1 +- 0.01).
+  void writeQuat(Quat q);
+
+  // False once a value was not finite, a rotation not unit length, or the record too long;
+  // such a record is never sent.
+  bool ok() const { return ok_; }
+  int count() const { return static_cast<int>(kinds_.size()); }
+  void clear();
+  // The wire form (empty when !ok() or nothing was written).
+  std::vector<std::uint8_t> encode() const;
+
+ private:
+  bool add(StateKind kind);
+  std::vector<StateKind> kinds_;
+  std::vector<std::uint8_t> payload_;
+  bool ok_ = true;
+};
+
+class StateReader {
+ public:
+  // Decodes and validates a whole record; nullopt when it is malformed or carries a non-finite
+  // value or a non-unit rotation.
+  static std::optional<StateReader> parse(std::span<const std::uint8_t> bytes);
+
+  // Each read takes the next element; a read of the wrong type or past the end returns a zero
+  // value and latches failed(). readFloat accepts Float32 and Unit16, readVec3 every vector kind.
+  float readFloat();
+  Vec3 readVec3();
+  Quat readQuat();
+
+  bool failed() const { return failed_; }
+  int count() const { return static_cast<int>(elements_.size()); }
+  int remaining() const { return count() - next_; }
+
+ private:
+  struct Element {
+    StateKind kind;
+    float v[4];
+  };
+  const Element* take(bool (*accepts)(StateKind));
+  std::vector<Element> elements_;
+  int next_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace engine
