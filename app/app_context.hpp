@@ -1,0 +1,35 @@
+#pragma once
+// What every command shares: the global options and the services they switch on (data
+// directory, preference store, analytics file, log file, random seed).
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velmorine::app {
+
+struct GlobalOptions {
+  std::string dataDir;    // empty: the default data directory
+  std::string assetsDir;  // empty: found next to the executable or in the source tree
+  std::optional<std::uint64_t> seed;
+};
+
+GlobalOptions& globalOptions();
+// Adds --data-dir, --assets and --seed to a command (every command honours them).
+void addGlobalOptions(CLI::App& command);
+
+// Applies the paths and the seed, opens the preference store, the analytics file and the log
+// file in the data directory (once; later calls do nothing). Throws std::runtime_error when the
+// data directory is unusable. With `quiet`, log lines go to the file only (for commands whose
+// stdout is data).
+void startServices(bool quiet = false);
+// Flushes and closes what startServices opened.
+void stopServices();
+
+// Thrown by commands for a bad value: main prints the message on one line and exits 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace velmorine::app
