@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/platform/analytics.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/platform/preferences.hpp"
+#include "engine/platform/random.hpp"
+#include "velmorine/catalogue/player_model.hpp"
+#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/lap_type.hpp"
+#include "velmorine/race/race_fixture.hpp"
+
+namespace velmorine {
+
+// Stands in for the driving module's script, which registers itself with the game manager.
+class HumanPlayerScript : public engine::Component {
+ public:
+  bool released = false;
+};
+
+namespace {
+
+using GameManagerTest = testing::RaceFixture;
+using Events = std::vector<std::string>;
+using GameType = GameManager::GameType;
+
+const Events& events() { return engine::Analytics::captured(); }
+
+TEST_F(GameManagerTest, AwakeWithNoCarInMemorySelectsTheDefaultCarAndResetsTheRace) {
+  engine::Preferences::setString("M_SelectedCarName", "Audi");  // not consulted by awakeGame
+  GameManager& gm = game();
+  gm.gameType = GameType::SPORT;
+  gm.isGameFinished = gm.isWin = gm.isGameStarted = true;
+  gm.gameInfo = "old";
+  engine::Time::setTimeScale(0);
+  gm.awakeGame();
+
+  EXPECT_EQ(events(), (Events{"car_start_Saleen", "level_start_Saleen_7"}));
+  EXPECT_EQ(engine::Preferences::getString("M_SelectedCarName"), "Saleen");
+  EXPECT_EQ(engine::Time::targetFrameRate(), 47);
+  EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+  EXPECT_FALSE(gm.isGameFinished || gm.isWin || gm.isGameStarted);
+  EXPECT_EQ(gm.gameInfo, "");
+  EXPECT_EQ(gm.getCurrentLevel().name, "Sport");
+}
+
+TEST_F(GameManagerTest, LevelsMadeByGameTypeWhenNoneIsCurrent) {
+  struct Case {
+    GameType type;
+    const char* name;
+    const char* gameType;
+    const char* scene;
+    int needed;
+    const char* progress;
+  };
+  const Case cases[] = {
+      {GameType::ONLINE, "Online Race", "online", "desert", 2, "0/2"},
+      {GameType::CITY, "City", "free", "city", 0, ""},
+      {GameType::SPORT, "Sport", "free", "desert", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameManager::resetForTests();
+    game().gameType = c.type;
+    game().awakeGame();
+    const Level& level = game().getCurrentLevel();
+    EXPECT_EQ(level.id, 7);
+    EXPECT_EQ(level.name, c.name);
+    EXPECT_EQ(level.gameType, c.gameType);
+    EXPECT_EQ(level.scene, c.scene);
+    EXPECT_EQ(level.neededCheckpointsCount, c.needed);
+    EXPECT_EQ(level.gameTimeLimit, 0);
+    EXPECT_EQ(game().checkPointInfo, c.progress);
+  }
+}
+
+TEST_F(GameManagerTest, MissionFallBackPlaysTheSelectedCarsFirstLevelAndLogsIt) {
+  for (GameType type : {GameType::NONE, GameType::LEVEL}) {
+    for (const char* car : {"Audi", ""}) {  // "" : nothing held, so the default car
+      SCOPED_TRACE(std::string(car) + (type == GameType::NONE ? " NONE" : " LEVEL"));
+      GameManager::resetForTests();
+      testing::restartCatalogue();
+      if (*car) Registry::setSelectedVehicle(car);
+      game().gameType = type;
+      engine::LogCapture log;
+      game().awakeGame();
+      const std::string expectedCar = *car ? car : "Saleen";
+      const Level& level = game().getCurrentLevel();
+      EXPECT_EQ(level.id, 0);
+      EXPECT_EQ(level.name, expectedCar == "Audi" ? "1 - Lap" : "1 - Checkpoints");
+      EXPECT_FLOAT_EQ(game().timerTime, expectedCar == "Audi" ? 90 : 70);
+      EXPECT_EQ(game().checkPointInfo, expectedCar == "Audi" ? "0/2" : "0/7");
+      EXPECT_EQ(log.count("falling back to " + expectedCar + " level 0"), 1);
+      EXPECT_EQ(events().back(), "level_start_" + expectedCar + "_0");
+      // The catalogue follows, so the next-level caption stays in the same group.
+      EXPECT_EQ(game().getNextLevelName(), expectedCar + " - Level 2");
+      engine::Analytics::clearCaptured();
+    }
+  }
+}
+
+TEST_F(GameManagerTest, UnknownModeWordKeepsThePreviousModeAndStillStartsTheLevel) {
+  GameManager& gm = game();
+  Level drift(2, "Drift", "drift", "city");
+  Registry::setSelectedVehicle("Audi");
+  gm.gameType = GameType::NONE;
+  gm.setCurrentLevel(drift);
+  gm.awakeGame();  // first race: no mode at all
+  EXPECT_EQ(GameManager::gameTypeHandler, nullptr);
+  gm.enterPositionEvent("finish");
+  gm.registerCheckpoint();
+  gm.timerFinished();
+  EXPECT_FALSE(gm.isGameFinished);
+  gm.doWinAction();  // the base contract's 3 stars
+  EXPECT_EQ(PlayerModel::instance().getLevelStars("Audi", 2), 3);
+
+  startMission("Audi", 0);  // a lap level
+  AbstractType* lapMode = GameManager::gameTypeHandler.get();
+  ASSERT_NE(dynamic_cast<LapType*>(lapMode), nullptr);
+  engine::Analytics::clearCaptured();
+  gm.setCurrentLevel(drift);
+  gm.awakeGame();
+  EXPECT_EQ(GameManager::gameTypeHandler.get(), lapMode);
+  EXPECT_EQ(events(), (Events{"car_start_Audi", "level_start_Audi_2"}));
+}
+
+TEST_F(GameManagerTest, ResultGuardsAbsorbRepeatsButALossCanBecomeAWin) {
+  startMission("Saleen", 3);  // race, g = 150
+  GameManager& gm = game();
+  engine::Analytics::clearCaptured();
+  gm.doDeathAction("WATER CRASH");
+  gm.doDeathAction("WATER CRASH");
+  EXPECT_EQ(events(), (Events{"level_death_Saleen_3"}));
+  EXPECT_FALSE(gm.isWin);
+
+  gm.doWinAction();  // after the loss
+  gm.doWinAction();
+  gm.doDeathAction("WRECK");
+  EXPECT_EQ(events(), (Events{"level_death_Saleen_3", "level_win_Saleen_3"}));
+  EXPECT_TRUE(gm.isGameFinished && gm.isWin);
+  EXPECT_EQ(PlayerModel::instance().getLevelStars("Saleen", 3), 3);
+}
+
+TEST_F(GameManagerTest, StarsOnlyRiseAndTheTotalFollowsTheDifference) {
+  PlayerModel& model = PlayerModel::instance();
+  model.setLevelStars("Saleen", 0, 1);
+  model.setLevelStars("Saleen", 1, 3);
+  model.setTotalStars(10);
+
+  startMission("Saleen", 1);
+  game().doWinAction();  // already 3 stars: nothing stored, no prompt
+  EXPECT_EQ(model.getTotalStars(), 10);
+  EXPECT_EQ(ratingPrompts, 0);
+
+  startMission("Saleen", 0);
+  game().timerTime = 30;  // 3 stars
+  game().doWinAction();
+  EXPECT_EQ(model.getLevelStars("Saleen", 0), 3);
+  EXPECT_EQ(model.getTotalStars(), 12);
+  EXPECT_EQ(ratingPrompts, 1);
+}
+
+TEST_F(GameManagerTest, AWinThatCrossesAThresholdAnnouncesTheCar) {
+  PlayerModel::instance().setTotalStars(27);
+  startMission("Audi", 3);  // jump: 3 stars
+  game().doWinAction();
+  EXPECT_EQ(PlayerModel::instance().getTotalStars(), 30);
+  EXPECT_EQ(game().gameInfo, "Car Uncocked: Chevrolet\n");
+
+  startMission("Lamborghini", 3);  // 30 -> 33 unlocks nothing
+  game().doWinAction();
+  EXPECT_EQ(game().gameInfo, "");
+}
+
+TEST_F(GameManagerTest, RatingPromptNeedsAnImprovementToSixStarsOrAnOnlineWin) {
+  struct Case {
+    int totalBefore;
+    int levelBefore;
+    bool rated;
+    bool prompted;
+  };
+  const Case cases[] = {
+      {2, 0, false, false},  // 2 -> 5
+      {3, 0, false, true},   // 3 -> 6
+      {10, 3, false, false}, // no improvement
+      {3, 0, true, false},   // already rated
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.totalBefore);
+    engine::Preferences::deleteAll();
+    if (c.rated) RateUsUtil::setRatingDone();
+    PlayerModel::instance().setTotalStars(c.totalBefore);
+    PlayerModel::instance().setLevelStars("Nissan", 2, c.levelBefore);
+    ratingPrompts = 0;
+    startMission("Nissan", 2);  // jump: 3 stars
+    game().doWinAction();
+    EXPECT_EQ(ratingPrompts, c.prompted ? 1 : 0);
+  }
+
+  engine::Preferences::deleteAll();
+  ratingPrompts = 0;
+  Registry::setSelectedVehicle("Audi");
+  game().gameType = GameType::ONLINE;
+  game().currentLevel.reset();
+  game().awakeGame();
+  engine::Analytics::clearCaptured();
+  game().doWinAction();
+  EXPECT_EQ(events(), (Events{"online_win_Audi"}));
+  EXPECT_EQ(ratingPrompts, 1);
+  EXPECT_EQ(PlayerModel::instance().getTotalStars(), 0);  // online wins record no stars
+  game().doDeathAction("other player");
+  EXPECT_EQ(events(), (Events{"online_win_Audi"}));
+}
+
+TEST_F(GameManagerTest, NextLevelCaptionAndMove) {
+  startMission("Saleen", 1);
+  EXPECT_EQ(game().getNextLevelName(), "Saleen - Level 3");
+  startMission("Saleen", 4);
+  EXPECT_EQ(game().getNextLevelName(), "Saleen - Level 6");
+  game().setToNextLevel();
+  EXPECT_EQ(game().getCurrentLevel().id, 5);
+
+  PlayerModel::instance().setTotalStars(55);
+  EXPECT_EQ(game().getNextLevelName(), "");  // Nissan needs 56
+  PlayerModel::instance().setTotalStars(56);
+  EXPECT_EQ(game().getNextLevelName(), "Nissan - Level 1");
+  game().setToNextLevel();
+  EXPECT_EQ(Registry::getSelectedVehicle(), "Nissan");
+  EXPECT_EQ(engine::Preferences::getString("M_SelectedCarName"), "Nissan");
+  EXPECT_EQ(game().getCurrentLevel().name, "1 - Checkpoints");
+  EXPECT_FLOAT_EQ(game().getCurrentLevel().gameTimeLimit, 25);  // Nissan's, not Saleen's
+
+  PlayerModel::instance().setTotalStars(162);
+  startMission("Ferrari", 5);
+  EXPECT_EQ(game().getNextLevelName(), "");
+  game().setToNextLevel();
+  EXPECT_EQ(Registry::getSelectedVehicle(), "Ferrari");
+  EXPECT_EQ(game().getCurrentLevel().name, "6 - Checkpoints");
+}
+
+TEST_F(GameManagerTest, TimeTrackingFollowsTheLevelsNumbers) {
+  startMission("Lamborghini", 1);  // lap
+  EXPECT_TRUE(game().isTimeTrackerNeeded());
+  startMission("Lamborghini", 2);  // race: good-finish time only
+  EXPECT_TRUE(game().isTimeTrackerNeeded());
+  startMission("Lamborghini", 3);  // jump
+  EXPECT_FALSE(game().isTimeTrackerNeeded());
+}
+
+TEST_F(GameManagerTest, RandomSceneNamesFollowTheirShares) {
+  game().gameType = GameType::ONLINE;
+  EXPECT_EQ(GameManager::getRandomSceneName(), "mountains");
+
+  game().gameType = GameType::SPORT;
+  engine::Random::seed(7);
+  std::map<std::string, int> counts;
+  constexpr int kDraws = 20000;
+  for (int i = 0; i < kDraws; ++i) counts[GameManager::getRandomSceneName()]++;
+  EXPECT_EQ(counts.size(), 3u);
+  EXPECT_NEAR(counts["mountains"] / double(kDraws), 0.32, 0.015);
+  EXPECT_NEAR(counts["desert"] / double(kDraws), 0.31, 0.015);
+  EXPECT_NEAR(counts["winter"] / double(kDraws), 0.37, 0.015);
+}
+
+TEST_F(GameManagerTest, ChallengeStartReleasesTheRegisteredHumanCar) {
+  engine::GameObject* car = engine::GameObject::create("Car");
+  auto& human = car->addComponent<HumanPlayerScript>();
+  GameManager::setHumanCarReleaser([](HumanPlayerScript& s) { s.released = true; });
+
+  game().challengeStarted();  // nothing registered yet
+  EXPECT_TRUE(game().isGameStarted);
+  game().humanPlayerScript = &human;
+  game().challengeStarted();
+  EXPECT_TRUE(human.released);
+
+  human.released = false;
+  engine::GameObject::destroy(car);
+  engine::Engine::instance().runFrame();  // destruction at the end of the frame
+  engine::LogCapture log;
+  game().challengeStarted();  // the script died with its scene: logged, no dangling call
+  EXPECT_EQ(log.count("without a human player script"), 1);
+  GameManager::setHumanCarReleaser({});
+}
+
+}  // namespace
+}  // namespace velmorine
