@@ -33,9 +33,11 @@ bool assetExists(const std::string& relativePath) {
   return engine::Resources::findAsset(relativePath).has_value();
 }
 
-// Another kind of resource under the same name: a texture or a text.
+// A resource under the same name that is not a usable object template: a texture, a text, or a
+// template file that does not hold one object.
 bool otherResourceExists(const std::string& name) {
-  return assetExists("textures/" + name + ".png") || assetExists("text/" + name + ".txt");
+  return assetExists("textures/" + name + ".png") || assetExists("text/" + name + ".txt") ||
+         assetExists("templates/" + name + ".json");
 }
 
 // The template path for a tree prototype; nullopt when the name belongs to another kind of
