@@ -1,0 +1,309 @@
+#include "engine/physics/physics_world.hpp"
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/physics/shape_data.hpp"
+#include "engine/platform/log.hpp"
+
+namespace engine {
+namespace {
+
+PhysicsBody* bodyOf(const btCollisionObject* o) { return o ? static_cast<PhysicsBody*>(o->getUserPointer()) : nullptr; }
+
+bool moving(const PhysicsBody& b) { return b.type() == BodyType::Dynamic || b.type() == BodyType::Kinematic; }
+
+// The pair rule: triggers see moving bodies (or anything, when they ride on a moving body);
+// solid pairs need at least one dynamic body; the layer matrix has the last word.
+bool pairAllowed(const PhysicsWorld& world, const PhysicsBody& a, const PhysicsBody& b) {
+  if (&a == &b || !a.hasEnabledShapes() || !b.hasEnabledShapes()) return false;
+  const bool ta = a.type() == BodyType::Trigger, tb = b.type() == BodyType::Trigger;
+  if (ta && tb) return false;
+  if (ta || tb) {
+    const PhysicsBody& trigger = ta ? a : b;
+    const PhysicsBody& other = ta ? b : a;
+    if (trigger.attachedTo() == &other) return false;
+    const bool rides = trigger.attachedTo() && moving(*trigger.attachedTo());
+    if (!moving(other) && !rides) return false;
+  } else if (a.type() != BodyType::Dynamic && b.type() != BodyType::Dynamic) {
+    return false;
+  }
+  return world.layersCollide(a.layer(), b.layer());
+}
+
+struct LayerFilter : btOverlapFilterCallback {
+  const PhysicsWorld* world = nullptr;
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    PhysicsBody* a = bodyOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+    PhysicsBody* b = bodyOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+    if (!a || !b) return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) && (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
+    return pairAllowed(*world, *a, *b);
+  }
+};
+
+// Trigger volumes are tested on demand (reportTriggers), never in the solver's narrow phase.
+void skipTriggerPairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if (a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT ||
+      b->getInternalType() == btCollisionObject::CO_GHOST_OBJECT)
+    return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// The collider behind a leaf shape of a contact or ray result.
+PhysicsShape* shapeOf(const PhysicsBody* body, const btCollisionShape* leaf) {
+  if (leaf)
+    if (auto* s = static_cast<PhysicsShape*>(leaf->getUserPointer()); s && s->body == body) return s;
+  // A triangle of a mesh or heightfield: the body's only enabled shape.
+  PhysicsShape* only = nullptr;
+  for (const auto& s : body->shapes())
+    if (s->enabled) {
+      if (only) return nullptr;
+      only = s.get();
+    }
+  return only;
+}
+
+struct TriggerContacts : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* ghost;
+  std::vector<std::pair<const PhysicsShape*, const PhysicsShape*>>* found;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const bool ghostFirst = w0->getCollisionObject() == ghost;
+    const btCollisionObjectWrapper* tw = ghostFirst ? w0 : w1;
+    const btCollisionObjectWrapper* ow = ghostFirst ? w1 : w0;
+    PhysicsShape* t = shapeOf(bodyOf(tw->getCollisionObject()), tw->getCollisionShape());
+    PhysicsShape* o = shapeOf(bodyOf(ow->getCollisionObject()), ow->getCollisionShape());
+    if (!t || !o) return 0;
+    std::pair<const PhysicsShape*, const PhysicsShape*> key{t, o};
+    if (std::find(found->begin(), found->end(), key) == found->end()) found->push_back(key);
+    return 0;
+  }
+};
+
+struct NearestRay : btCollisionWorld::RayResultCallback {
+  std::uint32_t mask = kAllLayers;
+  bool hitTriggers = true;
+  const PhysicsBody* ignore = nullptr;
+  PhysicsShape* shape = nullptr;
+  btVector3 normal;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const PhysicsBody* b = bodyOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    if (!b || b == ignore || !b->hasEnabledShapes()) return false;
+    return hitTriggers || b->type() != BodyType::Trigger;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    const PhysicsBody* body = bodyOf(r.m_collisionObject);
+    if (!body || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+    const auto* compound = static_cast<const btCompoundShape*>(r.m_collisionObject->getCollisionShape());
+    const btCollisionShape* leaf = nullptr;
+    // Compound children report their index as the triangle index with part -1.
+    if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1) {
+      int child = r.m_localShapeInfo->m_triangleIndex;
+      if (child >= 0 && child < compound->getNumChildShapes()) leaf = compound->getChildShape(child);
+    }
+    PhysicsShape* hit = shapeOf(body, leaf);
+    if (!hit || !(mask & (1u << (hit->layer & 31)))) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    shape = hit;
+    normal = normalInWorld ? r.m_hitNormalLocal
+                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return r.m_hitFraction;
+  }
+};
+
+}  // namespace
+
+struct BulletWorld {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btGhostPairCallback ghostPairs;
+  LayerFilter filter;
+};
+
+PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<BulletWorld>()) {
+  layerMasks_.fill(0xffffffffu);
+  bt_->filter.world = this;
+  bt_->dispatcher.setNearCallback(&skipTriggerPairs);
+  bt_->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&bt_->filter);
+  bt_->broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&bt_->ghostPairs);
+  bt_->world.setGravity(toBt(gravity_));
+  bt_->world.getSolverInfo().m_numIterations = 10;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  while (!bodies_.empty()) destroyBody(bodies_.back().get());
+}
+
+btDiscreteDynamicsWorld& PhysicsWorld::bullet() const { return bt_->world; }
+
+PhysicsBody* PhysicsWorld::createBody(BodyType type, const Pose& pose, int layer, float mass) {
+  if (type == BodyType::Dynamic && (!(mass > 0) || !std::isfinite(mass))) {
+    log::error("Rigidbody mass must be positive; using 1");
+    mass = 1;
+  }
+  bodies_.push_back(std::unique_ptr<PhysicsBody>(new PhysicsBody(*this, type, pose, layer & 31, mass)));
+  PhysicsBody* body = bodies_.back().get();
+  addToBullet(*body);
+  if (type == BodyType::Trigger) triggers_.push_back(body);
+  return body;
+}
+
+void PhysicsWorld::destroyBody(PhysicsBody* body) {
+  auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](const auto& b) { return b.get() == body; });
+  if (it == bodies_.end()) return;
+  for (const auto& s : body->shapes()) forgetShape(s.get());
+  for (const auto& other : bodies_)
+    if (other->attachedTo() == body) other->setAttachedTo(nullptr);
+  removeFromBullet(*body);
+  std::erase(triggers_, body);
+  bodies_.erase(it);
+}
+
+void PhysicsWorld::addToBullet(PhysicsBody& body) {
+  if (body.inWorld_) return;
+  if (body.rigid_) bt_->world.addRigidBody(body.rigid_);
+  else bt_->world.addCollisionObject(body.object_, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+  body.inWorld_ = true;
+  body.updateMassProperties();  // gravity is set once the body is in the world
+}
+
+void PhysicsWorld::removeFromBullet(PhysicsBody& body) {
+  if (!body.inWorld_) return;
+  if (body.rigid_) bt_->world.removeRigidBody(body.rigid_);
+  else bt_->world.removeCollisionObject(body.object_);
+  body.inWorld_ = false;
+}
+
+void PhysicsWorld::refreshBody(PhysicsBody& body) {
+  if (!body.inWorld_) return;
+  if (btBroadphaseProxy* proxy = body.object_->getBroadphaseHandle())
+    bt_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &bt_->dispatcher);
+  // The pair filter depends on whether the body has shapes: re-adding re-runs it.
+  removeFromBullet(body);
+  addToBullet(body);
+}
+
+void PhysicsWorld::refreshAabb(PhysicsBody& body) {
+  if (body.inWorld_) bt_->world.updateSingleAabb(body.object_);
+}
+
+void PhysicsWorld::forgetShape(const PhysicsShape* shape) {
+  std::erase_if(inside_, [&](const auto& p) { return p.first == shape || p.second == shape; });
+}
+
+void PhysicsWorld::setGravity(Vec3 g) {
+  gravity_ = g;
+  bt_->world.setGravity(toBt(g));
+  for (const auto& b : bodies_) b->updateMassProperties();
+}
+
+void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
+  a &= 31;
+  b &= 31;
+  if (layersCollide(a, b) == collide) return;
+  if (collide) {
+    layerMasks_[a] |= 1u << b;
+    layerMasks_[b] |= 1u << a;
+  } else {
+    layerMasks_[a] &= ~(1u << b);
+    layerMasks_[b] &= ~(1u << a);
+  }
+  for (const auto& body : bodies_) refreshBody(*body);
+}
+
+bool PhysicsWorld::layersCollide(int a, int b) const { return (layerMasks_[a & 31] >> (b & 31)) & 1u; }
+
+void PhysicsWorld::addAction(btActionInterface* action) { bt_->world.addAction(action); }
+void PhysicsWorld::removeAction(btActionInterface* action) { bt_->world.removeAction(action); }
+
+void PhysicsWorld::step(float dt) {
+  simulate(dt);
+  reportTriggers();
+}
+
+void PhysicsWorld::simulate(float dt) {
+  if (!(dt > 0) || !std::isfinite(dt)) return;
+  for (const auto& b : bodies_) b->lastImpact_ = 0;
+  bt_->world.stepSimulation(dt, 0, dt);
+  collectImpacts();
+  ++steps_;
+}
+
+void PhysicsWorld::collectImpacts() {
+  btDispatcher* d = bt_->world.getDispatcher();
+  for (int i = 0; i < d->getNumManifolds(); ++i) {
+    const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    float total = 0;
+    for (int c = 0; c < m->getNumContacts(); ++c) total += float(m->getContactPoint(c).getAppliedImpulse());
+    if (total <= 0) continue;
+    for (const btCollisionObject* o : {m->getBody0(), m->getBody1()})
+      if (PhysicsBody* b = bodyOf(o)) b->lastImpact_ = std::max(b->lastImpact_, total);
+  }
+}
+
+void PhysicsWorld::reportTriggers() {
+  if (triggers_.empty()) {
+    inside_.clear();
+    return;
+  }
+  // Bring the broad phase up to the poses after integration, so entries are not a step late.
+  bt_->world.updateAabbs();
+  bt_->world.computeOverlappingPairs();
+  std::vector<std::pair<const PhysicsShape*, const PhysicsShape*>> now;
+  for (PhysicsBody* trigger : triggers_) {
+    if (!trigger->hasEnabledShapes()) continue;
+    auto* ghost = static_cast<btGhostObject*>(trigger->object_);
+    TriggerContacts contacts;
+    contacts.ghost = ghost;
+    contacts.found = &now;
+    // Copy first: the overlap list must not change while we test against it.
+    std::vector<btCollisionObject*> overlapping;
+    for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) overlapping.push_back(ghost->getOverlappingObject(i));
+    for (btCollisionObject* other : overlapping) bt_->world.contactPairTest(ghost, other, contacts);
+  }
+  std::vector<std::pair<const PhysicsShape*, const PhysicsShape*>> entered;
+  for (const auto& p : now)
+    if (std::find(inside_.begin(), inside_.end(), p) == inside_.end()) entered.push_back(p);
+  inside_ = std::move(now);
+  if (!triggerHandler_) return;
+  for (const auto& [t, o] : entered) {
+    // A handler may disable colliders; skip pairs that were forgotten meanwhile.
+    if (std::find(inside_.begin(), inside_.end(), std::pair{t, o}) == inside_.end()) continue;
+    triggerHandler_(*const_cast<PhysicsShape*>(t), *const_cast<PhysicsShape*>(o));
+  }
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                                std::uint32_t layerMask, bool hitTriggers,
+                                                const PhysicsBody* ignore) const {
+  Vec3 dir = direction.normalized();
+  if (dir.lengthSquared() == 0 || !(maxDistance > 0)) return std::nullopt;
+  // Bullet needs a finite ray; 100 km is beyond any scene.
+  const float length = std::min(maxDistance, 1.0e5f);
+  NearestRay cb;
+  cb.mask = layerMask;
+  cb.hitTriggers = hitTriggers;
+  cb.ignore = ignore;
+  const btVector3 from = toBt(origin), to = toBt(origin + dir * length);
+  bt_->world.rayTest(from, to, cb);
+  if (!cb.shape) return std::nullopt;
+  RaycastHit hit;
+  hit.shape = cb.shape;
+  hit.distance = float(cb.m_closestHitFraction) * length;
+  hit.point = origin + dir * hit.distance;
+  hit.normal = fromBt(cb.normal.normalized());
+  return hit;
+}
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+#pragma once
+// The physics world: a Bullet dynamics world stepped at a fixed step, with layer filtering,
+// trigger entries and nearest-hit ray casts. Plain class; the engine module drives one instance.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/physics_body.hpp"
+#include "engine/physics/physics_types.hpp"
+
+class btDiscreteDynamicsWorld;
+class btActionInterface;
+
+namespace engine {
+
+struct BulletWorld;
+
+class PhysicsWorld {
+ public:
+  // Called once per entry of `other` into `trigger` (again only after it left).
+  using TriggerHandler = std::function<void(PhysicsShape& trigger, PhysicsShape& other)>;
+
+  PhysicsWorld();
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // Dynamic bodies need a mass > 0 (a non-positive mass is logged and replaced by 1).
+  PhysicsBody* createBody(BodyType type, const Pose& pose, int layer = 0, float mass = 1.0f);
+  void destroyBody(PhysicsBody* body);
+  std::size_t bodyCount() const { return bodies_.size(); }
+
+  Vec3 gravity() const { return gravity_; }
+  void setGravity(Vec3 g);
+
+  // Whether bodies on layers a and b collide (symmetric; default: every pair collides).
+  void setLayerCollision(int a, int b, bool collide);
+  bool layersCollide(int a, int b) const;
+
+  // One fixed step: simulate(dt), then reportTriggers().
+  void step(float dt);
+  // Integrates one step of `dt` seconds (contacts, actions, impacts).
+  void simulate(float dt);
+  // Reports the trigger entries of the current poses to the handler.
+  void reportTriggers();
+  void setTriggerHandler(TriggerHandler handler) { triggerHandler_ = std::move(handler); }
+
+  // Nearest hit along the ray within maxDistance on a layer in `layerMask`; `ignore` is skipped.
+  std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                    std::uint32_t layerMask = kAllLayers, bool hitTriggers = true,
+                                    const PhysicsBody* ignore = nullptr) const;
+
+  // Per-step actions (vehicles). The world does not own them.
+  void addAction(btActionInterface* action);
+  void removeAction(btActionInterface* action);
+
+  btDiscreteDynamicsWorld& bullet() const;
+  std::uint64_t stepCount() const { return steps_; }
+
+ private:
+  friend class PhysicsBody;
+  void addToBullet(PhysicsBody& body);
+  void removeFromBullet(PhysicsBody& body);
+  void forgetShape(const PhysicsShape* shape);
+  void refreshBody(PhysicsBody& body);  // after its shapes changed
+  void refreshAabb(PhysicsBody& body);  // after it was moved
+  void collectImpacts();
+
+  std::unique_ptr<BulletWorld> bt_;
+  std::vector<std::unique_ptr<PhysicsBody>> bodies_;
+  std::vector<PhysicsBody*> triggers_;
+  std::array<std::uint32_t, 32> layerMasks_;
+  Vec3 gravity_{0, -9.81f, 0};
+  TriggerHandler triggerHandler_;
+  // (trigger, other) pairs in contact after the last report, in the order they were found.
+  std::vector<std::pair<const PhysicsShape*, const PhysicsShape*>> inside_;
+  std::uint64_t steps_ = 0;
+};
+
+}  // namespace engine
