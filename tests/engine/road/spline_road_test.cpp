@@ -1,0 +1,76 @@
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/resources.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/road/spline_road.hpp"
+#include "support/engine_fixture.hpp"
+
+using namespace engine;
+
+class SplineRoadTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SplineRoad::registerTypes();
+  }
+};
+
+TEST_F(SplineRoadTest, BuildsMarkerAndSurfaceChildrenInWorldSpace) {
+  GameObject* road = GameObject::create("Road");
+  road->transform().setPosition({100, 5, 0});
+  auto& r = road->addComponent<SplineRoad>();
+  r.shape.points = {{0, 0, 0}, {0, 0, 40}};
+  r.materialType = 2;
+  r.rebuild();
+  ASSERT_NE(r.marker(), nullptr);
+  EXPECT_EQ(r.marker()->road.get(), &r);
+  EXPECT_EQ(r.marker()->materialType, 2);
+  EXPECT_EQ(r.marker()->gameObject().name(), "Marker");
+  ASSERT_NE(r.surface(), nullptr);
+  EXPECT_EQ(r.surface()->transform().parent(), &r.marker()->transform());
+  auto world = r.worldSamples();
+  ASSERT_FALSE(world.empty());
+  EXPECT_NEAR(world.front().position.x, 100, 1e-4);
+  EXPECT_NEAR(world.back().position.z, 40, 1e-3);
+  EXPECT_NEAR(r.length(), 40, 1e-2);
+  // Rebuilding reuses the children.
+  r.rebuild();
+  EXPECT_EQ(road->transform().childCount(), 1);
+  EXPECT_EQ(r.marker()->transform().childCount(), 1);
+}
+
+TEST_F(SplineRoadTest, SceneDataBuildsTheRoadAndRejectsBadShapes) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / "velmorine_road_test";
+  fs::create_directories(dir);
+  fs::path file = dir / "roads.json";
+  {
+    std::ofstream out(file);
+    out << R"({"objects": [
+      {"name": "Good", "components": [{"type": "SplineRoad", "points": [[0,0,0],[0,0,30],[20,0,50]],
+        "width": 9, "banking": [0, 5, 0], "materialType": 1}],
+       "children": [{"name": "Marker", "children": [{"name": "Surface", "tag": "Road"}]}]},
+      {"name": "OnePoint", "components": [{"type": "SplineRoad", "points": [[0,0,0]]}]},
+      {"name": "NoPoints", "components": [{"type": "SplineRoad", "width": 3}]}
+    ]})";
+  }
+  LogCapture logs;
+  LoadReport report = SceneLoader::loadSceneFile(file, Engine::instance().activeScene());
+  EXPECT_TRUE(report.found);
+  EXPECT_EQ(report.errors, 2);
+  GameObject* good = GameObject::find("Good");
+  ASSERT_NE(good, nullptr);
+  auto* r = good->getComponent<SplineRoad>();
+  ASSERT_NE(r, nullptr);
+  EXPECT_FLOAT_EQ(r->shape.width, 9);
+  EXPECT_EQ(r->marker()->materialType, 1);
+  // The authored surface is kept (with its tag), not replaced.
+  EXPECT_EQ(r->surface()->tag(), "Road");
+  EXPECT_EQ(GameObject::find("OnePoint"), nullptr);
+  EXPECT_EQ(GameObject::find("NoPoints"), nullptr);
+  fs::remove_all(dir);
+}
