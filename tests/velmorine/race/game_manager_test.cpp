@@ -142,6 +142,7 @@ TEST_F(GameManagerTest, ResultGuardsAbsorbRepeatsButALossCanBecomeAWin) {
   gm.doWinAction();
   gm.doDeathAction("WRECK");
   EXPECT_EQ(events(), (Events{"level_death_Saleen_3", "level_win_Saleen_3"}));
+  EXPECT_EQ(sounds.played(), (Events{"death", "win"}));
   EXPECT_TRUE(gm.isGameFinished && gm.isWin);
   EXPECT_EQ(PlayerModel::instance().getLevelStars("Saleen", 3), 3);
 }

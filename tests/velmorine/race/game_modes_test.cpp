@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/platform/log.hpp"
 #include "velmorine/race/game_manager.hpp"
@@ -13,6 +15,7 @@ namespace velmorine {
 namespace {
 
 using GameModesTest = testing::RaceFixture;
+using Sounds = std::vector<std::string>;
 
 TEST_F(GameModesTest, LapCountsOnlyAfterTwoSecurityPointsAndAddsTheBonusUntilTheWin) {
   startMission("Saleen", 1);  // "2 - Lap": 2 laps, 120 s limit, 120 s per lap
@@ -30,6 +33,7 @@ TEST_F(GameModesTest, LapCountsOnlyAfterTwoSecurityPointsAndAddsTheBonusUntilThe
   gm.enterPositionEvent("securitypoint");
   gm.enterPositionEvent("finish");
   EXPECT_EQ(gm.checkPointInfo, "1/2");
+  EXPECT_EQ(sounds.played(), (Sounds{"check"}));
   EXPECT_FLOAT_EQ(gm.timerTime, 240);
   EXPECT_EQ(GameManager::gameTypeHandler->passedSecurityPositionCount, 0);
   EXPECT_FALSE(gm.isGameFinished);
@@ -40,6 +44,7 @@ TEST_F(GameModesTest, LapCountsOnlyAfterTwoSecurityPointsAndAddsTheBonusUntilThe
   EXPECT_TRUE(gm.isGameFinished);
   EXPECT_TRUE(gm.isWin);
   EXPECT_FLOAT_EQ(gm.timerTime, 240);  // the winning lap adds nothing
+  EXPECT_EQ(sounds.played(), (Sounds{"check", "check", "win"}));
 }
 
 TEST_F(GameModesTest, CheckpointsWinOnTheLastOneAndIgnoreFinishLines) {
@@ -55,6 +60,7 @@ TEST_F(GameModesTest, CheckpointsWinOnTheLastOneAndIgnoreFinishLines) {
     EXPECT_EQ(gm.checkPointInfo, std::to_string(i) + "/4");
   }
   EXPECT_TRUE(gm.isWin);
+  EXPECT_EQ(sounds.played(), (Sounds{"check", "check", "check", "check", "win"}));
 }
 
 TEST_F(GameModesTest, TimedStarRuleUsesTheTimeLeftAgainstTheGoodFinishTime) {
@@ -176,6 +182,7 @@ TEST_F(GameModesTest, OnlineWinWithoutAControllerIsLoggedNotCrashed) {
 TEST_F(GameModesTest, OffroadCountsRegisteredCheckpointsAndWinsAtTheFinish) {
   startMission("Saleen", 0);
   GameManager::gameTypeHandler = std::make_unique<OffroadType>();
+  game().timerTime = 20;  // 20 of 30 left: 2 stars
   GameManager& gm = game();
   for (int i = 0; i < 3; ++i) gm.registerCheckpoint();
   EXPECT_EQ(gm.checkPointInfo, "0/3");
@@ -188,6 +195,8 @@ TEST_F(GameModesTest, OffroadCountsRegisteredCheckpointsAndWinsAtTheFinish) {
   EXPECT_FALSE(gm.isGameFinished);  // only a finish decides
   gm.enterPositionEvent("finish");
   EXPECT_TRUE(gm.isWin);
+  EXPECT_EQ(PlayerModel::instance().getLevelStars("Saleen", 0), 2);
+  EXPECT_EQ(sounds.played(), (Sounds{"check", "check", "check", "win"}));
 }
 
 }  // namespace
