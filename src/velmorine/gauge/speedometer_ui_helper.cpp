@@ -14,20 +14,20 @@ std::optional<std::string> SpeedometerUIHelper::readFile(const std::filesystem::
                                                          std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    error = path.string() + ": not a readable file";
+    error = "not a readable file";
     return std::nullopt;
   }
   auto size = std::filesystem::file_size(path, ec);
   // The comment lines may make a file larger than its document; allow for them generously.
   if (ec || size > 4 * kGaugeMaxDocumentBytes) {
-    error = path.string() + ": " + (ec ? "size unknown" : "larger than a gauge configuration can be");
+    error = ec ? "size unknown" : "larger than a gauge configuration can be";
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   if (!in || !(text << in.rdbuf())) {
     if (size != 0) {
-      error = path.string() + ": not a readable file";
+      error = "not a readable file";
       return std::nullopt;
     }
   }
@@ -42,7 +42,7 @@ std::string SpeedometerUIHelper::ReadJSONFile(std::string_view FileName) {
   if (path) text = readFile(*path, error);
   if (!text) {
     engine::log::warning(fileName + ".txt not found in RESOURCES folder or its not readable!");
-    if (!error.empty()) engine::log::error("Gauge configuration " + error);
+    if (!error.empty()) engine::log::error("Gauge configuration " + fileName + ".txt: " + error);
     return "";
   }
   return *text;

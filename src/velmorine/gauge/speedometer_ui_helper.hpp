@@ -16,7 +16,7 @@ class SpeedometerUIHelper {
   static std::string ReadJSONFile(std::string_view FileName);
 
   // The same for a file given by path (tools, the gauge check command). Nothing, with `error`
-  // set to a one-line reason, when the file cannot be read or is too large.
+  // set to the reason, when the file cannot be read or is too large.
   static std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error);
 };
 
