@@ -1,0 +1,179 @@
+#pragma once
+// Helpers for the network tests: a client that records its notifications, a raw peer that speaks
+// the protocol without the client's own checks (to play a misbehaving client), and pumping.
+#include <enet/enet.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/net/enet_support.hpp"
+#include "engine/net/network_client.hpp"
+#include "engine/net/protocol.hpp"
+#include "engine/net/room_server.hpp"
+
+namespace net_test {
+
+using namespace std::chrono_literals;
+
+// Services `clients` (and `extra`) every millisecond until `done` holds or `timeout` passes.
+inline bool pumpUntil(const std::function<void()>& service, const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = 5000ms) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    service();
+    if (done()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  service();
+  return done();
+}
+
+// A NetworkClient with a listener that keeps every notification as a line ("joined",
+// "joinFailed 32765", "entered 2", "call winGame from 1", ...).
+struct RecordingClient : engine::NetworkListener {
+  engine::NetworkClient client;
+  std::vector<std::string> events;
+  std::vector<engine::NetObject> instantiated;
+  std::vector<int> removed;
+  int records = 0;
+  std::vector<engine::StateReader> lastRecords;
+
+  RecordingClient() { client.addListener(this); }
+  ~RecordingClient() override { client.removeListener(this); }
+
+  void onConnectedToMaster() override { events.push_back("connected"); }
+  void onJoinedLobby() override { events.push_back("lobby"); }
+  void onRoomListUpdate() override { events.push_back("roomList"); }
+  void onCreatedRoom() override { events.push_back("created"); }
+  void onCreateRoomFailed(std::uint16_t code, const std::string&) override {
+    events.push_back("createFailed " + std::to_string(code));
+  }
+  void onJoinedRoom() override { events.push_back("joined"); }
+  void onJoinRoomFailed(std::uint16_t code, const std::string&) override {
+    events.push_back("joinFailed " + std::to_string(code));
+  }
+  void onPlayerEnteredRoom(const engine::NetPlayer& p) override {
+    events.push_back("entered " + std::to_string(p.id));
+  }
+  void onPlayerLeftRoom(const engine::NetPlayer& p) override {
+    events.push_back("left " + std::to_string(p.id));
+  }
+  void onPlayerPropertiesUpdate(const engine::NetPlayer& p) override {
+    events.push_back("props " + std::to_string(p.id));
+  }
+  void onDisconnected() override { events.push_back("disconnected"); }
+  void onRemoteCall(const engine::RemoteCallEvent& c) override {
+    events.push_back("call " + c.name + " from " + std::to_string(c.senderId));
+  }
+  void onObjectInstantiated(const engine::NetObject& o) override {
+    events.push_back("instantiated " + std::to_string(o.viewId));
+    instantiated.push_back(o);
+  }
+  void onObjectRemoved(int viewId) override {
+    events.push_back("removed " + std::to_string(viewId));
+    removed.push_back(viewId);
+  }
+  void onStateRecord(int, engine::StateReader r) override {
+    ++records;
+    lastRecords.push_back(r);
+  }
+
+  bool has(const std::string& e) const {
+    for (const auto& x : events)
+      if (x == e) return true;
+    return false;
+  }
+  int count(const std::string& e) const {
+    int n = 0;
+    for (const auto& x : events) n += x == e;
+    return n;
+  }
+  // The index of the first event equal to `e`, or -1.
+  int indexOf(const std::string& e) const {
+    for (std::size_t i = 0; i < events.size(); ++i)
+      if (events[i] == e) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+// A peer speaking the wire protocol directly, bypassing every check of NetworkClient.
+class RawPeer {
+ public:
+  RawPeer() = default;
+  ~RawPeer() {
+    if (host_) enet_host_destroy(host_);
+  }
+
+  bool connect(std::uint16_t port) {
+    if (!engine::enet_support::initialise()) return false;
+    host_ = enet_host_create(nullptr, 1, engine::kChannelCount, 0, 0);
+    if (!host_) return false;
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = port;
+    peer_ = enet_host_connect(host_, &address, engine::kChannelCount, 0);
+    if (!peer_) return false;
+    return pumpUntil([&] { service(); }, [&] { return connected_; }, 3000ms);
+  }
+
+  void send(const engine::Message& m) {
+    auto bytes = engine::encodeMessage(m);
+    sendBytes(bytes, std::holds_alternative<engine::msg::State>(m) ? engine::kStateChannel
+                                                                   : engine::kControlChannel);
+  }
+  void sendBytes(const std::vector<std::uint8_t>& bytes, std::uint8_t channel) {
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(),
+                                       channel == engine::kStateChannel ? 0 : ENET_PACKET_FLAG_RELIABLE);
+    enet_peer_send(peer_, channel, p);
+    enet_host_flush(host_);
+  }
+
+  void service() {
+    if (!host_) return;
+    ENetEvent e;
+    while (enet_host_service(host_, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
+      if (e.type == ENET_EVENT_TYPE_DISCONNECT) disconnected_ = true;
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+        if (auto m = engine::decodeMessage({e.packet->data, e.packet->dataLength}))
+          received.push_back(*m);
+        enet_packet_destroy(e.packet);
+      }
+    }
+  }
+
+  template <class T>
+  const T* last() const {
+    for (auto it = received.rbegin(); it != received.rend(); ++it)
+      if (auto* x = std::get_if<T>(&*it)) return x;
+    return nullptr;
+  }
+
+  // Vanishes without a word, as a crashed program or a pulled cable would.
+  void abandon() {
+    if (host_) enet_host_destroy(host_);
+    host_ = nullptr;
+    peer_ = nullptr;
+  }
+
+  bool disconnected() const { return disconnected_; }
+  std::vector<engine::Message> received;
+
+ private:
+  ENetHost* host_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  bool connected_ = false;
+  bool disconnected_ = false;
+};
+
+inline engine::ServerConfig testServerConfig() {
+  engine::ServerConfig config;
+  config.port = 0;  // a free port
+  return config;
+}
+
+}  // namespace net_test
