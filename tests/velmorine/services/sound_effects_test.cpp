@@ -14,6 +14,7 @@
 #include "engine/core/scene_loader.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
+#include "velmorine/services/service_components.hpp"
 #include "velmorine/services/sound_effects.hpp"
 
 namespace velmorine {
@@ -95,9 +96,8 @@ TEST_F(SoundEffectsTest, SceneDataNamesTheClips) {
   writeWav(dir / "sounds" / "win_jingle.wav");
   const auto previousAssets = engine::DataPaths::assetsDir();
   engine::DataPaths::setAssetsDir(dir);
-  engine::AudioClip::clearCache();
   engine::AudioSource::registerType();
-  SoundEffects::registerType();
+  registerServiceComponents();
   {
     std::ofstream scene(dir / "race.json");
     scene << R"({"objects": [{"name": "Sounds", "components": [
@@ -115,7 +115,6 @@ TEST_F(SoundEffectsTest, SceneDataNamesTheClips) {
   EXPECT_EQ(recorder.played(), (Names{"win_jingle"}));
 
   engine::DataPaths::setAssetsDir(previousAssets);
-  engine::AudioClip::clearCache();
   std::filesystem::remove_all(dir);
 }
 
