@@ -1,0 +1,36 @@
+#pragma once
+// A scripted player's timeline: one JSON object a line, `t` in unscaled seconds since the driver
+// began, and one action:
+//   {"t":0.5,"press":"GasPedal"}   a finger goes down on that control object and stays
+//   {"t":3,"release":"GasPedal"}   ... and is lifted
+//   {"t":4,"tap":"Pause"}          down, then up one frame later
+//   {"t":1,"tilt":-30}             the device roll, degrees (clockwise negative)
+//   {"t":20,"quit":true}           end the run
+// Blank lines are skipped. Events are kept in time order (lines with equal times in file order).
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmorine {
+
+struct TimelineEvent {
+  enum class Kind { Press, Release, Tap, Tilt, Quit };
+  double t = 0;
+  Kind kind = Kind::Quit;
+  std::string control;  // Press, Release, Tap
+  float tilt = 0;       // Tilt
+  int line = 0;         // 1-based line of the source text
+};
+
+struct TimelineParse {
+  std::vector<TimelineEvent> events;
+  std::string error;  // empty when the whole text was read; otherwise "SOURCE:LINE: problem"
+  bool ok() const { return error.empty(); }
+};
+
+// `source` names the text in the error ("drive.ndjson"). Stops at the first bad line.
+TimelineParse parseTimeline(std::string_view text, std::string_view source);
+TimelineParse loadTimeline(const std::filesystem::path& file);
+
+}  // namespace velmorine
