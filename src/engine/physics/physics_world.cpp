@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.hpp"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -292,6 +293,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
   // Bullet needs a finite ray; 100 km is beyond any scene.
   const float length = std::min(maxDistance, 1.0e5f);
   NearestRay cb;
+  cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // the more precise convex test
   cb.mask = layerMask;
   cb.hitTriggers = hitTriggers;
   cb.ignore = ignore;

@@ -1,0 +1,286 @@
+#include "engine/vehicle/vehicle_dynamics.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/bullet_convert.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/platform/log.hpp"
+
+namespace engine {
+namespace {
+
+constexpr float kGravity = 9.81f;
+// Assisted wheels work just under the tyre's limit, leaving some grip for cornering.
+constexpr float kAssistedShare = 0.9f;
+
+// Mass the contact point shows to an impulse along `d` (r from the centre of mass).
+btScalar effectiveMass(const btRigidBody& body, const btVector3& r, const btVector3& d) {
+  const btVector3 rxd = r.cross(d);
+  const btScalar denom = body.getInvMass() + d.dot((body.getInvInertiaTensorWorld() * rxd).cross(r));
+  return denom > 0 ? 1 / denom : 0;
+}
+
+}  // namespace
+
+VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& raycaster,
+                                 const std::vector<WheelDesc>& wheels, const VehicleTuning& tuning)
+    : btRaycastVehicle(btVehicleTuning(), chassis.bulletBody(), &raycaster),
+      chassis_(chassis),
+      raycaster_(raycaster),
+      tuning_(tuning),
+      desc_(wheels) {
+  setCoordinateSystem(0, 1, 2);
+  float front = -1e9f, rear = 1e9f;
+  for (const WheelDesc& w : desc_) {
+    front = std::max(front, w.position.z);
+    rear = std::min(rear, w.position.z);
+    if (w.driven) ++driven_;
+  }
+  wheelbase_ = desc_.empty() ? 2.5f : std::max(front - rear, 0.5f);
+  for (const WheelDesc& w : desc_) {
+    btVehicleTuning t;
+    t.m_suspensionStiffness = w.suspensionStiffness;
+    t.m_suspensionCompression = w.dampingCompression;
+    t.m_suspensionDamping = w.dampingRelaxation;
+    t.m_maxSuspensionTravelCm = w.suspensionTravel * 100;
+    t.m_frictionSlip = tuning_.tyreGrip;
+    t.m_maxSuspensionForce = 1e6f;
+    btWheelInfo& info = addWheel(toBt(w.position), btVector3(0, -1, 0), btVector3(-1, 0, 0), w.suspensionRestLength,
+                                 w.radius, t, w.steered);
+    info.m_rollInfluence = tuning_.rollInfluence;
+  }
+  state_.resize(desc_.size());
+  driveForce_.assign(desc_.size(), 0);
+  brakeForce_.assign(desc_.size(), 0);
+  handbraked_.assign(desc_.size(), false);
+  placeCenterOfMass();
+  if (btRigidBody* body = chassis_.bulletBody()) body->setActivationState(DISABLE_DEACTIVATION);
+  resetSuspension();
+  chassis_.world().addAction(this);
+}
+
+VehicleDynamics::~VehicleDynamics() { chassis_.world().removeAction(this); }
+
+void VehicleDynamics::setTuning(const VehicleTuning& tuning) {
+  const bool moveCom = tuning.centerOfMassHeightOffset != tuning_.centerOfMassHeightOffset ||
+                       tuning.centerOfMassPosition != tuning_.centerOfMassPosition;
+  tuning_ = tuning;
+  for (int i = 0; i < getNumWheels(); ++i) {
+    m_wheelInfo[i].m_rollInfluence = tuning_.rollInfluence;
+    m_wheelInfo[i].m_frictionSlip = tuning_.tyreGrip;
+  }
+  if (moveCom) placeCenterOfMass();
+}
+
+void VehicleDynamics::placeCenterOfMass() {
+  if (desc_.empty()) return;
+  float hub = 0, front = -1e9f, rear = 1e9f;
+  for (const WheelDesc& w : desc_) {
+    hub += w.position.y - w.suspensionRestLength;
+    front = std::max(front, w.position.z);
+    rear = std::min(rear, w.position.z);
+  }
+  hub /= float(desc_.size());
+  const Vec3 com{0, hub + tuning_.centerOfMassHeightOffset, lerpf(rear, front, clamp01(tuning_.centerOfMassPosition))};
+  chassis_.setCenterOfMass(com);
+  // Bullet places wheels relative to the centre of mass.
+  for (int i = 0; i < getNumWheels(); ++i) m_wheelInfo[i].m_chassisConnectionPointCS = toBt(desc_[i].position - com);
+}
+
+float VehicleDynamics::forwardSpeed() const {
+  const Pose p = chassis_.pose();
+  return dot(chassis_.velocity(), p.rotation * Vec3::forward());
+}
+
+float VehicleDynamics::drivenWheelSpeed() const {
+  float sum = 0;
+  int n = 0;
+  for (std::size_t i = 0; i < desc_.size(); ++i)
+    if (desc_[i].driven) {
+      sum += state_[i].angularSpeed;
+      ++n;
+    }
+  return n ? sum / float(n) : 0;
+}
+
+// The widest steering angle that still keeps the front tyres near their grip at this speed.
+float VehicleDynamics::steerLimit(float speed) const {
+  if (speed < 1) return tuning_.maxSteerAngle;
+  const float angle = std::atan(2.0f * tuning_.tyreGrip * kGravity * wheelbase_ / (speed * speed)) * kRad2Deg;
+  return std::clamp(angle, std::min(5.0f, tuning_.maxSteerAngle), tuning_.maxSteerAngle);
+}
+
+void VehicleDynamics::updateAction(btCollisionWorld*, btScalar step) {
+  const float dt = float(step);
+  applyControls(dt);
+  updateVehicle(step);  // transforms, suspension rays and springs, then our updateFriction
+  afterStep(dt);
+}
+
+void VehicleDynamics::applyControls(float dt) {
+  const float v = forwardSpeed();
+  const float limit = assists.steeringLimit ? steerLimit(std::fabs(v)) : tuning_.maxSteerAngle;
+  const float target = clampf(std::isfinite(input.steering) ? input.steering : 0, -1, 1) * limit;
+  steerAngle_ = moveTowards(steerAngle_, target, tuning_.steerSpeed * dt);
+  for (int i = 0; i < getNumWheels(); ++i)
+    setSteeringValue(desc_[i].steered ? steerAngle_ * kDeg2Rad : 0, i);
+
+  const float t = clampf(std::isfinite(input.throttle) ? input.throttle : 0, -1, 1);
+  float force = 0;
+  // The drive fades out over the last 2 m/s below each speed limit.
+  if (t > 0) force = t * tuning_.maxDriveForce * clamp01((tuning_.maxForwardSpeed - v) / 2);
+  else if (t < 0) force = t * tuning_.maxDriveForce * clamp01((tuning_.maxReverseSpeed + v) / 2);
+  const float perWheel = driven_ ? force / float(driven_) : 0;
+  const float brake = clamp01(std::isfinite(input.brake) ? input.brake : 0) * tuning_.maxBrakeForce;
+  const float hand = clamp01(std::isfinite(input.handbrake) ? input.handbrake : 0) * tuning_.maxBrakeForce;
+  for (std::size_t i = 0; i < desc_.size(); ++i) {
+    driveForce_[i] = desc_[i].driven ? perWheel : 0;
+    brakeForce_[i] = brake + (desc_[i].handbrake ? hand : 0);
+    handbraked_[i] = desc_[i].handbrake && hand > 0;
+  }
+}
+
+// The tyre model: each wheel transmits drive and brake forces and resists sideways slip, all
+// within a friction circle of grip × load. Beyond it a wheel spins or locks (unless an assist
+// holds it just under the limit) and then passes only the slip force and little side grip.
+void VehicleDynamics::updateFriction(btScalar step) {
+  btRigidBody& body = *getRigidBody();
+  const float dt = float(step);
+  const btVector3 up = body.getWorldTransform().getBasis().getColumn(1);
+  // All impulses come from the velocities at the start of the pass, then apply together, so
+  // no wheel is favoured by the order of the wheels.
+  pushImpulse_.clear();
+  pushAt_.clear();
+  for (int i = 0; i < getNumWheels(); ++i) {
+    btWheelInfo& w = m_wheelInfo[i];
+    WheelState& st = state_[i];
+    st.grounded = w.m_raycastInfo.m_isInContact;
+    st.load = st.grounded ? std::min(w.m_wheelsSuspensionForce, w.m_maxSuspensionForce) : 0;
+    if (!st.grounded) {
+      st.slip = WheelSlip::Grip;
+      continue;
+    }
+    const btVector3& n = w.m_raycastInfo.m_contactNormalWS;
+    btVector3 side = getWheelTransformWS(i).getBasis().getColumn(0);
+    side -= n * side.dot(n);
+    if (side.length2() < 1e-8f) continue;
+    side.normalize();
+    const btVector3 fwd = side.cross(n);
+    const btVector3 r = w.m_raycastInfo.m_contactPointWS - body.getCenterOfMassPosition();
+    const btVector3 vel = body.getVelocityInLocalPoint(r);
+    const float vF = float(vel.dot(fwd)), vS = float(vel.dot(side));
+    const float grip = st.load * tuning_.tyreGrip * dt;
+    const float mF = float(effectiveMass(body, r, fwd)), mS = float(effectiveMass(body, r, side));
+    const bool rolling = std::fabs(vF) > 0.5f;
+    WheelSlip slip = WheelSlip::Grip;
+
+    float impulse = 0;
+    const float brake = brakeForce_[i] * dt;
+    if (brake > 0) {
+      float limit = brake;
+      const bool lock = rolling && (handbraked_[i] ? brake > 0.3f * grip : brake > grip && !assists.brakeAssist);
+      if (lock) {
+        slip = WheelSlip::Locked;
+        limit = std::min(tuning_.slipBrakeForce * dt, grip);
+      } else {
+        limit = std::min(limit, grip * kAssistedShare);
+      }
+      impulse = clampf(-vF * mF, -limit, limit);  // never more than what stops the wheel
+    }
+    float drive = driveForce_[i] * dt;
+    if (drive != 0 && slip != WheelSlip::Locked) {
+      if (std::fabs(drive) > grip) {
+        if (assists.tractionControl) {
+          drive = std::copysign(grip * kAssistedShare, drive);
+        } else {
+          drive = std::copysign(std::min(tuning_.slipDriveForce / float(driven_) * dt, grip), drive);
+          slip = WheelSlip::Spinning;
+        }
+      }
+      impulse += drive;
+    }
+    if (brake == 0 && drive == 0) {
+      const float roll = tuning_.rollingResistance * st.load * dt;
+      impulse = clampf(-vF * mF, -roll, roll);
+    }
+    float sideGrip = grip * (slip == WheelSlip::Locked ? 0.3f : slip == WheelSlip::Spinning ? 0.55f : 1.0f);
+    sideGrip = std::sqrt(std::max(0.0f, sideGrip * sideGrip - impulse * impulse));
+    const float sideImpulse = clampf(-vS * mS * tuning_.lateralStiffness, -sideGrip, sideGrip);
+
+    pushImpulse_.push_back(fwd * impulse);
+    pushAt_.push_back(r);
+    // Side forces act nearer the centre-of-mass height, as real suspension geometry does.
+    pushImpulse_.push_back(side * sideImpulse);
+    pushAt_.push_back(r - up * (up.dot(r) * (1 - w.m_rollInfluence)));
+    st.slip = slip;
+    // Remember the road speed under the wheel for its spin.
+    st.angularSpeed = slip == WheelSlip::Locked ? 0
+                      : slip == WheelSlip::Spinning
+                          ? (vF + std::copysign(8.0f, drive)) / w.m_wheelsRadius
+                          : vF / w.m_wheelsRadius;
+  }
+  for (int i = 0; i < pushImpulse_.size(); ++i) body.applyImpulse(pushImpulse_[i], pushAt_[i]);
+}
+
+void VehicleDynamics::afterStep(float dt) {
+  btRigidBody& body = *getRigidBody();
+  const btVector3 v = body.getLinearVelocity();
+  const float speed = float(v.length());
+  if (speed > 0) body.applyCentralImpulse(-v * (tuning_.aeroDrag * speed * dt));
+
+  int grounded = 0;
+  for (const WheelState& s : state_) grounded += s.grounded;
+  const float vf = forwardSpeed();
+  if (assists.steeringAssist && grounded >= 2 && std::fabs(vf) > 3) {
+    // Damp yaw beyond what the steering asks for (oversteer, spins); never add yaw.
+    const btVector3 up = body.getWorldTransform().getBasis().getColumn(1);
+    const float yaw = float(body.getAngularVelocity().dot(up));
+    const float cap = tuning_.tyreGrip * kGravity / std::fabs(vf);
+    const float target = clampf(vf * std::tan(steerAngle_ * kDeg2Rad) / wheelbase_, -cap, cap);
+    const float excess = yaw - target;
+    if (std::fabs(yaw) > std::fabs(target) || yaw * target < 0) {
+      const btScalar invI = up.dot(body.getInvInertiaTensorWorld() * up);
+      if (invI > 0) body.applyTorqueImpulse(up * btScalar(-excess * 0.2f / invI));
+    }
+  }
+
+  const float t = clampf(std::isfinite(input.throttle) ? input.throttle : 0, -1, 1);
+  for (int i = 0; i < getNumWheels(); ++i) {
+    btWheelInfo& w = m_wheelInfo[i];
+    WheelState& st = state_[i];
+    if (!st.grounded) {
+      st.angularSpeed *= 0.99f;  // a wheel in the air runs down, or up when driven
+      if (desc_[i].driven && t != 0)
+        st.angularSpeed = moveTowards(st.angularSpeed, t * tuning_.maxForwardSpeed / w.m_wheelsRadius, 60 * dt);
+      if (brakeForce_[i] > 0) st.angularSpeed = 0;
+    }
+    st.spinAngle = std::fmod(st.spinAngle + st.angularSpeed * dt * kRad2Deg, 360.0f);
+    if (st.spinAngle < 0) st.spinAngle += 360;
+    st.steerAngle = float(w.m_steering) * kRad2Deg;
+    w.m_rotation = st.spinAngle * kDeg2Rad;
+    if (wheelUpdateMode == WheelUpdateMode::Accurate) updateWheelTransform(i, false);
+    st.pose = fromBt(getWheelTransformWS(i));
+  }
+}
+
+void VehicleDynamics::resetUpright() {
+  const Pose p = chassis_.pose();
+  const Vec3 f = p.rotation * Vec3::forward();
+  const float yaw = (f.x == 0 && f.z == 0) ? 0 : std::atan2(f.x, f.z) * kRad2Deg;
+  float bottom = 0;  // lowest tyre point below the object origin, at rest
+  for (const WheelDesc& w : desc_) bottom = std::min(bottom, w.position.y - w.suspensionRestLength - w.radius);
+  float groundY = p.position.y + bottom;
+  btVehicleRaycaster::btVehicleRaycasterResult hit;
+  const Vec3 from = p.position + Vec3{0, 1.5f, 0}, to = p.position - Vec3{0, 50, 0};
+  if (raycaster_.castRay(toBt(from), toBt(to), hit)) groundY = float(hit.m_hitPointInWorld.y());
+  else log::warning("Vehicle reset found no road below; standing it up where it is");
+  chassis_.setPose({{p.position.x, groundY - bottom + 0.05f, p.position.z}, Quat::euler(0, yaw, 0)});
+  chassis_.setVelocity({});
+  chassis_.setAngularVelocity({});
+  resetSuspension();
+  steerAngle_ = 0;
+  for (WheelState& s : state_) s.angularSpeed = 0;
+}
+
+}  // namespace engine

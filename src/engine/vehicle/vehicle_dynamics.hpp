@@ -1,0 +1,69 @@
+#pragma once
+// The car simulation: a btRaycastVehicle (suspension rays, wheel transforms) with our own tyre
+// model in place of Bullet's friction pass, plus the driver assists and force and speed limits.
+// It is a per-step action of the physics world; the ray caster is injected.
+#include <vector>
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include "engine/vehicle/vehicle_types.hpp"
+
+namespace engine {
+
+class PhysicsBody;
+
+class VehicleDynamics : public btRaycastVehicle {
+ public:
+  // Adds itself to the chassis body's world; `raycaster` must outlive it. The chassis keeps
+  // its own mass; the centre of mass is placed from the tuning and the wheel positions.
+  VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& raycaster, const std::vector<WheelDesc>& wheels,
+                  const VehicleTuning& tuning = {});
+  ~VehicleDynamics() override;
+  VehicleDynamics(const VehicleDynamics&) = delete;
+  VehicleDynamics& operator=(const VehicleDynamics&) = delete;
+
+  VehicleInput input;
+  VehicleAssists assists;
+  WheelUpdateMode wheelUpdateMode = WheelUpdateMode::Accurate;
+
+  const VehicleTuning& tuning() const { return tuning_; }
+  // Applies new tuning (re-places the centre of mass when its settings changed).
+  void setTuning(const VehicleTuning& tuning);
+
+  // Signed speed along the car's forward axis, m/s (positive forward).
+  float forwardSpeed() const;
+  int wheelCount() const { return int(state_.size()); }
+  const WheelState& wheel(int i) const { return state_[i]; }
+  const WheelDesc& wheelDesc(int i) const { return desc_[i]; }
+  // Mean angular speed of the driven wheels (rad/s), what the gearbox sees.
+  float drivenWheelSpeed() const;
+  float wheelbase() const { return wheelbase_; }
+
+  // Puts the car upright on the road below where it stands, heading kept, motion stopped.
+  void resetUpright();
+
+  PhysicsBody& chassis() const { return chassis_; }
+
+  void updateAction(btCollisionWorld* world, btScalar step) override;
+  void updateFriction(btScalar step) override;
+
+ private:
+  void placeCenterOfMass();
+  void applyControls(float dt);
+  void afterStep(float dt);
+  float steerLimit(float speed) const;
+
+  PhysicsBody& chassis_;
+  btVehicleRaycaster& raycaster_;
+  VehicleTuning tuning_;
+  std::vector<WheelDesc> desc_;
+  std::vector<WheelState> state_;
+  std::vector<float> driveForce_, brakeForce_;
+  std::vector<bool> handbraked_;
+  btAlignedObjectArray<btVector3> pushImpulse_, pushAt_;  // friction pass scratch
+  float steerAngle_ = 0;  // degrees, shared by the steered wheels
+  float wheelbase_ = 2.5f;
+  int driven_ = 0;
+};
+
+}  // namespace engine

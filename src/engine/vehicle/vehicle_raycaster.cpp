@@ -1,0 +1,23 @@
+#include "engine/vehicle/vehicle_raycaster.hpp"
+
+#include "engine/physics/bullet_convert.hpp"
+#include "engine/physics/physics_world.hpp"
+
+namespace engine {
+
+void* WorldVehicleRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
+  std::uint32_t mask = 0;
+  for (int layer = 0; layer < 32; ++layer)
+    if (world_.layersCollide(chassis_.layer(), layer)) mask |= 1u << layer;
+  const Vec3 origin = fromBt(from), delta = fromBt(to) - origin;
+  const float length = delta.length();
+  if (length <= 0) return nullptr;
+  auto hit = world_.raycast(origin, delta, length, mask, false, &chassis_);
+  if (!hit) return nullptr;
+  result.m_hitPointInWorld = toBt(hit->point);
+  result.m_hitNormalInWorld = toBt(hit->normal);
+  result.m_distFraction = hit->distance / length;
+  return hit->shape->body->bulletObject();
+}
+
+}  // namespace engine

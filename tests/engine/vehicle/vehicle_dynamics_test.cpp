@@ -1,0 +1,268 @@
+#include "engine/vehicle/vehicle_dynamics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/physics/bullet_convert.hpp"
+#include "engine/vehicle/flat_ground.hpp"
+
+namespace engine {
+namespace {
+
+using testing::makeCar;
+using testing::makeGround;
+using testing::ratedTuning;
+using testing::TestCar;
+
+constexpr float kStep = 0.02f;
+constexpr float k100KmH = 100 / 3.6f;
+
+struct FlatGround : ::testing::Test {
+  PhysicsWorld world;
+  TestCar car;
+  void SetUp() override {
+    makeGround(world);
+    car = makeCar(world, {{0, 0.1f, 0}, {}});
+    run(1);  // settle on the springs
+  }
+  void run(float seconds) {
+    for (int i = 0; i < int(seconds / kStep + 0.5f); ++i) world.step(kStep);
+  }
+  VehicleDynamics& dyn() { return *car.dynamics; }
+  Vec3 position() { return car.body->pose().position; }
+  // Seconds of full throttle until the car reaches `speed` (or `limit` seconds).
+  float timeTo(float speed, float limit = 30) {
+    dyn().input = {0, 1, 0, 0};
+    float t = 0;
+    while (dyn().forwardSpeed() < speed && t < limit) {
+      world.step(kStep);
+      t += kStep;
+    }
+    return t;
+  }
+  // Metres travelled while braking fully from the current speed to a stop.
+  float brakingDistance() {
+    dyn().input = {0, 0, 1, 0};
+    const Vec3 start = position();
+    for (int i = 0; i < 1500 && dyn().forwardSpeed() > 0.1f; ++i) world.step(kStep);
+    return distance(start, position());
+  }
+};
+
+TEST_F(FlatGround, RestsOnItsWheels) {
+  EXPECT_NEAR(dyn().forwardSpeed(), 0, 0.01f);
+  for (int i = 0; i < dyn().wheelCount(); ++i) {
+    EXPECT_TRUE(dyn().wheel(i).grounded);
+    EXPECT_NEAR(dyn().wheel(i).load, 1300 * 9.81f / 4, 1300 * 9.81f * 0.08f);
+    EXPECT_NEAR(dyn().wheel(i).pose.position.y, 0.34f, 0.02f);  // hubs at wheel radius
+  }
+  EXPECT_GT((car.body->pose().rotation * Vec3::up()).y, 0.999f);
+}
+
+TEST_F(FlatGround, ReachesHundredKmHInFiveToEightSeconds) {
+  const float t = timeTo(k100KmH);
+  EXPECT_GE(t, 5.0f);
+  EXPECT_LE(t, 8.0f);
+  EXPECT_NEAR(position().x, 0, 0.2f);  // straight ahead
+  EXPECT_GT(position().z, 60);
+}
+
+TEST_F(FlatGround, TopsOutAtItsSpeedLimit) {
+  const float limit = ratedTuning().maxForwardSpeed;  // 57 m/s
+  dyn().input = {0, 1, 0, 0};
+  run(25);  // about 1.2 km: the plate is 4 km long
+  EXPECT_GT(dyn().forwardSpeed(), 0.95f * limit);
+  EXPECT_LE(dyn().forwardSpeed(), limit + 0.5f);
+}
+
+TEST_F(FlatGround, ReverseDrivesBackwardsUpToTheReverseLimit) {
+  dyn().input = {0, -1, 0, 0};
+  run(20);
+  EXPECT_LT(position().z, -100);
+  EXPECT_LT(dyn().forwardSpeed(), -0.9f * ratedTuning().maxReverseSpeed);
+  EXPECT_GE(dyn().forwardSpeed(), -ratedTuning().maxReverseSpeed - 0.5f);
+}
+
+TEST_F(FlatGround, BrakesFromHundredInAboutFortyMetresWithBrakeAssist) {
+  timeTo(k100KmH);
+  const float assisted = brakingDistance();
+  EXPECT_GT(assisted, 33);
+  EXPECT_LT(assisted, 47);
+  for (int i = 0; i < dyn().wheelCount(); ++i) EXPECT_NE(dyn().wheel(i).slip, WheelSlip::Locked);
+
+  // Without the assist the wheels lock and the car slides further.
+  dyn().assists.brakeAssist = false;
+  timeTo(k100KmH);
+  dyn().input = {0, 0, 1, 0};
+  run(0.2f);
+  EXPECT_EQ(dyn().wheel(0).slip, WheelSlip::Locked);
+  EXPECT_EQ(dyn().wheel(0).angularSpeed, 0);
+  const float locked = brakingDistance();
+  EXPECT_GT(locked, assisted * 1.2f);
+}
+
+TEST_F(FlatGround, TractionControlKeepsDrivenWheelsFromSpinning) {
+  dyn().setTuning(ratedTuning(1.0f));  // 8,600 N: more than the rear tyres hold
+  const float withControl = timeTo(k100KmH);
+  dyn().input = {0, 0, 1, 0};
+  run(8);
+  dyn().assists.tractionControl = false;
+  dyn().input = {0, 1, 0, 0};
+  run(0.3f);
+  EXPECT_EQ(dyn().wheel(2).slip, WheelSlip::Spinning);
+  EXPECT_GT(dyn().wheel(2).angularSpeed * 0.34f, dyn().forwardSpeed() + 2);  // tyre faster than the road
+  EXPECT_EQ(dyn().wheel(0).slip, WheelSlip::Grip);  // front wheels are not driven
+  const float without = timeTo(k100KmH);
+  EXPECT_GT(without, withControl);
+}
+
+TEST_F(FlatGround, SteeringTurnsRightAndTheLimitNarrowsItWithSpeed) {
+  dyn().input = {1, 0, 0, 0};
+  run(0.5f);
+  EXPECT_NEAR(dyn().wheel(0).steerAngle, 35, 0.01f);
+  EXPECT_EQ(dyn().wheel(2).steerAngle, 0);
+  timeTo(30);
+  dyn().input.steering = 1;
+  run(0.5f);
+  EXPECT_LT(dyn().wheel(0).steerAngle, 8);
+  dyn().assists.steeringLimit = false;
+  run(0.3f);
+  EXPECT_NEAR(dyn().wheel(0).steerAngle, 35, 0.01f);
+}
+
+TEST_F(FlatGround, DrivableThroughATurnAtSensibleSpeed) {
+  timeTo(15);
+  dyn().input = {1, 0.3f, 0, 0};
+  const Vec3 start = position();
+  for (int i = 0; i < 150; ++i) {
+    world.step(kStep);
+    ASSERT_GT((car.body->pose().rotation * Vec3::up()).y, 0.9f) << "rolled at step " << i;
+  }
+  const Vec3 heading = car.body->pose().rotation * Vec3::forward();
+  EXPECT_GT(position().x, start.x + 10);  // went right
+  EXPECT_LT(heading.z, 0.5f);             // turned by more than 60 degrees
+  EXPECT_GT(dyn().forwardSpeed(), 8);     // still driving, not spun out
+  EXPECT_LT(std::fabs(car.body->angularVelocity().y), 2.5f);
+}
+
+TEST_F(FlatGround, SteeringAssistDampsAHandbrakeSpin) {
+  auto yawAfterFlick = [&](bool assist) {
+    dyn().assists.steeringAssist = assist;
+    car.body->setPose({{0, 0.3f, 0}, {}});
+    car.body->setVelocity({0, 0, 25});
+    car.body->setAngularVelocity({});
+    dyn().input = {1, 0, 0, 1};
+    run(0.6f);
+    dyn().input = {0, 0, 0, 0};
+    run(0.6f);
+    return std::fabs(car.body->angularVelocity().y);
+  };
+  const float free = yawAfterFlick(false);
+  const float assisted = yawAfterFlick(true);
+  EXPECT_LT(assisted, free * 0.8f);
+}
+
+TEST_F(FlatGround, WheelsSpinForwardWhenRolling) {
+  const float before = dyn().wheel(0).spinAngle;
+  dyn().input = {0, 0.3f, 0, 0};
+  run(0.5f);
+  EXPECT_GT(dyn().wheel(0).angularSpeed, 0);
+  EXPECT_NE(dyn().wheel(0).spinAngle, before);
+  EXPECT_NEAR(dyn().wheel(0).angularSpeed * 0.34f, dyn().forwardSpeed(), 0.3f);
+  EXPECT_NEAR(dyn().drivenWheelSpeed() * 0.34f, dyn().forwardSpeed(), 0.3f);
+}
+
+TEST_F(FlatGround, ResetPutsAnOverturnedCarUprightOnTheRoad) {
+  car.body->setPose({{5, 2, 7}, Quat::euler(0, 90, 170)});
+  run(2);
+  ASSERT_LT((car.body->pose().rotation * Vec3::up()).y, 0);  // on its roof
+  dyn().resetUpright();
+  const Pose p = car.body->pose();
+  EXPECT_GT((p.rotation * Vec3::up()).y, 0.9999f);
+  EXPECT_NEAR(std::fabs((p.rotation * Vec3::forward()).x), 1, 1e-3f);  // heading kept (±x)
+  EXPECT_NEAR(p.position.x, 5, 0.5f);
+  EXPECT_EQ(car.body->velocity(), Vec3{});
+  run(1.5f);
+  EXPECT_GT((car.body->pose().rotation * Vec3::up()).y, 0.999f);
+  EXPECT_NEAR(car.body->pose().position.y, p.position.y, 0.15f);
+  for (int i = 0; i < dyn().wheelCount(); ++i) EXPECT_TRUE(dyn().wheel(i).grounded);
+}
+
+TEST_F(FlatGround, CentreOfMassFollowsTheTuning) {
+  VehicleTuning t = dyn().tuning();
+  t.centerOfMassPosition = 0.5f;
+  t.centerOfMassHeightOffset = 0.084f;
+  dyn().setTuning(t);
+  const Vec3 com = car.body->centerOfMass();
+  EXPECT_NEAR(com.z, (1.35f - 1.3f) / 2, 1e-5f);
+  EXPECT_NEAR(com.y, 0.65f - 0.3f + 0.084f, 1e-5f);
+}
+
+// A road the tests control: every ray hits a plane at height `y`.
+struct PlaneRaycaster : btVehicleRaycaster {
+  float y = 0;
+  int casts = 0;
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    ++casts;
+    if (from.y() < y || to.y() > y) return nullptr;
+    const btScalar f = (from.y() - y) / (from.y() - to.y());
+    result.m_hitPointInWorld = from + (to - from) * f;
+    result.m_hitNormalInWorld = btVector3(0, 1, 0);
+    result.m_distFraction = f;
+    return this;
+  }
+};
+
+TEST(VehicleRaycasting, TheInjectedRaycasterCarriesTheCar) {
+  PhysicsWorld world;  // no ground at all: only the fake road holds the car up
+  PlaneRaycaster road;
+  road.y = 2;
+  TestCar car = makeCar(world, {{0, 2.1f, 0}, {}}, ratedTuning(), &road);
+  for (int i = 0; i < 100; ++i) world.step(kStep);
+  EXPECT_GT(road.casts, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(car.dynamics->wheel(i).pose.position.y, 2.34f, 0.03f);
+  road.y = -1000;  // the road vanishes: the car falls
+  for (int i = 0; i < 25; ++i) world.step(kStep);
+  EXPECT_LT(car.body->pose().position.y, 1);
+}
+
+std::uint64_t hashState(const std::vector<PhysicsBody*>& bodies) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&](float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    h = (h ^ bits) * 1099511628211ull;
+  };
+  for (PhysicsBody* b : bodies) {
+    const Pose p = b->pose();
+    for (float f : {p.position.x, p.position.y, p.position.z, p.rotation.x, p.rotation.y, p.rotation.z,
+                    p.rotation.w, b->velocity().x, b->velocity().z, b->angularVelocity().y})
+      mix(f);
+  }
+  return h;
+}
+
+std::uint64_t drive(float steerBias) {
+  PhysicsWorld world;
+  makeGround(world);
+  TestCar a = makeCar(world, {{-3, 0.1f, 0}, {}});
+  TestCar b = makeCar(world, {{3, 0.1f, 0}, Quat::euler(0, 20, 0)});
+  for (int i = 0; i < 400; ++i) {
+    const float t = float(i) * kStep;
+    a.dynamics->input = {std::sin(t) + steerBias, 1, 0, 0};
+    b.dynamics->input = {-std::sin(t * 1.3f), 0.8f, i > 300 ? 1.0f : 0.0f, i > 350 ? 1.0f : 0.0f};
+    world.step(kStep);
+  }
+  return hashState({a.body, b.body});
+}
+
+TEST(VehicleDeterminism, SameInputsGiveTheSameWorldState) {
+  EXPECT_EQ(drive(0), drive(0));
+  EXPECT_NE(drive(0), drive(0.01f));
+}
+
+}  // namespace
+}  // namespace engine
