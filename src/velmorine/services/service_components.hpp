@@ -1,5 +1,5 @@
 #pragma once
-// Makes the service components usable from scene and template files ("SoundEffects").
+// Makes the service components usable from scene and template files.
 namespace velmorine {
 
 void registerServiceComponents();

@@ -1,0 +1,124 @@
+#include "velmorine/services/popup_presenters.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/core/resources.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/input.hpp"
+#include "engine/platform/url_opener.hpp"
+#include "velmorine/services/rate_us_util.hpp"
+
+namespace velmorine {
+namespace {
+
+bool adShowing = false;
+
+// The first touch that began this frame, in GUI coordinates (top-left origin).
+bool tapThisFrame(engine::Vec2& guiPoint) {
+  for (int i = 0; i < engine::Input::touchCount(); ++i) {
+    engine::Touch t = engine::Input::touch(i);
+    if (t.phase == engine::TouchPhase::Began) {
+      guiPoint = {t.position.x, static_cast<float>(engine::Engine::instance().screenHeight()) - t.position.y};
+      return true;
+    }
+  }
+  return false;
+}
+
+bool inside(engine::Rect r, engine::Vec2 p) { return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h; }
+
+}  // namespace
+
+// ---- interstitial ----
+
+bool InterstitialPresenter::isShowing() { return adShowing; }
+
+void InterstitialPresenter::awake() {
+  if (engine::Engine::instance().headless()) return;
+  engine::AdService::setPresenter([this](const engine::HouseAd& ad) {
+    ad_ = ad;
+    shownAt_ = engine::Time::unscaledTime();
+    adShowing = true;
+  });
+}
+
+void InterstitialPresenter::onDestroy() {
+  if (!engine::Engine::instance().headless()) engine::AdService::setPresenter(nullptr);
+  adShowing = false;
+}
+
+void InterstitialPresenter::update() {
+  if (!adShowing) return;
+  engine::Vec2 p;
+  if (tapThisFrame(p) || engine::Time::unscaledTime() - shownAt_ >= kShowSeconds) adShowing = false;
+}
+
+void InterstitialPresenter::onGui() {
+  if (!adShowing) return;
+  auto& e = engine::Engine::instance();
+  float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
+  engine::Gui::setDepth(-100);
+  engine::Gui::box({0, 0, w, h}, "");
+  engine::Gui::label({0, h * 0.3f, w, 60}, ad_.title, "title");
+  engine::Gui::label({0, h * 0.45f, w, 40}, ad_.body, "label");
+  engine::Gui::label({0, h * 0.8f, w, 30}, "Tap to continue", "label");
+}
+
+// ---- rating prompt ----
+
+void RatePromptPresenter::awake() {
+  if (engine::Engine::instance().headless()) return;
+  RateUsUtil::setPresenter([this] { open(); });
+}
+
+void RatePromptPresenter::onDestroy() {
+  if (!engine::Engine::instance().headless()) RateUsUtil::setPresenter(nullptr);
+}
+
+engine::Rect RatePromptPresenter::buttonRect(Choice choice, float w, float h) {
+  float bw = 160, bh = 48, y = h * 0.5f + 70, gap = 20;
+  float x0 = w * 0.5f - (3 * bw + 2 * gap) * 0.5f;
+  int i = choice == Choice::Rate ? 0 : choice == Choice::Later ? 1 : 2;
+  return {x0 + i * (bw + gap), y, bw, bh};
+}
+
+void RatePromptPresenter::choose(Choice choice) {
+  if (choice == Choice::Rate) {
+    engine::UrlOpener::open(RateUsUtil::rateUrl);
+    RateUsUtil::setRatingDone();
+  } else if (choice == Choice::No) {
+    RateUsUtil::setRatingDone();
+  }
+  open_ = false;
+}
+
+void RatePromptPresenter::update() {
+  if (!open_) return;
+  engine::Vec2 p;
+  if (!tapThisFrame(p)) return;
+  auto& e = engine::Engine::instance();
+  float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
+  for (Choice c : {Choice::Rate, Choice::Later, Choice::No})
+    if (inside(buttonRect(c, w, h), p)) choose(c);
+}
+
+void RatePromptPresenter::onGui() {
+  if (!open_) return;
+  auto& e = engine::Engine::instance();
+  float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
+  engine::Gui::setDepth(-90);
+  engine::Gui::box({w * 0.5f - 300, h * 0.5f - 140, 600, 280}, "");
+  engine::Gui::label({w * 0.5f - 280, h * 0.5f - 120, 560, 40}, RateUsUtil::rateTitle, "title");
+  engine::Gui::label({w * 0.5f - 280, h * 0.5f - 70, 560, 100}, RateUsUtil::rateText, "label");
+  engine::Gui::box(buttonRect(Choice::Rate, w, h), RateUsUtil::yesText);
+  engine::Gui::box(buttonRect(Choice::Later, w, h), RateUsUtil::laterText);
+  engine::Gui::box(buttonRect(Choice::No, w, h), RateUsUtil::noText);
+}
+
+// ---- scene launcher ----
+
+void SceneLauncher::start() {
+  std::string scene = sceneName;
+  invoke([scene] { engine::SceneManager::loadSceneAsync(scene); }, delay);
+}
+
+}  // namespace velmorine

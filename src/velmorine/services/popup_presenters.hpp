@@ -1,0 +1,60 @@
+#pragma once
+// Window presentations of the services: the full-screen interstitial (a house ad for the maker's
+// other games, closed by a tap or after a few seconds) and the rating prompt (title, text and the
+// three buttons "Rate", "NO", "Do Later"). Both live on the persistent services object, draw in the
+// GUI pass and take taps by their screen rectangles. Headless runs install neither: the ad is
+// recorded by the ad service and the prompt request by the log.
+#include <string>
+
+#include "engine/core/component.hpp"
+#include "engine/gui/gui.hpp"
+#include "engine/platform/ad_service.hpp"
+
+namespace velmorine {
+
+class InterstitialPresenter : public engine::Component {
+ public:
+  static constexpr float kShowSeconds = 5;
+  // True while an ad covers the screen (menu taps are held back).
+  static bool isShowing();
+
+  void awake() override;
+  void onDestroy() override;
+  void update() override;
+  void onGui() override;
+
+ private:
+  engine::HouseAd ad_;
+  float shownAt_ = -1;
+};
+
+class RatePromptPresenter : public engine::Component {
+ public:
+  enum class Choice { Rate, No, Later };
+  bool isOpen() const { return open_; }
+  void open() { open_ = true; }
+  // Carries out a button: "Rate" opens the store page and sets the flag, "NO" sets the flag,
+  // "Do Later" only closes.
+  void choose(Choice choice);
+  // The three buttons' rectangles for a screen size (pixels, top-left origin).
+  static engine::Rect buttonRect(Choice choice, float screenW, float screenH);
+
+  void awake() override;
+  void onDestroy() override;
+  void update() override;
+  void onGui() override;
+
+ private:
+  bool open_ = false;
+};
+
+// Loads a scene once, `delay` seconds after it first becomes active (the first scene uses it to
+// go on to the menu).
+class SceneLauncher : public engine::Component {
+ public:
+  std::string sceneName = "menu";
+  float delay = 0;
+  void start() override;
+};
+
+}  // namespace velmorine

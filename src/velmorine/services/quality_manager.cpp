@@ -1,0 +1,59 @@
+#include "velmorine/services/quality_manager.hpp"
+
+#include "engine/platform/preferences.hpp"
+#include "engine/render/render_settings.hpp"
+#include "velmorine/services/native_controller.hpp"
+
+namespace velmorine {
+
+QualityManager::QualityMode QualityManager::_currentMode = QualityManager::QualityMode::NONE;
+
+namespace {
+constexpr const char* kKey = "QualityManager_qualitymode";
+}
+
+std::string QualityManager::name(QualityMode mode) {
+  switch (mode) {
+    case QualityMode::NONE: return "NONE";
+    case QualityMode::LOW: return "LOW";
+    case QualityMode::NORMAL: return "NORMAL";
+    case QualityMode::HIGH: return "HIGH";
+    case QualityMode::SUPER: return "SUPER";
+  }
+  return std::to_string(static_cast<int>(mode));
+}
+
+QualityManager::QualityMode QualityManager::currentMode() {
+  std::string stored = engine::Preferences::getString(kKey, name(defaultMode));
+  for (int i = 0; i <= 4; ++i)
+    if (stored == name(static_cast<QualityMode>(i))) return static_cast<QualityMode>(i);
+  return defaultMode;  // a text the game never writes
+}
+
+void QualityManager::setCurrentMode(QualityMode mode) {
+  _currentMode = mode;
+  engine::Preferences::setString(kKey, name(mode));
+}
+
+void QualityManager::setQualitySettings() {
+  NativeController::trackEvent("quality_" + name(currentMode()));
+  setQualitySettings(currentMode());
+}
+
+void QualityManager::setQualitySettings(QualityMode mode) {
+  if (mode == _currentMode) return;
+  int m = static_cast<int>(mode);
+  if (m >= 1 && m <= 4) {
+    engine::RenderSettings::setAntiAliasing(0);
+    engine::RenderSettings::setAnisotropicFiltering(
+        mode == QualityMode::LOW      ? engine::AnisotropicFiltering::Disable
+        : mode == QualityMode::NORMAL ? engine::AnisotropicFiltering::Enable
+                                      : engine::AnisotropicFiltering::ForceEnable);
+    engine::RenderSettings::setShadows(false);
+  }
+  setCurrentMode(mode);
+}
+
+void QualityManager::resetForTests() { _currentMode = QualityMode::NONE; }
+
+}  // namespace velmorine

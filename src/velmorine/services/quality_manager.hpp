@@ -1,0 +1,29 @@
+#pragma once
+// The persistent render-quality mode and the engine settings applied for it. The mode is stored
+// by name under "QualityManager_qualitymode"; a stored text that names no mode reads as HIGH.
+#include <string>
+
+namespace velmorine {
+
+class QualityManager {
+ public:
+  enum class QualityMode { NONE = 0, LOW = 1, NORMAL = 2, HIGH = 3, SUPER = 4 };
+
+  static constexpr QualityMode defaultMode = QualityMode::HIGH;
+  static QualityMode _currentMode;  // the mode applied in this process
+
+  static std::string name(QualityMode mode);
+  // The stored mode (default HIGH).
+  static QualityMode currentMode();
+  static void setCurrentMode(QualityMode mode);
+
+  // Sends "quality_" + the stored mode's name, then applies that mode.
+  static void setQualitySettings();
+  // Applies `mode` unless it is already applied: modes 1..4 set anti-aliasing off, their
+  // anisotropic filtering and shadows off; every mode is then stored.
+  static void setQualitySettings(QualityMode mode);
+
+  static void resetForTests();
+};
+
+}  // namespace velmorine

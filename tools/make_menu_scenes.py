@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Writes the first scene and the menu scene (assets/scenes/first.json, assets/scenes/menu.json).
+
+The menu is a 3D scene seen through its main camera: the showroom with the nine cars on a
+turntable, the levels page with one group of six missions per car, and the loading page. Every
+button is an object with a collider whose name is its command. Run from the repository root."""
+import json
+from pathlib import Path
+
+OUT = Path(__file__).resolve().parent.parent / "assets" / "scenes"
+
+CARS = [  # name, body colour, length, width, height
+    ("Lamborghini", [0.95, 0.75, 0.05], 4.5, 2.0, 1.15),
+    ("Audi", [0.75, 0.77, 0.8], 4.6, 1.9, 1.35),
+    ("Chevrolet", [0.85, 0.1, 0.1], 4.8, 1.95, 1.3),
+    ("Saleen", [0.1, 0.3, 0.85], 4.5, 2.0, 1.15),
+    ("Nissan", [0.95, 0.95, 0.97], 4.6, 1.9, 1.3),
+    ("Mustang", [0.15, 0.55, 0.25], 4.8, 1.9, 1.35),
+    ("Acura", [0.55, 0.1, 0.55], 4.4, 1.9, 1.2),
+    ("Aston", [0.2, 0.22, 0.25], 4.7, 1.95, 1.25),
+    ("Ferrari", [0.8, 0.0, 0.0], 4.6, 2.0, 1.15),
+]
+
+# Buttons sit in a plane 4 units in front of the camera.
+PLANE_Z = -3.0
+BUTTON = [0.25, 0.3, 0.42]
+ACCENT = [0.95, 0.55, 0.1]
+LOCKED = [0.3, 0.3, 0.33]
+
+
+def obj(name, position=None, components=None, children=None, **extra):
+    node = {"name": name}
+    if position is not None:
+        node["position"] = position
+    node.update(extra)
+    if components:
+        node["components"] = components
+    if children:
+        node["children"] = children
+    return node
+
+
+def ref(path):
+    return {"ref": path}
+
+
+def text(content, size, color=(1, 1, 1), anchor="MiddleCenter"):
+    return {"type": "TextMesh", "text": content, "size": size, "color": list(color), "anchor": anchor}
+
+
+def box(size, color, **kw):
+    c = {"type": "MeshRenderer", "mesh": "box", "size": size, "color": list(color)}
+    c.update(kw)
+    return c
+
+
+def quad(size, texture, **kw):
+    c = {"type": "MeshRenderer", "mesh": "quad", "size": [size[0], size[1], 1], "texture": texture,
+         "transparent": True, "unlit": True}
+    c.update(kw)
+    return c
+
+
+def collider(size):
+    return {"type": "BoxCollider", "size": size}
+
+
+def button(name, label, position, notify, size=(1.4, 0.45), color=BUTTON, text_size=0.22, extra=None):
+    comps = [box([size[0], size[1], 0.08], color, unlit=True), collider([size[0], size[1], 0.1])]
+    if notify:
+        comps.append({"type": "MenuButton", "notifyObject": ref(notify)})
+    comps += extra or []
+    return obj(name, position, comps,
+               [obj("Label", [0, 0, -0.06], [text(label, text_size)])])
+
+
+def camera_and_light(background):
+    return [
+        obj("MainCamera", [0, 1.6, -7], [{"type": "Camera", "fieldOfView": 50, "nearClipPlane": 0.1,
+                                           "farClipPlane": 200, "clearFlags": "Skybox",
+                                           "backgroundColor": background}], tag="MainCamera"),
+        obj("Sun", [0, 10, -5], [{"type": "Light", "color": [1, 0.97, 0.9], "intensity": 1.1}],
+            rotation=[50, 30, 0]),
+        obj("Sky", None, [{"type": "Skybox", "topColor": [0.05, 0.07, 0.16], "horizonColor": [0.28, 0.22, 0.35],
+                           "groundColor": [0.06, 0.06, 0.08], "ambientColor": [0.45, 0.45, 0.5]}]),
+    ]
+
+
+def sounds():
+    return obj("SoundEffects", None, [
+        {"type": "AudioSource"},
+        {"type": "SoundEffects", "checkPointSound": "checkpoint", "deathSound": "death", "winSound": "win",
+         "pauseSound": "pause", "buttonClick": "buttonClick", "buttonClick2": "buttonClick2",
+         "buttonClick3": "buttonClick3"},
+    ])
+
+
+def showroom_car(name, color, length, width, height):
+    wheels = []
+    r = 0.36
+    for i, (x, z) in enumerate([(-1, 1), (1, 1), (-1, -1), (1, -1)]):
+        wheels.append(obj(f"Wheel{i}", [x * (width / 2 - 0.05), r, z * (length / 2 - 0.8)],
+                          [{"type": "MeshRenderer", "mesh": "wheel", "radius": r, "width": 0.26}]))
+    return obj(name, [0, 0.35, 0], [
+        {"type": "MeshRenderer", "mesh": "carBody", "size": [width, height, length], "color": color},
+        {"type": "MenuSlideEffect", "startPosition": [0, 0.35, 0], "moveVector": [0, 10, 0], "speed": 0.1},
+    ], wheels, active=False)
+
+
+def rating_bar(label, y):
+    segments = [obj(f"Segment{i}", [-0.9 + i * 0.095, 0, 0], [box([0.075, 0.14, 0.04], ACCENT, unlit=True)],
+                    active=False) for i in range(20)]
+    return obj(f"{label}Rating", [-2.2, y, PLANE_Z], [], [
+        obj("Caption", [-1.05, 0, -0.02], [text(label, 0.16, anchor="MiddleRight")]),
+        obj("Bar", [0, 0, 0], [{"type": "ProgressBarScript",
+                                 "items": [ref(f"./Segment{i}") for i in range(20)]}], segments),
+        obj("Percent", [1.15, 0, -0.02], [text("00.0", 0.16, (1, 0.85, 0.4)),
+                                         {"type": "NumberTextChangeScript"}]),
+    ])
+
+
+def cars_page():
+    children = [
+        obj("Turntable", [0, 0, 0], [{"type": "MeshRenderer", "mesh": "cylinder", "radius": 3.2, "height": 0.3,
+                                       "color": [0.2, 0.2, 0.25]}, {"type": "RotateScript"}],
+            [showroom_car(*c) for c in CARS]),
+        obj("Title", [0, 3.05, PLANE_Z], [text("", 0.42, (1, 1, 1))]),
+        obj("ChooseCar", [0, 3.45, PLANE_Z], [text("CHOOSE YOUR CAR", 0.16, (1, 0.8, 0.3)),
+                                              {"type": "ColorChangeScript", "range": 0.5, "changeValue": 0.016}]),
+        obj("LockedImage", [0, 1.75, PLANE_Z], [quad([0.8, 0.8], "menu_icon_locked"), {"type": "TrembleAnimationScript"}],
+            active=False),
+        button("Prev", "<", [-2.9, 1.3, PLANE_Z], "Showroom", size=(0.55, 0.55), text_size=0.4),
+        button("Next", ">", [2.9, 1.3, PLANE_Z], "Showroom", size=(0.55, 0.55), text_size=0.4),
+        button("StartSportMode", "SPORT", [-2.4, -0.05, PLANE_Z], "PageManager"),
+        button("StartCityMode", "CITY", [-0.8, -0.05, PLANE_Z], "PageManager"),
+        button("NextToLevels", "MISSIONS", [0.8, -0.05, PLANE_Z], "PageManager", color=ACCENT,
+               extra=[{"type": "SizeChangeAnimationScript", "scaleSize": [0.06, 0.06, 0], "scaleSpeed": 0.08}]),
+        button("LockedCampaignButton", "LOCKED", [0.8, -0.05, PLANE_Z], None, color=LOCKED),
+        button("StartOnlineMode", "ONLINE", [2.4, -0.05, PLANE_Z], "PageManager"),
+        button("LockedOnlineButton", "LOCKED", [2.4, -0.05, PLANE_Z], None, color=LOCKED),
+        rating_bar("Engine", 2.55), rating_bar("Speed", 2.3), rating_bar("Brakes", 2.05), rating_bar("Controls", 1.8),
+    ]
+    return obj("CarsPage", None, [], children)
+
+
+def level_entry(index):
+    col, row = index % 3, index // 3
+    x, y = -2.1 + col * 2.1, 2.35 - row * 1.45
+    stars = [obj(f"Star{i}", [-0.35 + i * 0.35, -0.38, -0.06], [quad([0.3, 0.3], "menu_star_black")]) for i in range(3)]
+    return obj(f"Level{index}", [x, y, PLANE_Z], [
+        box([1.9, 1.25, 0.08], [0.16, 0.18, 0.26], unlit=True),
+        collider([1.9, 1.25, 0.1]),
+        {"type": "LevelContainerScript", "levelIndex": index, "typeIcon": ref("./Icon"),
+         "checkpointIocn": "menu_icon_checkpoints", "jumpIcon": "menu_icon_jump", "lapIcon": "menu_icon_lap",
+         "raceIcon": "menu_icon_race", "lockedIcon": "menu_icon_locked",
+         "starIcons": [ref(f"./Star{i}") for i in range(3)], "blackStarIcon": "menu_star_black",
+         "yellowStarIcon": "menu_star_yellow", "titleText": ref("./Title")},
+    ], [
+        obj("Icon", [0, 0.22, -0.06], [quad([0.5, 0.5], "menu_icon_locked")]),
+        obj("Title", [0, -0.1, -0.06], [text("Locked", 0.17)]),
+    ] + stars)
+
+
+def levels_page():
+    groups = []
+    for name, *_ in CARS:
+        groups.append(obj("Levels" + name, None, [{"type": "SelectedCarGroup"}],
+                          [obj("Entries", None, [], [level_entry(i) for i in range(6)], active=False)]))
+    return obj("LevelsPage", None, [], [
+        obj("Heading", [0, 3.35, PLANE_Z], [text("MISSIONS", 0.3, (1, 0.8, 0.3))]),
+        button("BackToCars", "BACK", [-2.6, -0.1, PLANE_Z], "PageManager"),
+    ] + groups)
+
+
+def loading_page():
+    return obj("LoadingPage", None, [], [
+        obj("LevelTitle", [0, 2.9, PLANE_Z], [text("", 0.4)]),
+        obj("LevelDescription", [0, 2.3, PLANE_Z], [text("", 0.22, (1, 0.85, 0.4))]),
+        obj("Hint1", [0, 1.7, PLANE_Z], [text("", 0.16)]),
+        obj("Hint2", [0, 1.4, PLANE_Z], [text("", 0.16)]),
+        obj("Spinner", [0, 0.55, PLANE_Z], [quad([0.7, 0.7], "menu_spinner_0"),
+                                            {"type": "GifScript", "framesPerSecond": 12,
+                                             "frames": [f"menu_spinner_{i}" for i in range(8)]}]),
+        obj("LoadingText", [0, -0.05, PLANE_Z], [text("LOADING...", 0.2), {"type": "ColorChangeScript"}]),
+    ], active=False)
+
+
+def menu_scene():
+    objects = camera_and_light([0.08, 0.08, 0.12]) + [
+        sounds(),
+        obj("MenuInput", None, [{"type": "MenuInputManager"}]),
+        obj("Performance", None, [{"type": "PerformanceUtilScript"}]),
+        obj("PageManager", None, [{
+            "type": "MenuPageManager", "carsPage": ref("CarsPage"), "levelsPage": ref("LevelsPage"),
+            "loadingPage": ref("LoadingPage"), "title": ref("LoadingPage/LevelTitle"),
+            "levelDescription": ref("LoadingPage/LevelDescription"), "getStarsHint1": ref("LoadingPage/Hint1"),
+            "getStarsHint2": ref("LoadingPage/Hint2"), "totalStarsText": ref("TotalStars/Value")}]),
+        obj("TotalStars", [2.75, 3.35, PLANE_Z], [], [
+            obj("Star", [-0.45, 0, 0], [quad([0.3, 0.3], "menu_star_yellow")]),
+            obj("Value", [0.05, 0, -0.02], [text("0", 0.22, anchor="MiddleLeft")]),
+        ]),
+        obj("Showroom", None, [
+            {"type": "Menu3DObjectSelectorController",
+             "registered3dObjects": [ref(f"CarsPage/Turntable/{c[0]}") for c in CARS],
+             "title": ref("CarsPage/Title"), "lockedImage": ref("CarsPage/LockedImage"),
+             "campaignButton": ref("CarsPage/NextToLevels"), "lockedCampaignButton": ref("CarsPage/LockedCampaignButton"),
+             "onlineButton": ref("CarsPage/StartOnlineMode"), "lockedOnlineButton": ref("CarsPage/LockedOnlineButton")},
+            {"type": "ObjectParameterManager",
+             "engine": {"progressBar": ref("CarsPage/EngineRating/Bar"), "percentText": ref("CarsPage/EngineRating/Percent")},
+             "speed": {"progressBar": ref("CarsPage/SpeedRating/Bar"), "percentText": ref("CarsPage/SpeedRating/Percent")},
+             "brakes": {"progressBar": ref("CarsPage/BrakesRating/Bar"), "percentText": ref("CarsPage/BrakesRating/Percent")},
+             "controls": {"progressBar": ref("CarsPage/ControlsRating/Bar"),
+                          "percentText": ref("CarsPage/ControlsRating/Percent")}},
+        ]),
+        cars_page(), levels_page(), loading_page(),
+        obj("Floor", [0, -0.05, 4], [box([40, 0.1, 30], [0.1, 0.1, 0.13])]),
+    ]
+    return {"objects": objects}
+
+
+def first_scene():
+    return {"objects": camera_and_light([0, 0, 0]) + [
+        obj("Services", None, [{"type": "NativeController"}, {"type": "InterstitialPresenter"},
+                               {"type": "RatePromptPresenter"}]),
+        obj("Logo", [0, 1.8, PLANE_Z], [text("VELMORINE", 0.6, (1, 0.75, 0.2))]),
+        obj("Loader", None, [{"type": "SceneLauncher", "sceneName": "menu", "delay": 0.5}]),
+    ]}
+
+
+def main():
+    OUT.mkdir(parents=True, exist_ok=True)
+    for name, scene in (("first", first_scene()), ("menu", menu_scene())):
+        (OUT / f"{name}.json").write_text(json.dumps(scene, indent=1) + "\n")
+
+
+if __name__ == "__main__":
+    main()
