@@ -1,0 +1,10 @@
+#include "engine/gui/gui_module.hpp"
+
+#include "engine/gui/gui.hpp"
+
+namespace engine {
+
+void GuiModule::onGuiBegin() { Gui::beginFrame(); }
+void GuiModule::onGui() { Gui::endFrame(); }
+
+}  // namespace engine

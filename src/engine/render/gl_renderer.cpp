@@ -1,0 +1,662 @@
+#include "engine/render/gl_renderer.hpp"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/game_object.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/font_atlas.hpp"
+#include "engine/render/gl_texture_cache.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/particle_system.hpp"
+#include "engine/render/render_settings.hpp"
+#include "engine/render/text_mesh.hpp"
+
+namespace engine {
+namespace {
+
+// GL names of meshes that went away; freed on the render thread at the next frame.
+std::vector<GLuint>& pendingBuffers() {
+  static std::vector<GLuint> v;
+  return v;
+}
+std::vector<GLuint>& pendingArrays() {
+  static std::vector<GLuint> v;
+  return v;
+}
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+  std::uint32_t revision = 0;
+  ~GpuMesh() {
+    if (vbo) pendingBuffers().push_back(vbo);
+    if (ibo) pendingBuffers().push_back(ibo);
+    if (vao) pendingArrays().push_back(vao);
+  }
+};
+
+const char* kMeshVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform mat4 uLightViewProj;
+uniform vec2 uTiling;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShadow;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMat * aNormal;
+  vUv = aUv * uTiling;
+  vColor = aColor;
+  vShadow = uLightViewProj * world;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFs = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShadow;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform bool uUseTex;
+uniform bool uLit;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform int uFogMode;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+uniform bool uShadows;
+uniform highp sampler2DShadow uShadowMap;
+out vec4 fragColor;
+float shadowFactor(vec3 n) {
+  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float bias = 0.0015 + 0.003 * (1.0 - abs(dot(n, uLightDir)));
+  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+  float s = 0.0;
+  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
+  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));
+  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias));
+  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
+  return s * 0.25;
+}
+void main() {
+  vec4 c = uColor * vColor;
+  if (uUseTex) c *= texture(uTex, vUv);
+  if (uLit) {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    if (uShadows && diffuse > 0.0) diffuse *= shadowFactor(n);
+    c.rgb *= uAmbient + uLightColor * diffuse;
+    if (uFogMode != 0) {
+      float d = length(vWorld - uCamPos);
+      float f = uFogMode == 1 ? clamp((uFogParams.y - d) / (uFogParams.y - uFogParams.x), 0.0, 1.0)
+                              : exp(-uFogParams.z * d);
+      c.rgb = mix(uFogColor, c.rgb, f);
+    }
+  }
+  if (c.a < 0.004) discard;
+  fragColor = c;
+}
+)";
+
+const char* kSkyVs = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+out vec4 fragColor;
+void main() {
+  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uCamPos);
+  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, 0.6)) : mix(uHorizon, uGround, pow(-dir.y, 0.4));
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kDepthVs = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kDepthFs = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+GLuint compile(GLenum type, const std::string& src) {
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    log::error(std::string("Shader compile failed: ") + buf);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+struct Program {
+  GLuint id = 0;
+  std::unordered_map<std::string, GLint> locations;
+  GLint loc(const char* name) {
+    auto it = locations.find(name);
+    if (it != locations.end()) return it->second;
+    GLint l = glGetUniformLocation(id, name);
+    locations.emplace(name, l);
+    return l;
+  }
+};
+
+bool link(Program& prog, const std::string& header, const char* vs, const char* fs) {
+  GLuint v = compile(GL_VERTEX_SHADER, header + vs), f = compile(GL_FRAGMENT_SHADER, header + fs);
+  if (!v || !f) return false;
+  prog.id = glCreateProgram();
+  glAttachShader(prog.id, v);
+  glAttachShader(prog.id, f);
+  glLinkProgram(prog.id);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetProgramInfoLog(prog.id, sizeof buf, nullptr, buf);
+    log::error(std::string("Shader link failed: ") + buf);
+    return false;
+  }
+  return true;
+}
+
+void normalMatrix(const Mat4& model, float out[9]) {
+  Mat4 inv = model.inverse();
+  // Inverse transpose, upper 3x3, column-major.
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.at(c, r);
+}
+
+float det3(const Mat4& m) {
+  return m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
+         m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
+         m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
+}
+
+struct Plane {
+  float a, b, c, d;
+};
+
+// The six clip planes of a view-projection matrix (normals point inward).
+void frustumPlanes(const Mat4& m, Plane out[6]) {
+  auto row = [&](int r) { return Vec4{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)}; };
+  Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  auto make = [](Vec4 a, Vec4 b, float s) {
+    Plane p{a.x + s * b.x, a.y + s * b.y, a.z + s * b.z, a.w + s * b.w};
+    float len = std::sqrt(p.a * p.a + p.b * p.b + p.c * p.c);
+    if (len > 0) p = {p.a / len, p.b / len, p.c / len, p.d / len};
+    return p;
+  };
+  out[0] = make(r3, r0, 1);
+  out[1] = make(r3, r0, -1);
+  out[2] = make(r3, r1, 1);
+  out[3] = make(r3, r1, -1);
+  out[4] = make(r3, r2, 1);
+  out[5] = make(r3, r2, -1);
+}
+
+bool sphereVisible(const Plane planes[6], Vec3 c, float r) {
+  for (int i = 0; i < 6; ++i)
+    if (planes[i].a * c.x + planes[i].b * c.y + planes[i].c * c.z + planes[i].d < -r) return false;
+  return true;
+}
+
+struct DrawItem {
+  const Mesh* mesh = nullptr;
+  Mat4 model;
+  Material material;
+  float sortDepth = 0;
+  bool castShadows = false;
+};
+
+}  // namespace
+
+struct GlRenderer::State {
+  bool es = false;
+  std::string header;
+  Program mesh, sky, depth;
+  GLuint skyVao = 0;
+  GLuint whiteTex = 0;
+  // Multisampled target.
+  GLuint msFbo = 0, msColor = 0, msDepth = 0;
+  int msW = 0, msH = 0, msSamples = 0;
+  int maxSamples = 0;
+  // Shadow map.
+  GLuint shadowFbo = 0, shadowTex = 0;
+  int shadowSize = 2048;
+  // Particle meshes rebuilt every frame.
+  std::unordered_map<const ParticleSystem*, std::shared_ptr<Mesh>> particleMeshes;
+  std::vector<DrawItem> opaque, transparent;
+};
+
+GlRenderer::GlRenderer() : s_(std::make_unique<State>()) {}
+
+GlRenderer::~GlRenderer() {
+  if (!s_) return;
+  GlTextureCache::shutdown();
+  if (s_->whiteTex) glDeleteTextures(1, &s_->whiteTex);
+  if (s_->msFbo) glDeleteFramebuffers(1, &s_->msFbo);
+  if (s_->msColor) glDeleteRenderbuffers(1, &s_->msColor);
+  if (s_->msDepth) glDeleteRenderbuffers(1, &s_->msDepth);
+  if (s_->shadowFbo) glDeleteFramebuffers(1, &s_->shadowFbo);
+  if (s_->shadowTex) glDeleteTextures(1, &s_->shadowTex);
+  if (s_->skyVao) glDeleteVertexArrays(1, &s_->skyVao);
+  glDeleteProgram(s_->mesh.id);
+  glDeleteProgram(s_->sky.id);
+  glDeleteProgram(s_->depth.id);
+}
+
+const char* GlRenderer::glslVersionLine() const { return s_->es ? "#version 300 es" : "#version 330 core"; }
+
+std::unique_ptr<GlRenderer> GlRenderer::create(bool es) {
+  std::unique_ptr<GlRenderer> r(new GlRenderer());
+  auto& s = *r->s_;
+  s.es = es;
+  s.header = std::string(r->glslVersionLine()) + "\nprecision highp float;\nprecision highp int;\n";
+  if (!link(s.mesh, s.header, kMeshVs, kMeshFs) || !link(s.sky, s.header, kSkyVs, kSkyFs) ||
+      !link(s.depth, s.header, kDepthVs, kDepthFs))
+    return nullptr;
+  glGenVertexArrays(1, &s.skyVao);
+  glGenTextures(1, &s.whiteTex);
+  glBindTexture(GL_TEXTURE_2D, s.whiteTex);
+  const unsigned char white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  GlTextureCache::init();
+  glGetIntegerv(GL_MAX_SAMPLES, &s.maxSamples);
+
+  // Shadow map: a depth texture compared in the shader.
+  glGenTextures(1, &s.shadowTex);
+  glBindTexture(GL_TEXTURE_2D, s.shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, s.shadowSize, s.shadowSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &s.shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s.shadowTex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    log::warning("Shadow map framebuffer incomplete: shadows are off");
+    glDeleteFramebuffers(1, &s.shadowFbo);
+    s.shadowFbo = 0;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  log::info(std::string("Renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
+            reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  return r;
+}
+
+namespace {
+
+void uploadMesh(const Mesh& m) {
+  auto gpu = std::static_pointer_cast<GpuMesh>(m.rendererData);
+  if (gpu && gpu->revision == m.revision()) return;
+  if (!gpu) {
+    gpu = std::make_shared<GpuMesh>();
+    glGenVertexArrays(1, &gpu->vao);
+    glGenBuffers(1, &gpu->vbo);
+    glGenBuffers(1, &gpu->ibo);
+    m.rendererData = gpu;
+  }
+  glBindVertexArray(gpu->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(Vertex)), m.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(),
+               GL_STATIC_DRAW);
+  auto attr = [](GLuint i, GLint n, std::size_t offset) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
+  };
+  attr(0, 3, offsetof(Vertex, position));
+  attr(1, 3, offsetof(Vertex, normal));
+  attr(2, 2, offsetof(Vertex, uv));
+  attr(3, 4, offsetof(Vertex, color));
+  gpu->count = GLsizei(m.indices.size());
+  gpu->revision = m.revision();
+}
+
+void drawMesh(const Mesh& m) {
+  auto gpu = std::static_pointer_cast<GpuMesh>(m.rendererData);
+  glBindVertexArray(gpu->vao);
+  glDrawElements(GL_TRIANGLES, gpu->count, GL_UNSIGNED_INT, nullptr);
+}
+
+void setMat4(Program& p, const char* name, const Mat4& m) { glUniformMatrix4fv(p.loc(name), 1, GL_FALSE, m.m); }
+void setVec3(Program& p, const char* name, Vec3 v) { glUniform3f(p.loc(name), v.x, v.y, v.z); }
+void setRgb(Program& p, const char* name, Color c) { glUniform3f(p.loc(name), c.r, c.g, c.b); }
+
+}  // namespace
+
+void GlRenderer::renderFrame(int width, int height) {
+  auto& s = *s_;
+  stats_ = {};
+  // Free GL objects of meshes that went away.
+  if (!pendingBuffers().empty()) {
+    glDeleteBuffers(GLsizei(pendingBuffers().size()), pendingBuffers().data());
+    pendingBuffers().clear();
+  }
+  if (!pendingArrays().empty()) {
+    glDeleteVertexArrays(GLsizei(pendingArrays().size()), pendingArrays().data());
+    pendingArrays().clear();
+  }
+  width = std::max(1, width);
+  height = std::max(1, height);
+
+  // Multisampled target when anti-aliasing is on.
+  int samples = std::min(RenderSettings::antiAliasing(), s.maxSamples);
+  if (samples > 0 && (s.msW != width || s.msH != height || s.msSamples != samples || !s.msFbo)) {
+    if (!s.msFbo) {
+      glGenFramebuffers(1, &s.msFbo);
+      glGenRenderbuffers(1, &s.msColor);
+      glGenRenderbuffers(1, &s.msDepth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, s.msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, s.msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.msFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.msColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.msDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      log::warning("Multisampled framebuffer incomplete: anti-aliasing is off");
+      RenderSettings::setAntiAliasing(0);
+      samples = 0;
+    }
+    s.msW = width;
+    s.msH = height;
+    s.msSamples = samples;
+  }
+  GLuint target = samples > 0 ? s.msFbo : 0;
+
+  auto bindTexture = [&](const Texture* t) {
+    glActiveTexture(GL_TEXTURE0);
+    GLuint id = GlTextureCache::get(t);
+    glBindTexture(GL_TEXTURE_2D, id ? id : s.whiteTex);
+    return id != 0;
+  };
+
+  Light* light = Light::main();
+  Vec3 lightDir = light ? light->direction().normalized() : Vec3{0.3f, -1, 0.4f}.normalized();
+  Color lightColor = light ? Color{light->color.r * light->intensity, light->color.g * light->intensity,
+                                   light->color.b * light->intensity, 1}
+                           : Color{0, 0, 0, 1};
+  Color ambient = RenderSettings::ambientLight();
+  if (!light) ambient = {1, 1, 1, 1};
+
+  auto cameras = Camera::allCameras();
+  auto renderers = MeshRenderer::allRenderers();
+  auto texts = TextMesh::allTexts();
+  auto systems = ParticleSystem::allSystems();
+
+  // Shadow pass, from the main light around the main camera.
+  Mat4 lightViewProj;
+  bool shadowsOn = false;
+  Camera* mainCam = Camera::main();
+  if (RenderSettings::shadows() && light && light->shadows && s.shadowFbo && mainCam) {
+    Vec3 focus = mainCam->transform().position() + mainCam->transform().forward() * 20.0f;
+    float range = 45;
+    Mat4 view = Mat4::view(focus - lightDir * 150.0f, Quat::lookRotation(lightDir));
+    lightViewProj = Mat4::orthographic(range, 1, 1, 300) * view;
+    glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
+    glViewport(0, 0, s.shadowSize, s.shadowSize);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(s.depth.id);
+    setMat4(s.depth, "uViewProj", lightViewProj);
+    Plane planes[6];
+    frustumPlanes(lightViewProj, planes);
+    for (MeshRenderer* r : renderers) {
+      const Mesh* m = r->mesh().get();
+      if (!m || m->indices.empty() || !r->castShadows || r->materials.empty() || r->materials[0].transparent ||
+          r->materials[0].unlit)
+        continue;
+      Mat4 model = r->transform().localToWorldMatrix();
+      Vec3 ls = r->transform().lossyScale();
+      float radius = m->bounds().size().length() * 0.5f * std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+      if (!sphereVisible(planes, model.transformPoint(m->bounds().center()), radius)) continue;
+      uploadMesh(*m);
+      setMat4(s.depth, "uModel", model);
+      drawMesh(*m);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    shadowsOn = true;
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, width, height);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  Skybox* sky = Skybox::current();
+  for (Camera* cam : cameras) {
+    Mat4 view = cam->viewMatrix(), proj = cam->projectionMatrix(), vp = proj * view;
+    Vec3 camPos = cam->transform().position();
+    Vec3 camFwd = cam->transform().forward();
+    switch (cam->clearFlags) {
+      case CameraClearFlags::SolidColor:
+        glClearColor(cam->backgroundColor.r, cam->backgroundColor.g, cam->backgroundColor.b, 1);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+      case CameraClearFlags::Skybox: {
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glUseProgram(s.sky.id);
+        setMat4(s.sky, "uInvViewProj", vp.inverse());
+        setVec3(s.sky, "uCamPos", camPos);
+        Skybox defaults;
+        const Skybox& k = sky ? *sky : defaults;
+        setRgb(s.sky, "uTop", k.topColor);
+        setRgb(s.sky, "uHorizon", RenderSettings::fogMode() != FogMode::Off ? RenderSettings::fogColor() : k.horizonColor);
+        setRgb(s.sky, "uGround", k.groundColor);
+        glBindVertexArray(s.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        break;
+      }
+      case CameraClearFlags::Depth:
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+      case CameraClearFlags::Nothing:
+        break;
+    }
+
+    Plane planes[6];
+    frustumPlanes(vp, planes);
+    s.opaque.clear();
+    s.transparent.clear();
+    auto inMask = [&](const Component* c) { return (cam->cullingMask & Layers::bit(c->gameObject().layer())) != 0; };
+    auto visible = [&](const Mesh& m, const Mat4& model, const Transform& t) {
+      Vec3 ls = t.lossyScale();
+      float radius = m.bounds().size().length() * 0.5f * std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+      if (sphereVisible(planes, model.transformPoint(m.bounds().center()), radius + 0.01f)) return true;
+      ++stats_.culled;
+      return false;
+    };
+    for (MeshRenderer* r : renderers) {
+      const Mesh* m = r->mesh().get();
+      if (!m || m->indices.empty() || !inMask(r) || r->materials.empty()) continue;
+      DrawItem item{m, r->transform().localToWorldMatrix(), r->materials[0], 0, r->castShadows};
+      if (!visible(*m, item.model, r->transform())) continue;
+      if (item.material.transparent) {
+        item.sortDepth = dot(item.model.transformPoint(m->bounds().center()) - camPos, camFwd);
+        s.transparent.push_back(item);
+      } else {
+        s.opaque.push_back(item);
+      }
+    }
+    for (TextMesh* t : texts) {
+      if (!inMask(t)) continue;
+      const Mesh& m = t->mesh();
+      if (m.indices.empty()) continue;
+      Material mat;
+      mat.texture = FontAtlas::get() ? FontAtlas::get()->texture() : nullptr;
+      mat.transparent = true;
+      mat.unlit = true;
+      DrawItem item{&m, t->transform().localToWorldMatrix(), mat, 0, false};
+      if (!visible(m, item.model, t->transform())) continue;
+      item.sortDepth = dot(t->transform().position() - camPos, camFwd);
+      s.transparent.push_back(item);
+    }
+    for (ParticleSystem* p : systems) {
+      if (!inMask(p) || p->particles().empty() || cam->orthographic) continue;
+      auto& pm = s.particleMeshes[p];
+      if (!pm) pm = std::make_shared<Mesh>();
+      pm->vertices.clear();
+      pm->indices.clear();
+      Vec3 right = cam->transform().right(), up = cam->transform().up();
+      bool rain = p->kind == ParticleSystem::Kind::Rain;
+      float w = p->particleSize, h = rain ? std::max(p->speed * 0.035f, w * 4) : p->particleSize;
+      Vec3 fallDir = rain ? (p->wind + Vec3{0, -p->speed, 0}).normalized() : up;
+      for (const auto& q : p->particles()) {
+        Vec3 side = rain ? cross(fallDir, q.position - camPos).normalized() * (w * 0.5f) : right * (w * 0.5f);
+        Vec3 along = rain ? fallDir * (h * 0.5f) : up * (h * 0.5f);
+        auto base = std::uint32_t(pm->vertices.size());
+        Vec3 n = (camPos - q.position).normalized();
+        pm->vertices.push_back({q.position - side - along, n, {0, 0}, p->color});
+        pm->vertices.push_back({q.position + side - along, n, {1, 0}, p->color});
+        pm->vertices.push_back({q.position + side + along, n, {1, 1}, p->color});
+        pm->vertices.push_back({q.position - side + along, n, {0, 1}, p->color});
+        pm->indices.insert(pm->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+      }
+      pm->changed();
+      Material mat;
+      mat.transparent = true;
+      mat.unlit = true;
+      s.transparent.push_back({pm.get(), Mat4::identity(), mat, 1e9f, false});
+    }
+    std::stable_sort(s.transparent.begin(), s.transparent.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.sortDepth > b.sortDepth; });
+
+    glUseProgram(s.mesh.id);
+    setMat4(s.mesh, "uViewProj", vp);
+    setMat4(s.mesh, "uLightViewProj", lightViewProj);
+    setVec3(s.mesh, "uLightDir", lightDir);
+    setRgb(s.mesh, "uLightColor", lightColor);
+    setRgb(s.mesh, "uAmbient", ambient);
+    setVec3(s.mesh, "uCamPos", camPos);
+    FogMode fog = RenderSettings::fogMode();
+    glUniform1i(s.mesh.loc("uFogMode"), fog == FogMode::Off ? 0 : fog == FogMode::Linear ? 1 : 2);
+    setRgb(s.mesh, "uFogColor", RenderSettings::fogColor());
+    glUniform3f(s.mesh.loc("uFogParams"), RenderSettings::fogStart(), RenderSettings::fogEnd(), RenderSettings::fogDensity());
+    glUniform1i(s.mesh.loc("uTex"), 0);
+    glUniform1i(s.mesh.loc("uShadowMap"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, s.shadowTex);
+    glActiveTexture(GL_TEXTURE0);
+    bool camShadows = shadowsOn && !cam->orthographic;
+
+    auto drawItem = [&](const DrawItem& it) {
+      uploadMesh(*it.mesh);
+      setMat4(s.mesh, "uModel", it.model);
+      float nm[9];
+      normalMatrix(it.model, nm);
+      glUniformMatrix3fv(s.mesh.loc("uNormalMat"), 1, GL_FALSE, nm);
+      const Material& m = it.material;
+      glUniform4f(s.mesh.loc("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
+      glUniform2f(s.mesh.loc("uTiling"), m.tiling.x, m.tiling.y);
+      glUniform1i(s.mesh.loc("uUseTex"), bindTexture(m.texture) ? 1 : 0);
+      glUniform1i(s.mesh.loc("uLit"), m.unlit ? 0 : 1);
+      glUniform1i(s.mesh.loc("uShadows"), camShadows ? 1 : 0);
+      glFrontFace(det3(it.model) < 0 ? GL_CW : GL_CCW);
+      drawMesh(*it.mesh);
+      ++stats_.drawCalls;
+      stats_.triangles += it.mesh->triangleCount();
+    };
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    for (const auto& it : s.opaque) drawItem(it);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    for (const auto& it : s.transparent) drawItem(it);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  glFrontFace(GL_CCW);
+  // Forget particle meshes of systems that are gone.
+  for (auto it = s.particleMeshes.begin(); it != s.particleMeshes.end();)
+    it = std::find(systems.begin(), systems.end(), it->first) == systems.end() ? s.particleMeshes.erase(it) : std::next(it);
+
+  if (target) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+}  // namespace engine

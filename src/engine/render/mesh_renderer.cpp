@@ -1,0 +1,105 @@
+#include "engine/render/mesh_renderer.hpp"
+
+#include <cmath>
+#include <map>
+
+#include "engine/core/game_object.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/render/component_list.hpp"
+
+namespace engine {
+
+MeshRenderer::~MeshRenderer() { ComponentList<MeshRenderer>::remove(this); }
+void MeshRenderer::onEnable() { ComponentList<MeshRenderer>::add(this); }
+void MeshRenderer::onDisable() { ComponentList<MeshRenderer>::remove(this); }
+
+std::vector<MeshRenderer*> MeshRenderer::allRenderers() {
+  std::vector<MeshRenderer*> out;
+  for (auto* r : ComponentList<MeshRenderer>::all())
+    if (r->isActiveAndEnabled()) out.push_back(r);
+  return out;
+}
+
+Material& MeshRenderer::material() {
+  if (materials.empty()) materials.emplace_back();
+  return materials.front();
+}
+
+std::shared_ptr<Mesh> MeshRenderer::build(const MeshSpec& s, std::string& error) {
+  auto positive = [](float v) { return std::isfinite(v) && v > 0; };
+  auto finiteVec = [](Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  if (!finiteVec(s.size) || s.size.x < 0 || s.size.y < 0 || s.size.z < 0 || !positive(s.radius) ||
+      !positive(s.height) || !positive(s.width) || s.segments < 3 || s.segments > 256) {
+    error = "mesh parameters must be positive (segments 3..256)";
+    return nullptr;
+  }
+  // The plain primitives are shared between renderers (scale comes from the transform).
+  static std::map<std::string, std::shared_ptr<Mesh>> shared;
+  auto sharedOf = [&](const std::string& key, auto make) {
+    auto& slot = shared[key];
+    if (!slot) slot = make();
+    return slot;
+  };
+  if (s.kind == "box") {
+    if (s.size == Vec3::one()) return sharedOf("box", [] { return Mesh::box(); });
+    return Mesh::box(s.size);
+  }
+  if (s.kind == "cylinder") return Mesh::cylinder(s.radius, s.height, s.segments);
+  if (s.kind == "sphere") {
+    if (s.radius == 0.5f && s.segments == 24) return sharedOf("sphere", [] { return Mesh::sphere(); });
+    return Mesh::sphere(s.radius, s.segments, std::max(2, s.segments * 2 / 3));
+  }
+  if (s.kind == "plane") return Mesh::plane(s.size.x > 0 ? s.size.x : 10, s.size.z > 0 ? s.size.z : 10,
+                                            s.segments == 24 ? 1 : std::min(s.segments, 64));
+  if (s.kind == "quad") {
+    if (s.size == Vec3::one()) return sharedOf("quad", [] { return Mesh::quad(); });
+    return Mesh::quad(s.size.x, s.size.y);
+  }
+  if (s.kind == "road") {
+    if (s.points.size() < 2) {
+      error = "a road needs at least two points";
+      return nullptr;
+    }
+    for (Vec3 p : s.points)
+      if (!finiteVec(p)) {
+        error = "road points must be finite";
+        return nullptr;
+      }
+    return Mesh::road(s.points, s.width, s.closed);
+  }
+  if (s.kind == "heightfield") {
+    const Texture* t = s.heightmap.empty() ? nullptr : Texture::load(s.heightmap);
+    if (!t || t->pixels().empty()) {
+      error = "heightfield needs a readable heightmap texture";
+      return nullptr;
+    }
+    const auto& px = t->pixels();
+    std::vector<float> h(std::size_t(t->width()) * std::size_t(t->height()));
+    // Image row 0 is the far edge (z = size.z).
+    for (int z = 0; z < t->height(); ++z)
+      for (int x = 0; x < t->width(); ++x)
+        h[std::size_t(z) * std::size_t(t->width()) + std::size_t(x)] =
+            px[(std::size_t(t->height() - 1 - z) * std::size_t(t->width()) + std::size_t(x)) * 4] / 255.0f;
+    return Mesh::heightfield(h, t->width(), t->height(), s.size);
+  }
+  if (s.kind == "carBody") {
+    Vec3 d = s.size == Vec3::one() ? Vec3{1.8f, 1.35f, 4.2f} : s.size;
+    return Mesh::carBody(d.z, d.x, d.y);
+  }
+  if (s.kind == "wheel") return Mesh::wheel(s.radius == 0.5f ? 0.35f : s.radius, s.width == 1 ? 0.25f : s.width);
+  error = "unknown mesh kind \"" + s.kind + "\"";
+  return nullptr;
+}
+
+bool MeshRenderer::setMesh(const MeshSpec& spec) {
+  std::string error;
+  auto m = build(spec, error);
+  if (!m) {
+    log::error("MeshRenderer on " + gameObject().name() + ": " + error);
+    return false;
+  }
+  mesh_ = std::move(m);
+  return true;
+}
+
+}  // namespace engine

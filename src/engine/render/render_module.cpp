@@ -1,0 +1,167 @@
+#include "engine/render/render_module.hpp"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/window_input.hpp"
+#include "engine/platform/data_paths.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/render/gl_renderer.hpp"
+#include "engine/render/imgui_gui_backend.hpp"
+#include "engine/render/particle_system.hpp"
+#include "engine/render/screenshot.hpp"
+
+namespace engine {
+namespace {
+
+double nowSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::unique_ptr<RenderModule> RenderModule::create(const WindowOptions& options) {
+  auto window = Window::open(options);
+  if (!window) return nullptr;
+  auto renderer = GlRenderer::create(window->isEs());
+  if (!renderer) return nullptr;
+  std::unique_ptr<RenderModule> m(new RenderModule());
+  m->window_ = std::move(window);
+  m->renderer_ = std::move(renderer);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImFont* font = nullptr;
+  for (const auto& path : {(DataPaths::assetsDir() / "fonts" / "DejaVuSans.ttf").string(),
+                           std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}) {
+    if (std::filesystem::exists(path) && (font = io.Fonts->AddFontFromFileTTF(path.c_str(), 32.0f))) break;
+  }
+  if (!font) font = io.Fonts->AddFontDefault();
+  ImGui_ImplSDL2_InitForOpenGL(m->window_->sdlWindow(), m->window_->glContext());
+  ImGui_ImplOpenGL3_Init(m->renderer_->glslVersionLine());
+  m->gui_ = std::make_unique<ImGuiGuiBackend>(font);
+  Gui::setBackend(m->gui_.get());
+  m->input_ = std::make_unique<WindowInput>();
+  ParticleSystem::setSimulateInUpdate(true);
+  m->updateSizes();
+  return m;
+}
+
+RenderModule::~RenderModule() {
+  if (Gui::backend() == gui_.get()) Gui::setBackend(nullptr);
+  ParticleSystem::setSimulateInUpdate(false);
+  if (ImGui::GetCurrentContext()) {
+    if (imguiFrame_) ImGui::EndFrame();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+  }
+  renderer_.reset();
+}
+
+void RenderModule::updateSizes() {
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  window_->windowSize(ww, wh);
+  window_->drawableSize(dw, dh);
+  input_->setSizes(ww, wh, dw, dh);
+  if (dw > 0 && dh > 0) Engine::instance().setScreenSize(dw, dh);
+}
+
+void RenderModule::requestScreenshot(std::string path, float atSeconds, std::function<void(bool)> done) {
+  screenshotPath_ = std::move(path);
+  screenshotAt_ = atSeconds;
+  screenshotDone_ = std::move(done);
+}
+
+void RenderModule::onEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        Engine::instance().requestQuit();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSizes();
+        break;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
+                              (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+          window_->toggleFullscreen();
+          updateSizes();
+        }
+        break;
+      default:
+        break;
+    }
+    input_->handleEvent(e);
+  }
+  input_->pollDevices();
+}
+
+void RenderModule::onRender() {
+  renderStart_ = nowSeconds();
+  int w = 0, h = 0;
+  window_->drawableSize(w, h);
+  renderer_->renderFrame(w, h);
+}
+
+void RenderModule::onGuiBegin() {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  // GUI coordinates are drawable pixels, as the screen size is.
+  int w = 0, h = 0;
+  window_->drawableSize(w, h);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(float(w), float(h));
+  io.DisplayFramebufferScale = ImVec2(1, 1);
+  ImGui::NewFrame();
+  imguiFrame_ = true;
+  if (Gui::backend() != gui_.get()) Gui::setBackend(gui_.get());
+}
+
+void RenderModule::onGui() {}
+
+void RenderModule::onPresent() {
+  int w = 0, h = 0;
+  window_->drawableSize(w, h);
+  if (imguiFrame_) {
+    ImGui::Render();
+    imguiFrame_ = false;
+    glViewport(0, 0, w, h);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+  if (!screenshotPath_.empty() && Time::unscaledTime() >= screenshotAt_) {
+    std::string path = std::move(screenshotPath_);
+    screenshotPath_.clear();
+    bool ok = Screenshot::savePng(path, w, h, Screenshot::readFramebuffer(w, h));
+    if (ok) log::info("Screenshot written: " + path);
+    if (auto done = std::move(screenshotDone_)) done(ok);
+  }
+  window_->swap();
+  double end = nowSeconds();
+  lastWork_ = renderStart_ > 0 ? end - renderStart_ : 0;
+  // Pace to the target frame rate.
+  int target = Time::targetFrameRate();
+  if (target > 0) {
+    double period = 1.0 / target;
+    if (nextPresent_ <= 0 || end - nextPresent_ > period) nextPresent_ = end;
+    nextPresent_ += period;
+    double wait = nextPresent_ - nowSeconds();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+// The window run's renderer in the frame loop: pumps window events (quit, resize, F11 or
+// Alt+Enter for fullscreen, input for WindowInput) in onEvents, draws every camera in onRender,
+// starts the ImGui frame and installs the GUI backend in onGuiBegin, and in onPresent draws the
+// GUI, takes a requested screenshot, swaps and waits out the rest of the frame for the target
+// frame rate. The engine's screen size follows the drawable size.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/engine_module.hpp"
+#include "engine/render/window.hpp"
+
+namespace engine {
+
+class GlRenderer;
+class ImGuiGuiBackend;
+class WindowInput;
+
+class RenderModule : public EngineModule {
+ public:
+  // Opens the window and GL; null (logged) when that fails. Also registers nothing: the caller
+  // adds the module to the engine.
+  static std::unique_ptr<RenderModule> create(const WindowOptions& options);
+  ~RenderModule() override;
+
+  // Saves the frame as a PNG at the first presented frame whose unscaled time is at least
+  // `atSeconds`; `done` (optional) is called with the success flag afterwards.
+  void requestScreenshot(std::string path, float atSeconds, std::function<void(bool)> done = {});
+  bool screenshotPending() const { return !screenshotPath_.empty(); }
+
+  Window& window() { return *window_; }
+  GlRenderer& renderer() { return *renderer_; }
+  // Seconds spent in onRender + onPresent of the last frame (excluding the pacing wait).
+  double lastFrameWorkSeconds() const { return lastWork_; }
+
+  void onEvents() override;
+  void onRender() override;
+  void onGuiBegin() override;
+  void onGui() override;
+  void onPresent() override;
+
+ private:
+  RenderModule() = default;
+  void updateSizes();
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<ImGuiGuiBackend> gui_;
+  std::unique_ptr<WindowInput> input_;
+  std::string screenshotPath_;
+  float screenshotAt_ = 0;
+  std::function<void(bool)> screenshotDone_;
+  double renderStart_ = 0, lastWork_ = 0, nextPresent_ = 0;
+  bool imguiFrame_ = false;
+};
+
+}  // namespace engine

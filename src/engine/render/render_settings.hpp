@@ -1,0 +1,38 @@
+#pragma once
+// Render quality and scene-wide look: anti-aliasing samples, anisotropic filtering, shadows,
+// ambient light and fog. Values can change at any time; the renderer applies them at the next
+// frame (headless runs keep the values and draw nothing).
+#include "engine/math/vec.hpp"
+
+namespace engine {
+
+enum class AnisotropicFiltering { Disable, Enable, ForceEnable };  // Enable = where a texture asks
+enum class FogMode { Off, Linear, Exponential };
+
+class RenderSettings {
+ public:
+  // 0, 2, 4 or 8 multisample samples; other values are rounded down to one of those.
+  static void setAntiAliasing(int samples);
+  static int antiAliasing();
+  static void setAnisotropicFiltering(AnisotropicFiltering mode);
+  static AnisotropicFiltering anisotropicFiltering();
+  // Set by the renderer once it knows whether the GL extension exists (false until then).
+  static bool anisotropicSupported();
+  static void setAnisotropicSupported(bool supported);
+  static void setShadows(bool on);
+  static bool shadows();
+
+  static void setAmbientLight(Color c);
+  static Color ambientLight();
+  static void setFog(FogMode mode, Color color, float start, float end, float density);
+  static FogMode fogMode();
+  static Color fogColor();
+  static float fogStart();
+  static float fogEnd();
+  static float fogDensity();
+
+  // Restores every default (tests, scene changes).
+  static void reset();
+};
+
+}  // namespace engine

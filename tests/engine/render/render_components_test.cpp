@@ -1,0 +1,129 @@
+#include "engine/render/render_components.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/particle_system.hpp"
+#include "engine/render/render_settings.hpp"
+#include "engine/render/text_mesh.hpp"
+
+namespace engine {
+namespace {
+
+class RenderComponentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerRenderComponents();
+    Engine::instance().reset();
+    RenderSettings::reset();
+    file_ = std::filesystem::temp_directory_path() / "velmorine_render_scene.json";
+  }
+  void TearDown() override {
+    Engine::instance().reset();
+    RenderSettings::reset();
+    std::filesystem::remove(file_);
+  }
+  LoadReport load(const std::string& json) {
+    std::ofstream(file_) << json;
+    return SceneLoader::loadSceneFile(file_, Engine::instance().activeScene());
+  }
+  std::filesystem::path file_;
+};
+
+TEST_F(RenderComponentsTest, SceneDataBuildsCamerasMeshesTextAndWeather) {
+  LoadReport r = load(R"({"objects": [
+    {"name": "UICamera", "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 0.5,
+       "depth": 1, "clearFlags": "Depth", "cullingMask": ["UI"]}]},
+    {"name": "Road", "components": [{"type": "MeshRenderer", "mesh": "road", "width": 6,
+       "points": [[0, 0, 0], [0, 0, 50], [20, 0, 80]], "color": [0.2, 0.2, 0.2]}]},
+    {"name": "GasPedal", "layer": "UI", "components": [{"type": "MeshRenderer", "mesh": "quad",
+       "transparent": true, "unlit": true, "color": [1, 1, 1, 0.5]}]},
+    {"name": "Info", "components": [{"type": "TextMesh", "text": "1/5", "size": 0.1, "anchor": "UpperLeft"}]},
+    {"name": "Rain", "components": [{"type": "ParticleSystem", "kind": "snow", "rate": 100}]},
+    {"name": "Sky", "components": [{"type": "Skybox", "fog": true, "fogStart": 10, "fogEnd": 90}]}
+  ]})");
+  EXPECT_EQ(r.errors, 0);
+  EXPECT_EQ(r.objects, 6);
+  Camera* ui = GameObject::find("UICamera")->getComponent<Camera>();
+  ASSERT_NE(ui, nullptr);
+  EXPECT_TRUE(ui->orthographic);
+  EXPECT_EQ(ui->clearFlags, CameraClearFlags::Depth);
+  EXPECT_EQ(ui->cullingMask, Layers::bit(Layers::index("UI")));
+  auto* road = GameObject::find("Road")->getComponent<MeshRenderer>();
+  ASSERT_TRUE(road->mesh());
+  EXPECT_GT(road->mesh()->triangleCount(), 10);
+  auto* pedal = GameObject::find("GasPedal")->getComponent<MeshRenderer>();
+  EXPECT_TRUE(pedal->material().transparent);
+  EXPECT_EQ(pedal->material().color.a, 0.5f);
+  auto* info = GameObject::find("Info")->getComponent<TextMesh>();
+  EXPECT_EQ(info->text(), "1/5");
+  EXPECT_EQ(info->anchor(), TextAnchor::UpperLeft);
+  auto* snow = GameObject::find("Rain")->getComponent<ParticleSystem>();
+  EXPECT_EQ(snow->kind, ParticleSystem::Kind::Snow);
+  EXPECT_EQ(RenderSettings::fogMode(), FogMode::Linear);
+  EXPECT_EQ(RenderSettings::fogEnd(), 90);
+}
+
+TEST_F(RenderComponentsTest, BadRenderDataIsReportedAndSkipped) {
+  LogCapture logs;
+  LoadReport r = load(R"({"objects": [
+    {"name": "A", "components": [{"type": "MeshRenderer", "mesh": "teapot"}]},
+    {"name": "B", "components": [{"type": "MeshRenderer", "mesh": "road", "points": [[0, 0, 0]]}]},
+    {"name": "C", "components": [{"type": "Camera", "clearFlags": "Sometimes"}]},
+    {"name": "D", "components": [{"type": "TextMesh", "anchor": "Nowhere"}]},
+    {"name": "E", "components": [{"type": "MeshRenderer", "mesh": "box", "segments": 1000}]},
+    {"name": "Fine", "components": [{"type": "MeshRenderer", "mesh": "sphere"}]}
+  ]})");
+  EXPECT_EQ(r.errors, 5);
+  EXPECT_TRUE(logs.contains("unknown mesh kind \"teapot\""));
+  EXPECT_TRUE(logs.contains("at least two points"));
+  EXPECT_TRUE(logs.contains("clearFlags"));
+  EXPECT_TRUE(logs.contains("unknown anchor"));
+  EXPECT_NE(GameObject::find("Fine"), nullptr);
+}
+
+TEST_F(RenderComponentsTest, TextChangesBumpTheVersionOnlyWhenTheyChangeSomething) {
+  auto& t = GameObject::create("T")->addComponent<TextMesh>();
+  unsigned v = t.version();
+  t.setText("");
+  t.setColor(Color::white());
+  t.setSize(-1);
+  EXPECT_EQ(t.version(), v);
+  t.setText("3/5");
+  t.setColor(Color::red());
+  EXPECT_EQ(t.version(), v + 2);
+}
+
+TEST_F(RenderComponentsTest, ParticlesFillTheirVolumeAndStayBounded) {
+  GameObject* o = GameObject::create("Rain");
+  o->transform().setPosition({0, 10, 0});
+  auto& p = o->addComponent<ParticleSystem>();
+  // Rain falls through the 8 m column in about half a second: this rate hits the cap.
+  p.rate = 5000;
+  p.maxParticles = 500;
+  p.area = {10, 8, 10};
+  for (int i = 0; i < 100; ++i) p.simulate(0.02f);
+  EXPECT_EQ(p.particleCount(), 500);
+  for (const auto& q : p.particles()) {
+    ASSERT_LE(std::fabs(q.position.x), 5.0f);
+    ASSERT_GE(q.position.y, 10 - 4 - 8 - 1e-3f);
+    ASSERT_LE(q.position.y, 10 + 4 + 1e-3f);
+  }
+  p.emitting = false;
+  for (int i = 0; i < 100; ++i) p.simulate(0.02f);
+  EXPECT_EQ(p.particleCount(), 0);
+  p.simulate(std::nanf(""));  // ignored
+}
+
+}  // namespace
+}  // namespace engine

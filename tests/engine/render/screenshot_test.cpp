@@ -1,0 +1,184 @@
+// Renders the demo scene in a real window (software OpenGL is fine) and checks the picture.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/gui/gui.hpp"
+#include "engine/gui/gui_module.hpp"
+#include "engine/input/input_module.hpp"
+#include "engine/render/demo_scene.hpp"
+#include "engine/render/render_components.hpp"
+#include "engine/render/render_module.hpp"
+#include "engine/render/screenshot.hpp"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb_image.h>
+
+extern char** environ;
+
+namespace engine {
+namespace {
+
+// Starts an Xvfb of our own when there is no display; stops it (only that process) at the end.
+class DisplayGuard {
+ public:
+  DisplayGuard() {
+    if (const char* d = std::getenv("DISPLAY"); d && *d) {
+      ok_ = true;
+      return;
+    }
+    std::string xvfb;
+    for (const char* dir : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
+      if (std::filesystem::exists(dir)) xvfb = dir;
+    if (xvfb.empty()) {
+      reason_ = "no X display and no Xvfb (install xvfb to run this test)";
+      return;
+    }
+    int n = 100 + int(getpid() % 400);
+    std::string display = ":" + std::to_string(n);
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    const char* argv[] = {xvfb.c_str(), display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, xvfb.c_str(), &fa, nullptr, const_cast<char**>(argv), environ) != 0) {
+      pid_ = 0;
+      reason_ = "Xvfb could not be started";
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    if (!pid_) return;
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!std::filesystem::exists(socket)) {
+      reason_ = "Xvfb did not come up";
+      return;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    ok_ = true;
+  }
+  ~DisplayGuard() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      unsetenv("DISPLAY");
+    }
+  }
+  bool ok() const { return ok_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  pid_t pid_ = 0;
+  bool ok_ = false;
+  std::string reason_;
+};
+
+struct Pixel {
+  int r, g, b;
+};
+
+Pixel at(const std::vector<std::uint8_t>& px, int w, int x, int y) {
+  std::size_t i = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+  return {px[i], px[i + 1], px[i + 2]};
+}
+
+// Draws a green square through the GUI facade in the GUI pass.
+class GuiSquare : public Component {
+ public:
+  const Texture* texture = nullptr;
+  void onGui() override { Gui::drawTexture({10, 10, 40, 40}, texture); }
+};
+
+std::vector<std::uint8_t> loadPng(const std::string& path, int& w, int& h) {
+  int n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  if (!data) return {};
+  std::vector<std::uint8_t> px(data, data + std::size_t(w) * std::size_t(h) * 4);
+  stbi_image_free(data);
+  return px;
+}
+
+TEST(Screenshot, DemoSceneRendersWithTheDisplayLayerOverTheWorld) {
+  DisplayGuard display;
+  if (!display.ok()) GTEST_SKIP() << display.reason();
+  registerRenderComponents();
+  Engine::instance().reset();
+  Engine::instance().setHeadless(false);
+  WindowOptions options;
+  options.width = 640;
+  options.height = 360;
+  auto render = RenderModule::create(options);
+  ASSERT_NE(render, nullptr) << "the window could not be opened under the display";
+  GuiModule gui;
+  InputModule input;
+  Engine::instance().addModule(&input);
+  Engine::instance().addModule(render.get());
+  Engine::instance().addModule(&gui);
+  buildRenderDemoScene();
+  std::vector<std::uint8_t> greenPixels(16);
+  for (int i = 0; i < 4; ++i) greenPixels[std::size_t(i) * 4 + 1] = greenPixels[std::size_t(i) * 4 + 3] = 255;
+  GameObject::create("GuiSquare")->addComponent<GuiSquare>().texture =
+      Texture::create("test_green", 2, 2, greenPixels);
+
+  auto path = (std::filesystem::temp_directory_path() / "velmorine_demo.png").string();
+  std::filesystem::remove(path);
+  bool taken = false;
+  render->requestScreenshot(path, 0.3f, [&](bool ok) { taken = ok; });
+  for (int i = 0; i < 300 && !taken; ++i) Engine::instance().runFrame();
+
+  Engine::instance().removeModule(&gui);
+  Engine::instance().removeModule(render.get());
+  Engine::instance().removeModule(&input);
+  Engine::instance().reset();
+  render.reset();
+  ASSERT_TRUE(taken);
+
+  int w = 0, h = 0;
+  auto px = loadPng(path, w, h);
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 360);
+
+  // Not blank: many distinct colours.
+  std::set<int> colours;
+  for (int y = 0; y < h; y += 7)
+    for (int x = 0; x < w; x += 7) {
+      Pixel p = at(px, w, x, y);
+      colours.insert((p.r / 16) << 8 | (p.g / 16) << 4 | (p.b / 16));
+    }
+  EXPECT_GT(colours.size(), 20u);
+
+  // The display-layer quad is unlit magenta at the exact centre, over the world's blue backdrop.
+  Pixel centre = at(px, w, w / 2, h / 2);
+  EXPECT_GT(centre.r, 240);
+  EXPECT_LT(centre.g, 15);
+  EXPECT_GT(centre.b, 240);
+  Pixel beside = at(px, w, w / 2 + h / 10, h / 2);
+  EXPECT_GT(beside.b, beside.r + 40) << beside.r << "," << beside.g << "," << beside.b;
+  EXPECT_GT(beside.b, beside.g);
+
+  // The GUI pass draws over everything: the green square in the top-left corner.
+  Pixel square = at(px, w, 30, 30);
+  EXPECT_LT(square.r, 10);
+  EXPECT_GT(square.g, 245);
+  EXPECT_LT(square.b, 10);
+}
+
+}  // namespace
+}  // namespace engine
