@@ -1,5 +1,6 @@
 #include "velmorine/driving/guidance/guidance.hpp"
 
+#include "velmorine/driving/guidance/level_manager.hpp"
 #include "velmorine/driving/guidance/waypoint_controller.hpp"
 #include "velmorine/driving/guidance/waypointer_script.hpp"
 
@@ -8,5 +9,6 @@ void registerGuidance() {
   WaypointerScript::registerType();
   WaypointController::registerType();
   Waypoint::registerType();
+  LevelManager::registerTypes();
 }
 }  // namespace velmorine

@@ -1,5 +1,6 @@
 #pragma once
-// Registers the guidance components (checkpoint pointer, waypoint route) for scene data.
+// Registers the guidance components (checkpoint pointer, waypoint route) and the mission filter
+// for scene data.
 namespace velmorine {
 void registerGuidance();
 }

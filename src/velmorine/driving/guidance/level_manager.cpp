@@ -1,0 +1,32 @@
+#include "velmorine/driving/guidance/level_manager.hpp"
+
+#include <charconv>
+
+#include "engine/core/component_registry.hpp"
+#include "engine/core/game_object.hpp"
+#include "velmorine/race/game_manager.hpp"
+
+namespace velmorine {
+
+int MissionObject::idFromName(const std::string& name) {
+  int id = -1;
+  auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), id);
+  if (ec != std::errc() || end != name.data() + name.size() || id < 0) return -1;
+  return id;
+}
+
+void LevelManager::awake() {
+  const int current = GameManager::instance().getCurrentLevel().id;
+  for (MissionObject* m : gameObject().getComponentsInChildren<MissionObject>()) {
+    engine::GameObject& o = m->gameObject();
+    const bool wanted = MissionObject::idFromName(o.name()) == current;
+    if (o.activeSelf() != wanted) o.setActive(wanted);
+  }
+}
+
+void LevelManager::registerTypes() {
+  engine::ComponentRegistry::add<LevelManager>("LevelManager");
+  engine::ComponentRegistry::add<MissionObject>("MissionObject");
+}
+
+}  // namespace velmorine

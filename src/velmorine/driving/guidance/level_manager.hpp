@@ -1,0 +1,24 @@
+#pragma once
+// Mission content of a race scene: one object per level id (named by the id, carrying a
+// MissionObject marker) under a LevelManager. At creation the manager keeps only the current
+// level's mission object active, so only that mission's track, triggers and robots take part.
+#include <string>
+
+#include "engine/core/component.hpp"
+
+namespace velmorine {
+
+// Marks a mission object; its id is its object's name read as a whole number.
+class MissionObject : public engine::Component {
+ public:
+  // The name read as a whole number; -1 when it is not one.
+  static int idFromName(const std::string& name);
+};
+
+class LevelManager : public engine::Component {
+ public:
+  void awake() override;
+  static void registerTypes();
+};
+
+}  // namespace velmorine
