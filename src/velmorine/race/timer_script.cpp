@@ -1,12 +1,20 @@
 #include "velmorine/race/timer_script.hpp"
 
+#include "engine/core/game_object.hpp"
 #include "engine/core/time.hpp"
+#include "engine/platform/log.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/race/timer_util.hpp"
 
 namespace velmorine {
 
-void TimerScript::start() { isDownTimer = GameManager::instance().timerTime > 0; }
+void TimerScript::start() {
+  isDownTimer = GameManager::instance().timerTime > 0;
+  textMesh = gameObject().getComponent<engine::TextMesh>();
+  if (!textMesh)
+    engine::log::warning("TimerScript on \"" + gameObject().name() +
+                         "\" has no TextMesh; the clock is not shown");
+}
 
 void TimerScript::fixedUpdate() {
   GameManager& game = GameManager::instance();
@@ -20,7 +28,10 @@ void TimerScript::fixedUpdate() {
 
 void TimerScript::update() {
   GameManager& game = GameManager::instance();
-  clockText_ = game.isTimeTrackerNeeded() ? TimerUtil::timeToString(game.timerTime) : "";
+  std::string text = game.isTimeTrackerNeeded() ? TimerUtil::timeToString(game.timerTime) : "";
+  if (text == clockText_) return;
+  clockText_ = std::move(text);
+  if (engine::TextMesh* mesh = textMesh.get()) mesh->setText(clockText_);
 }
 
 }  // namespace velmorine

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/render/render_components.hpp"
+#include "engine/render/text_mesh.hpp"
 #include "engine/platform/analytics.hpp"
+#include "engine/platform/log.hpp"
+#include "velmorine/race/race_components.hpp"
 #include "velmorine/race/race_fixture.hpp"
 #include "velmorine/race/timer_script.hpp"
 #include "velmorine/race/timer_util.hpp"
@@ -62,7 +69,12 @@ TEST_F(TimerTest, StopwatchRunsInGameTime) {
 class ClockTest : public testing::RaceFixture {
  protected:
   TimerScript& addClock() {
-    return engine::GameObject::create("Timer")->addComponent<TimerScript>();
+    engine::GameObject* display = engine::GameObject::create("Timer");
+    display->addComponent<engine::TextMesh>();
+    return display->addComponent<TimerScript>();
+  }
+  static std::string shown(const TimerScript& clock) {
+    return clock.textMesh ? clock.textMesh->text() : "<no text mesh>";
   }
   int deaths() {
     const auto& e = engine::Analytics::captured();
@@ -78,16 +90,16 @@ TEST_F(ClockTest, CountDownLosesTheRaceOnceAtZero) {
   engine::Engine::instance().runFrame();  // the frame's physics step runs before its display
   EXPECT_TRUE(clock.isDownTimer);
   EXPECT_NEAR(game().timerTime, 64.98f, 1e-4f);
-  EXPECT_EQ(clock.clockText(), "01:04");
+  EXPECT_EQ(shown(clock), "01:04");
 
   advanceGameTime(60);
-  EXPECT_EQ(clock.clockText(), "00:04");
+  EXPECT_EQ(shown(clock), "00:04");
   EXPECT_FALSE(game().isGameFinished);
   advanceGameTime(5.1);
   EXPECT_TRUE(game().isGameFinished);
   EXPECT_FALSE(game().isWin);
   EXPECT_EQ(game().timerTime, 0.0f);
-  EXPECT_EQ(clock.clockText(), "00:00");
+  EXPECT_EQ(shown(clock), "00:00");
   advanceGameTime(2);  // later steps keep reporting; the result stays one loss
   EXPECT_EQ(deaths(), 1);
   EXPECT_EQ(game().timerTime, 0.0f);
@@ -99,13 +111,13 @@ TEST_F(ClockTest, LevelsWithoutALimitCountUpAndNeverReport) {
   advanceGameTime(100);
   EXPECT_FALSE(clock.isDownTimer);
   EXPECT_NEAR(game().timerTime, 100.0f, 0.05f);
-  EXPECT_EQ(clock.clockText(), "01:39");
+  EXPECT_EQ(shown(clock), "01:39");
   EXPECT_FALSE(game().isGameFinished);
 
   startMission("Lamborghini", 3);  // jump: no limit, no good-finish time
   advanceGameTime(10);
   EXPECT_NEAR(game().timerTime, 10.0f, 0.05f);
-  EXPECT_EQ(clock.clockText(), "");
+  EXPECT_EQ(shown(clock), "");
 }
 
 TEST_F(ClockTest, OnlineClockCountsUpFromTheSceneStartWhileWaiting) {
@@ -133,6 +145,39 @@ TEST_F(ClockTest, PausedClockStandsStillAndBonusTimeKeepsTheDirection) {
   advanceGameTime(1);
   EXPECT_TRUE(clock.isDownTimer);
   EXPECT_NEAR(game().timerTime, 42.0f, 0.05f);
+}
+
+TEST_F(ClockTest, SceneDataBuildsTheClockOnItsText) {
+  engine::registerRenderComponents();
+  registerRaceComponents();
+  const auto file = std::filesystem::temp_directory_path() / "velmorine_timer_scene.json";
+  {
+    std::ofstream out(file);
+    out << R"({"objects": [{"name": "Timer", "components": [
+              {"type": "TextMesh", "text": "--:--"}, {"type": "TimerScript"}]}]})";
+  }
+  startMission("Lamborghini", 1);  // 155 s
+  engine::LoadReport report =
+      engine::SceneLoader::loadSceneFile(file, engine::Engine::instance().activeScene());
+  std::filesystem::remove(file);
+  EXPECT_EQ(report.errors, 0);
+  engine::GameObject* display = engine::GameObject::find("Timer");
+  ASSERT_NE(display, nullptr);
+  TimerScript* clock = display->getComponent<TimerScript>();
+  ASSERT_NE(clock, nullptr);
+  engine::Engine::instance().runFrame();
+  EXPECT_TRUE(clock->isDownTimer);
+  EXPECT_EQ(display->getComponent<engine::TextMesh>()->text(), "02:34");
+}
+
+TEST_F(ClockTest, ClockWithoutTextIsLoggedAndKeepsCounting) {
+  startMission("Lamborghini", 1);
+  engine::LogCapture log;
+  TimerScript& clock = engine::GameObject::create("Bare")->addComponent<TimerScript>();
+  advanceGameTime(4.5);
+  EXPECT_EQ(log.count("has no TextMesh"), 1);
+  EXPECT_NEAR(game().timerTime, 150.5f, 0.05f);
+  EXPECT_EQ(clock.clockText(), "02:30");
 }
 
 }  // namespace
