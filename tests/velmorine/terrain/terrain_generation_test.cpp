@@ -6,6 +6,7 @@
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "support/engine_fixture.hpp"
+#include "velmorine/terrain/terrain_bake.hpp"
 #include "velmorine/terrain/terrain_generation.hpp"
 
 using engine::HeightGrid;
@@ -176,4 +177,28 @@ TEST_F(LandTest, NoQualifyingGroundGivesTheCentreAndAWarning) {
   EXPECT_EQ(gen.RandomPositionOnLand(), Vec3{});
   EXPECT_EQ(TerrainGeneration::Waterlevel(), 0);
   EXPECT_EQ(log.count("needs a"), 2);
+}
+
+TEST(TerrainBake, GivesTheEditorModeResultSynchronously) {
+  velmorine::TerrainBakeSettings s;
+  s.seedText = "dunes";
+  s.resolution = 65;
+  s.size = {640, 100, 320};
+  s.threads = 3;
+  const std::optional<Terrain> baked = velmorine::bakeTerrain(s);
+  ASSERT_TRUE(baked);
+  EXPECT_EQ(baked->size(), s.size);
+  EXPECT_EQ(baked->alphamapResolution(), 64);
+
+  Terrain terrain = smallTerrain(65);
+  TerrainGeneration gen;
+  gen.terrain = &terrain;
+  gen.TerrainSeed = "dunes";
+  gen.editor = true;
+  gen.makeHeightmap();
+  EXPECT_EQ(baked->heights(), terrain.heights());
+
+  engine::LogCapture log;
+  s.resolution = 1;
+  EXPECT_FALSE(velmorine::bakeTerrain(s));
 }
