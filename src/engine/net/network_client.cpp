@@ -406,18 +406,11 @@ bool NetworkClient::setCustomProperties(int playerId, const PropertyList& proper
     return false;
   }
   PropertyList merged = local ? localProperties_ : target->properties;
-  for (const auto& [key, value] : properties) {
-    auto it = std::find_if(merged.begin(), merged.end(), [&](auto& p) { return p.first == key; });
-    if (it != merged.end())
-      it->second = value;
-    else
-      merged.emplace_back(key, value);
-  }
+  mergeProperties(merged, properties);
   if (merged.size() > kMaxProperties) {
     log::warning("network: more than " + std::to_string(kMaxProperties) + " properties on a player");
     return false;
   }
-  std::sort(merged.begin(), merged.end());
   if (local) localProperties_ = merged;
   if (target) target->properties = merged;
   if (inRoom_) return sendMessage(msg::SetProperties{playerId, properties});

@@ -1,5 +1,6 @@
 #include "engine/net/protocol.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/net/byte_stream.hpp"
@@ -15,6 +16,8 @@ template <class... Ts>
 struct Overloaded : Ts... {
   using Ts::operator()...;
 };
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void putVec3(ByteWriter& w, Vec3 v) {
   w.f32(v.x);
@@ -338,6 +341,18 @@ std::optional<Message> decodeIndex(std::size_t index, ByteReader& r) {
 }
 
 }  // namespace
+
+void mergeProperties(PropertyList& into, const PropertyList& changes) {
+  for (const auto& change : changes) {
+    auto it = std::find_if(into.begin(), into.end(),
+                           [&](const auto& p) { return p.first == change.first; });
+    if (it != into.end())
+      it->second = change.second;
+    else
+      into.push_back(change);
+  }
+  std::sort(into.begin(), into.end());
+}
 
 bool isFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 

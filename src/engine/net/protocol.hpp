@@ -55,6 +55,9 @@ constexpr std::uint16_t kProtocolMismatch = 32704;
 
 using PropertyList = std::vector<std::pair<std::string, std::int32_t>>;
 
+// Sets each changed key in `into` (adding new ones) and keeps it sorted by key.
+void mergeProperties(PropertyList& into, const PropertyList& changes);
+
 struct PlayerRecord {
   std::int32_t id = 0;
   std::string nickname;

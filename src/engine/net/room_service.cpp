@@ -269,18 +269,11 @@ struct RoomService::Impl {
       return;
     }
     PropertyList merged = target->properties;
-    for (const auto& [key, value] : m.properties) {
-      auto it = std::find_if(merged.begin(), merged.end(), [&](auto& p) { return p.first == key; });
-      if (it != merged.end())
-        it->second = value;
-      else
-        merged.emplace_back(key, value);
-    }
+    mergeProperties(merged, m.properties);
     if (merged.size() > kMaxProperties) {
       send(id, msg::Error{netcode::kBadRequest, "too many properties"});
       return;
     }
-    std::sort(merged.begin(), merged.end());
     target->properties = std::move(merged);
     toRoom(*c.room, msg::PlayerUpdated{record(*target)});
   }

@@ -1,0 +1,42 @@
+// The `serve` command (built here until the app's own tests take it over).
+#include "commands/serve_command.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "net_test_support.hpp"
+
+using namespace std::chrono_literals;
+
+TEST(ServeCommand, RejectsBadOptions) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"serve", "--port", "70000"},
+                                        {"serve", "--port", "-1"},
+                                        {"serve", "--bind", "not-an-address"}}) {
+    CLI::App root;
+    velmorine::app::addServeCommand(root);
+    std::reverse(args.begin(), args.end());  // CLI11 takes the vector back to front
+    EXPECT_THROW(root.parse(args), CLI::ParseError) << args.front();
+  }
+}
+
+TEST(ServeCommand, ServesUntilStoppedAndReportsABusyPort) {
+  engine::EmbeddedServer busy;
+  ASSERT_TRUE(busy.start(net_test::testServerConfig()));
+  engine::ServerConfig config = net_test::testServerConfig();
+  config.port = busy.port();
+  std::atomic<bool> stop{false};
+  EXPECT_EQ(velmorine::app::runRoomServer(config, stop), 1);
+  busy.stop();
+
+  // The port is free again; serve on it and meet a client there.
+  int rc = -1;
+  std::thread serving([&] { rc = velmorine::app::runRoomServer(config, stop); });
+  net_test::RecordingClient c;
+  ASSERT_TRUE(c.client.connect("v1.2", "127.0.0.1:" + std::to_string(config.port)));
+  EXPECT_TRUE(net_test::pumpUntil([&] { c.client.service(); }, [&] { return c.has("connected"); }));
+  stop = true;
+  serving.join();
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(net_test::pumpUntil([&] { c.client.service(); }, [&] { return c.has("disconnected"); }));
+}
