@@ -138,3 +138,25 @@ TEST_F(AudioTest, WithoutASoundDeviceItFallsBackToSilenceWithOneLine) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(ShippedSounds, EveryGameClipIsAValidWav) {
+  auto previous = DataPaths::assetsDir();
+  DataPaths::setAssetsDir(VELMORINE_ASSETS_DIR);
+  AudioClip::clearCache();
+  for (const char* name : {"checkpoint", "death", "win", "pause", "buttonClick", "buttonClick2", "buttonClick3",
+                           "engine", "thunder_1", "thunder_2", "thunder_3", "rain", "wind"}) {
+    const AudioClip* c = AudioClip::load(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->channels(), 1) << name;
+    EXPECT_GT(c->length(), 0.04f) << name;
+    EXPECT_LT(c->length(), 4.0f) << name;  // small files
+  }
+  AudioClip::clearCache();
+  DataPaths::setAssetsDir(previous);
+}
+
+}  // namespace
+}  // namespace engine
