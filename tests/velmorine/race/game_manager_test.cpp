@@ -187,7 +187,7 @@ TEST_F(GameManagerTest, RatingPromptNeedsAnImprovementToSixStarsOrAnOnlineWin) {
   };
   const Case cases[] = {
       {2, 0, false, false},  // 2 -> 5
-      {3, 0, false, true},   // 3 -> 6
+      {5, 2, false, true},   // 2 -> 3 stars brings 5 -> 6
       {10, 3, false, false}, // no improvement
       {3, 0, true, false},   // already rated
   };
