@@ -17,7 +17,7 @@ bool initialise() {
 }
 
 void configurePeer(ENetPeer* peer, int timeoutMs) {
-  enet_peer_ping_interval(peer, 250);
+  enet_peer_ping_interval(peer, 500);
   auto t = static_cast<enet_uint32>(timeoutMs);
   enet_peer_timeout(peer, 32, t / 2, t);
 }

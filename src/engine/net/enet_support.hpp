@@ -14,7 +14,7 @@ namespace engine::enet_support {
 // Initialises ENet once per process; false when it cannot be.
 bool initialise();
 
-// Lost-peer detection: pings every 250 ms; a peer that acknowledges nothing for `timeoutMs`
+// Lost-peer detection: pings every 500 ms when nothing else is acknowledged; a peer that acknowledges nothing for `timeoutMs`
 // is dropped.
 void configurePeer(ENetPeer* peer, int timeoutMs);
 
