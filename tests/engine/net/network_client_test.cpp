@@ -1,5 +1,6 @@
 // Matchmaking and room flows through real clients and a real server on loopback.
 #include "engine/net/network_client.hpp"
+#include "engine/net/network_module.hpp"
 
 #include <gtest/gtest.h>
 
@@ -220,4 +221,30 @@ TEST(NetworkClient, UnreachableServerEndsInDisconnected) {
   ASSERT_TRUE(net_test::pumpUntil([&] { c.client.service(); }, [&] { return c.has("disconnected"); }, std::chrono::milliseconds(8000)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(c.has("connected"));
+}
+
+TEST(NetworkModule, EmbeddedServerServesOnlyThisMachine) {
+  EXPECT_TRUE(loopbackServerConfig("127.0.0.1:47820"));
+  EXPECT_EQ(loopbackServerConfig("localhost:5000")->port, 5000);
+  EXPECT_EQ(loopbackServerConfig("127.0.0.2:5000")->bindAddress, "127.0.0.2");
+  for (const char* elsewhere : {"10.0.0.1:47820", "example.org:47820", "127.0.0.300:1", "127.0.0:1", "127.0.0.1"})
+    EXPECT_FALSE(loopbackServerConfig(elsewhere)) << elsewhere;
+
+  // No server answers on a free port; the module starts one there and the shared client meets it.
+  RoomServer probe(net_test::testServerConfig());
+  ASSERT_TRUE(probe.start());
+  std::string address = "127.0.0.1:" + std::to_string(probe.port());
+  probe.stop();
+  NetworkModule& module = NetworkModule::instance();
+  ASSERT_TRUE(module.startEmbeddedServer(address));
+  EXPECT_TRUE(module.embeddedServerRunning());
+  net_test::RecordingClient listener;
+  module.client().addListener(&listener);
+  ASSERT_TRUE(module.client().connect("v1.2", address));
+  EXPECT_TRUE(net_test::pumpUntil([&] { module.onEvents(); }, [&] { return listener.has("connected"); }));
+  module.client().disconnect();
+  EXPECT_TRUE(net_test::pumpUntil([&] { module.onEvents(); }, [&] { return listener.has("disconnected"); }));
+  module.client().removeListener(&listener);
+  module.stopEmbeddedServer();
+  EXPECT_FALSE(module.embeddedServerRunning());
 }

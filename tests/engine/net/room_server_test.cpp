@@ -78,6 +78,11 @@ TEST_F(NetFixture, StateRecordsStreamAtTheSendRateToTheOtherPlayers) {
   CarReader reader;
   ASSERT_TRUE(pump([&] { return b.has("instantiated 1001"); }));
   b.client.attachObserver(view, &reader);
+  // A writer on someone else's object is never asked for a record.
+  CarWriter intruder;
+  int bView = b.client.instantiate("Vehicles/Saleen", {}, Quat::identity());
+  ASSERT_TRUE(pump([&] { return a.has("instantiated " + std::to_string(bView)); }));
+  a.client.attachObserver(bView, &intruder);
 
   int startTicks = writer.ticks;
   settle(2000ms);
@@ -90,6 +95,8 @@ TEST_F(NetFixture, StateRecordsStreamAtTheSendRateToTheOtherPlayers) {
   EXPECT_LT(angle(reader.rotation, Quat::euler(0, 45, 0)), 0.25f);
   EXPECT_GT(reader.lastTick, static_cast<float>(startTicks));
   EXPECT_EQ(writer.ticks, static_cast<int>(a.client.stats().statesSent));
+  EXPECT_EQ(intruder.ticks, 0);
+  EXPECT_EQ(b.client.stats().statesSent, 0u);
 }
 
 TEST_F(NetFixture, ServerRejectsInvalidAndForeignStateRecords) {
@@ -256,4 +263,35 @@ TEST_F(NetFixture, RandomDatagramsDoNotHurtTheServer) {
   ASSERT_TRUE(pump([&] { return b.has("instantiated 1001") && b.records > 3; }));
   ASSERT_TRUE(a.client.remoteCall("winGame"));
   EXPECT_TRUE(pump([&] { return b.has("call winGame from 1"); }));
+}
+
+// Against a server that relays more than the game's calls, the client still dispatches only the
+// names it allows, and no faster than its per-sender limit.
+TEST(RoomServer, ClientFiltersRemoteCallsItselfToo) {
+  ServerConfig config = net_test::testServerConfig();
+  config.rooms.allowedRemoteCalls.push_back("taunt");
+  config.rooms.limits.callRate = config.rooms.limits.callBurst = 1000;
+  EmbeddedServer server;
+  ASSERT_TRUE(server.start(config));
+  RecordingClient a;
+  RawPeer raw;
+  auto serviceBoth = [&] { a.client.service(); raw.service(); };
+  ASSERT_TRUE(a.client.connect("v1.2", "127.0.0.1:" + std::to_string(server.port())));
+  ASSERT_TRUE(net_test::pumpUntil(serviceBoth, [&] { return a.has("connected"); }));
+  a.client.createRoom("t-Desert", {2, true, true});
+  ASSERT_TRUE(net_test::pumpUntil(serviceBoth, [&] { return a.has("joined"); }));
+  ASSERT_TRUE(raw.connect(server.port()));
+  raw.send(msg::Hello{kProtocolRevision, "v1.2", "raw"});
+  raw.send(msg::JoinRoom{"t-Desert"});
+  ASSERT_TRUE(net_test::pumpUntil(serviceBoth, [&] { return a.has("entered 2"); }));
+
+  raw.send(msg::RemoteCall{0, "taunt"});
+  for (int i = 0; i < 60; ++i) raw.send(msg::RemoteCall{0, "winGame"});
+  ASSERT_TRUE(net_test::pumpUntil(serviceBoth, [&] {
+    return a.client.stats().droppedRemoteCalls == 1 && a.client.stats().rateLimited > 0 &&
+           a.count("call winGame from 2") + static_cast<int>(a.client.stats().rateLimited) == 60;
+  }));
+  EXPECT_FALSE(a.has("call taunt from 2"));
+  EXPECT_GE(a.count("call winGame from 2"), 20);
+  EXPECT_LE(a.count("call winGame from 2"), 25);
 }
