@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/layers.hpp"  // LayerMask, kAllLayers
 #include "engine/math/quat.hpp"
 #include "engine/math/vec.hpp"
 
@@ -43,10 +44,7 @@ struct ShapeDesc {
   std::vector<float> heights;
 };
 
-// Every layer in `mask` bit form; ray casts with this mask see all layers.
-constexpr std::uint32_t kAllLayers = 0xffffffffu;
-
-struct RaycastHit {
+struct ShapeHit {
   PhysicsShape* shape = nullptr;  // the collider that was hit
   Vec3 point;
   Vec3 normal;

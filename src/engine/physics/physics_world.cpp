@@ -164,6 +164,8 @@ void PhysicsWorld::destroyBody(PhysicsBody* body) {
   auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](const auto& b) { return b.get() == body; });
   if (it == bodies_.end()) return;
   for (const auto& s : body->shapes()) forgetShape(s.get());
+  for (const auto& [action, owner] : std::vector(actions_))
+    if (owner == body) removeAction(action);
   for (const auto& other : bodies_)
     if (other->attachedTo() == body) other->setAttachedTo(nullptr);
   removeFromBullet(*body);
@@ -225,8 +227,15 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
 
 bool PhysicsWorld::layersCollide(int a, int b) const { return (layerMasks_[a & 31] >> (b & 31)) & 1u; }
 
-void PhysicsWorld::addAction(btActionInterface* action) { bt_->world.addAction(action); }
-void PhysicsWorld::removeAction(btActionInterface* action) { bt_->world.removeAction(action); }
+void PhysicsWorld::addAction(btActionInterface* action, PhysicsBody* body) {
+  removeAction(action);
+  bt_->world.addAction(action);
+  actions_.emplace_back(action, body);
+}
+
+void PhysicsWorld::removeAction(btActionInterface* action) {
+  if (std::erase_if(actions_, [&](const auto& a) { return a.first == action; })) bt_->world.removeAction(action);
+}
 
 void PhysicsWorld::step(float dt) {
   simulate(dt);
@@ -285,8 +294,8 @@ void PhysicsWorld::reportTriggers() {
   }
 }
 
-std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                                std::uint32_t layerMask, bool hitTriggers,
+std::optional<ShapeHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                                LayerMask layerMask, bool hitTriggers,
                                                 const PhysicsBody* ignore) const {
   Vec3 dir = direction.normalized();
   if (dir.lengthSquared() == 0 || !(maxDistance > 0)) return std::nullopt;
@@ -300,7 +309,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
   const btVector3 from = toBt(origin), to = toBt(origin + dir * length);
   bt_->world.rayTest(from, to, cb);
   if (!cb.shape) return std::nullopt;
-  RaycastHit hit;
+  ShapeHit hit;
   hit.shape = cb.shape;
   hit.distance = float(cb.m_closestHitFraction) * length;
   hit.point = origin + dir * hit.distance;

@@ -50,12 +50,12 @@ class PhysicsWorld {
   void setTriggerHandler(TriggerHandler handler) { triggerHandler_ = std::move(handler); }
 
   // Nearest hit along the ray within maxDistance on a layer in `layerMask`; `ignore` is skipped.
-  std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                    std::uint32_t layerMask = kAllLayers, bool hitTriggers = true,
+  std::optional<ShapeHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                    LayerMask layerMask = kAllLayers, bool hitTriggers = true,
                                     const PhysicsBody* ignore = nullptr) const;
 
-  // Per-step actions (vehicles). The world does not own them.
-  void addAction(btActionInterface* action);
+  // Per-step actions (vehicles), not owned. An action tied to a body leaves the world with it.
+  void addAction(btActionInterface* action, PhysicsBody* body = nullptr);
   void removeAction(btActionInterface* action);
 
   btDiscreteDynamicsWorld& bullet() const;
@@ -73,6 +73,7 @@ class PhysicsWorld {
   std::unique_ptr<BulletWorld> bt_;
   std::vector<std::unique_ptr<PhysicsBody>> bodies_;
   std::vector<PhysicsBody*> triggers_;
+  std::vector<std::pair<btActionInterface*, PhysicsBody*>> actions_;
   std::array<std::uint32_t, 32> layerMasks_;
   Vec3 gravity_{0, -9.81f, 0};
   TriggerHandler triggerHandler_;

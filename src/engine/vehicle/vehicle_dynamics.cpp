@@ -27,6 +27,7 @@ VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& rayca
                                  const std::vector<WheelDesc>& wheels, const VehicleTuning& tuning)
     : btRaycastVehicle(btVehicleTuning(), chassis.bulletBody(), &raycaster),
       chassis_(chassis),
+      world_(chassis.world()),
       raycaster_(raycaster),
       tuning_(tuning),
       desc_(wheels) {
@@ -57,10 +58,10 @@ VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& rayca
   placeCenterOfMass();
   if (btRigidBody* body = chassis_.bulletBody()) body->setActivationState(DISABLE_DEACTIVATION);
   resetSuspension();
-  chassis_.world().addAction(this);
+  world_.addAction(this, &chassis_);
 }
 
-VehicleDynamics::~VehicleDynamics() { chassis_.world().removeAction(this); }
+VehicleDynamics::~VehicleDynamics() { world_.removeAction(this); }
 
 void VehicleDynamics::setTuning(const VehicleTuning& tuning) {
   const bool moveCom = tuning.centerOfMassHeightOffset != tuning_.centerOfMassHeightOffset ||

@@ -11,10 +11,12 @@
 namespace engine {
 
 class PhysicsBody;
+class PhysicsWorld;
 
 class VehicleDynamics : public btRaycastVehicle {
  public:
-  // Adds itself to the chassis body's world; `raycaster` must outlive it. The chassis keeps
+  // Adds itself to the chassis body's world; `raycaster` must outlive it. When the chassis body
+  // is destroyed first, the world drops this action; the object may then only be destroyed. The chassis keeps
   // its own mass; the centre of mass is placed from the tuning and the wheel positions.
   VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& raycaster, const std::vector<WheelDesc>& wheels,
                   const VehicleTuning& tuning = {});
@@ -54,6 +56,7 @@ class VehicleDynamics : public btRaycastVehicle {
   float steerLimit(float speed) const;
 
   PhysicsBody& chassis_;
+  PhysicsWorld& world_;  // kept apart: the world outlives a chassis destroyed under us
   btVehicleRaycaster& raycaster_;
   VehicleTuning tuning_;
   std::vector<WheelDesc> desc_;

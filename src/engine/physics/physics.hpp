@@ -1,0 +1,52 @@
+#pragma once
+// The physics facade game code uses: ray casts, gravity and the layer collision matrix. The
+// simulation itself runs as an engine module (installed with the first physics component),
+// stepped at the engine's fixed step: sync moved transforms in, simulate, write bodies back,
+// report trigger entries.
+#include <limits>
+#include <optional>
+
+#include "engine/core/layers.hpp"
+#include "engine/math/vec.hpp"
+
+namespace engine {
+
+class Collider;
+class GameObject;
+class PhysicsWorld;
+class Rigidbody;
+
+struct RaycastHit {
+  Collider* collider = nullptr;
+  GameObject* gameObject = nullptr;  // the collider's object
+  Rigidbody* rigidbody = nullptr;    // the body the collider belongs to, if any
+  Vec3 point;
+  Vec3 normal;
+  float distance = 0;
+};
+
+class Physics {
+ public:
+  static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+  // Nearest collider hit along the ray within maxDistance whose object's layer is in `mask`.
+  static std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
+                                           LayerMask mask = kAllLayers, bool hitTriggers = true);
+
+  static Vec3 gravity();
+  static void setGravity(Vec3 g);
+  // Bodies on layers a and b stop (or resume) colliding with each other.
+  static void ignoreLayerCollision(int a, int b, bool ignore = true);
+  static bool getIgnoreLayerCollision(int a, int b);
+
+  // Puts new colliders and moved transforms into the world (the step and ray casts do this).
+  static void syncTransforms();
+  // One physics step outside the engine loop (tools and tests).
+  static void step(float dt);
+  // Adds the physics module to the engine; idempotent.
+  static void install();
+  // Engine-internal: the world the components live in.
+  static PhysicsWorld& world();
+};
+
+}  // namespace engine

@@ -1,0 +1,221 @@
+#include "engine/physics/physics_scene.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/physics/colliders.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/physics/rigidbody.hpp"
+
+namespace engine {
+
+unsigned long long chainVersion(const Transform& t, const Transform* stop) {
+  unsigned long long h = 1469598103934665603ull;
+  for (const Transform* x = &t; x && x != stop; x = x->parent()) {
+    h = (h ^ x->version()) * 1099511628211ull;
+    h = (h ^ reinterpret_cast<std::uintptr_t>(x->parent())) * 1099511628211ull;
+  }
+  return h;
+}
+
+namespace {
+
+Pose worldPose(const Transform& t) { return {t.position(), t.rotation()}; }
+
+// The collider's pose in its rigidbody's frame, with the shape's centre offset applied.
+Pose localPose(const Transform& collider, const Transform& body, Vec3 offset) {
+  const Pose w = worldPose(collider), b = worldPose(body);
+  const Quat inv = b.rotation.inverse();
+  const Quat rot = inv * w.rotation;
+  return {inv * (w.position - b.position) + rot * offset, rot};
+}
+
+Rigidbody* liveRigidbodyAbove(Transform& t) {
+  for (Transform* x = &t; x; x = x->parent())
+    if (auto* rb = x->gameObject().getComponent<Rigidbody>(); rb && rb->body()) return rb;
+  return nullptr;
+}
+
+}  // namespace
+
+PhysicsScene& PhysicsScene::instance() {
+  static PhysicsScene* scene = new PhysicsScene();  // never released: components outlive statics
+  return *scene;
+}
+
+PhysicsScene::PhysicsScene() {
+  world_.setTriggerHandler([this](PhysicsShape& t, PhysicsShape& o) { deliver(t, o); });
+}
+
+void PhysicsScene::install() {
+  if (installed_) return;
+  installed_ = true;
+  Engine::instance().addModule(this);
+}
+
+void PhysicsScene::addRigidbody(Rigidbody* body) {
+  install();
+  if (std::find(bodies_.begin(), bodies_.end(), body) == bodies_.end()) bodies_.push_back(body);
+}
+
+void PhysicsScene::removeRigidbody(Rigidbody* body) { std::erase(bodies_, body); }
+
+void PhysicsScene::addCollider(Collider* collider) {
+  install();
+  if (std::find(colliders_.begin(), colliders_.end(), collider) == colliders_.end()) colliders_.push_back(collider);
+  markDirty(collider);
+}
+
+void PhysicsScene::removeCollider(Collider* collider) {
+  std::erase(colliders_, collider);
+  std::erase(dirty_, collider);
+}
+
+void PhysicsScene::markDirty(Collider* collider) {
+  if (std::find(colliders_.begin(), colliders_.end(), collider) == colliders_.end()) return;
+  if (std::find(dirty_.begin(), dirty_.end(), collider) == dirty_.end()) dirty_.push_back(collider);
+}
+
+void PhysicsScene::attach(Collider& c) {
+  c.detach();
+  if (!c.isActiveAndEnabled()) return;
+  Transform& t = c.transform();
+  const Vec3 scale = t.lossyScale();
+  const std::optional<ShapeDesc> desc = c.shapeDesc(scale);
+  c.seenScale_ = scale;
+  c.layer_ = c.gameObject().layer() & 31;
+  if (!desc) return;
+  const Vec3 offset = engine::scale(c.center, scale);
+  Rigidbody* rb = liveRigidbodyAbove(t);
+  if (c.isTrigger || !rb) {
+    c.ownBody_ = world_.createBody(c.isTrigger ? BodyType::Trigger : BodyType::Static, worldPose(t), c.layer_);
+    c.ownBody_->user = &c;
+    c.shape_ = c.ownBody_->addShape(*desc, {offset, {}}, c.layer_, &c);
+    if (!c.shape_) {
+      world_.destroyBody(c.ownBody_);
+      c.ownBody_ = nullptr;
+      return;
+    }
+    if (rb) c.ownBody_->setAttachedTo(rb->body());
+    c.seenVersion_ = chainVersion(t);
+  } else {
+    c.shape_ = rb->body()->addShape(*desc, localPose(t, rb->transform(), offset), c.layer_, &c);
+    if (!c.shape_) return;
+    c.seenVersion_ = chainVersion(t, &rb->transform());
+  }
+  c.rigidbody_ = rb;
+  c.rigidbodyGeneration_ = rb ? rb->bodyGeneration() : 0;
+}
+
+void PhysicsScene::syncIn() {
+  std::vector<Collider*> dirty;
+  dirty.swap(dirty_);
+  for (Collider* c : dirty) attach(*c);
+  for (Rigidbody* rb : bodies_) {
+    if (!rb->body_) continue;
+    const int layer = rb->gameObject().layer() & 31;
+    if (layer != rb->layer_) {
+      rb->layer_ = layer;
+      rb->body_->setLayer(layer);
+    }
+    const unsigned long long v = chainVersion(rb->transform());
+    if (v == rb->syncedVersion_) continue;
+    rb->body_->setPose(worldPose(rb->transform()));  // moved by game code: teleport
+    rb->syncedVersion_ = v;
+  }
+  followTransforms();
+}
+
+void PhysicsScene::followTransforms() {
+  // Indices, not iterators: a re-attach never adds colliders, but stay safe anyway.
+  for (std::size_t i = 0; i < colliders_.size(); ++i) {
+    Collider& c = *colliders_[i];
+    if (!c.shape_) continue;
+    Transform& t = c.transform();
+    const int layer = c.gameObject().layer() & 31;
+    if (layer != c.layer_) {
+      c.layer_ = layer;
+      c.shape_->layer = layer;
+      if (c.ownBody_) c.ownBody_->setLayer(layer);
+    }
+    Rigidbody* rb = c.rigidbody_.get();
+    const bool bodyGone = !c.ownBody_ && (!rb || !rb->body() || rb->bodyGeneration() != c.rigidbodyGeneration_);
+    if (bodyGone) {
+      c.shape_ = nullptr;  // it went with the old body
+      attach(c);
+      continue;
+    }
+    const unsigned long long v = c.ownBody_ ? chainVersion(t) : chainVersion(t, &rb->transform());
+    if (v == c.seenVersion_) continue;
+    if (!(t.lossyScale() == c.seenScale_)) {
+      attach(c);  // a new size needs a new shape
+      continue;
+    }
+    c.seenVersion_ = v;
+    if (c.ownBody_) c.ownBody_->setPose(worldPose(t));
+    else rb->body()->setShapeLocalPose(c.shape_, localPose(t, rb->transform(), engine::scale(c.center, c.seenScale_)));
+  }
+}
+
+void PhysicsScene::syncOut() {
+  for (Rigidbody* rb : bodies_) {
+    if (!rb->body_ || rb->kinematic_) continue;
+    const Pose p = rb->body_->pose();
+    Transform& t = rb->transform();
+    if (rb->syncedVersion_ == chainVersion(t) && p == rb->lastPose_) continue;  // asleep
+    t.setPosition(p.position);
+    t.setRotation(p.rotation);
+    rb->lastPose_ = p;
+    rb->syncedVersion_ = chainVersion(t);
+  }
+}
+
+void PhysicsScene::step(float dt) {
+  syncIn();
+  world_.simulate(dt);
+  syncOut();
+  followTransforms();
+  world_.reportTriggers();
+}
+
+void PhysicsScene::deliver(PhysicsShape& trigger, PhysicsShape& other) {
+  auto* t = static_cast<Collider*>(trigger.user);
+  auto* o = static_cast<Collider*>(other.user);
+  if (!t || !o || !t->isActiveAndEnabled()) return;
+  TriggerEnter event{o, &o->gameObject(), &o->transform().root().gameObject()};
+  t->gameObject().sendTriggerEnter(event);
+}
+
+// --- the facade ---
+
+std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                                           bool hitTriggers) {
+  PhysicsScene& scene = PhysicsScene::instance();
+  scene.syncIn();
+  auto hit = scene.world().raycast(origin, direction, maxDistance, mask, hitTriggers);
+  if (!hit || !hit->shape->user) return std::nullopt;
+  auto* collider = static_cast<Collider*>(hit->shape->user);
+  RaycastHit out;
+  out.collider = collider;
+  out.gameObject = &collider->gameObject();
+  out.rigidbody = collider->attachedRigidbody();
+  out.point = hit->point;
+  out.normal = hit->normal;
+  out.distance = hit->distance;
+  return out;
+}
+
+Vec3 Physics::gravity() { return PhysicsScene::instance().world().gravity(); }
+void Physics::setGravity(Vec3 g) { PhysicsScene::instance().world().setGravity(g); }
+void Physics::ignoreLayerCollision(int a, int b, bool ignore) {
+  PhysicsScene::instance().world().setLayerCollision(a, b, !ignore);
+}
+bool Physics::getIgnoreLayerCollision(int a, int b) { return !PhysicsScene::instance().world().layersCollide(a, b); }
+void Physics::syncTransforms() { PhysicsScene::instance().syncIn(); }
+void Physics::step(float dt) { PhysicsScene::instance().step(dt); }
+void Physics::install() { PhysicsScene::instance().install(); }
+PhysicsWorld& Physics::world() { return PhysicsScene::instance().world(); }
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+// Engine-internal: the module that keeps the physics world in step with the scene's Rigidbody and
+// Collider components. Components register themselves; everything runs on the main thread.
+#include <vector>
+
+#include "engine/core/engine_module.hpp"
+#include "engine/physics/physics_world.hpp"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+class Transform;
+
+// Changes whenever the transform or any ancestor changes (local values or parent). Stops at
+// `stop` (exclusive) when given.
+unsigned long long chainVersion(const Transform& t, const Transform* stop = nullptr);
+
+class PhysicsScene : public EngineModule {
+ public:
+  static PhysicsScene& instance();
+  PhysicsWorld& world() { return world_; }
+
+  void onPhysicsStep(float dt) override { step(dt); }
+  void step(float dt);
+  void syncIn();
+  void install();
+
+  void addRigidbody(Rigidbody* body);
+  void removeRigidbody(Rigidbody* body);
+  void addCollider(Collider* collider);  // attached at the next sync
+  void removeCollider(Collider* collider);
+  void markDirty(Collider* collider);
+
+ private:
+  PhysicsScene();
+  void attach(Collider& c);
+  void syncOut();
+  void followTransforms();
+  void deliver(PhysicsShape& trigger, PhysicsShape& other);
+
+  PhysicsWorld world_;
+  std::vector<Rigidbody*> bodies_;
+  std::vector<Collider*> colliders_;
+  std::vector<Collider*> dirty_;
+  bool installed_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/component_registry.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/layers.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/physics/colliders.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/physics/physics_components.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/platform/log.hpp"
+#include "support/engine_fixture.hpp"
+
+namespace engine {
+namespace {
+
+struct TriggerProbe : Component {
+  std::vector<TriggerEnter> entries;
+  void onTriggerEnter(const TriggerEnter& e) override { entries.push_back(e); }
+};
+
+class PhysicsComponents : public testing_support::EngineTest {
+ protected:
+  GameObject* ground = nullptr;
+  void SetUp() override {
+    EngineTest::SetUp();
+    ground = GameObject::create("Ground");
+    ground->transform().setPosition({0, -0.5f, 0});
+    ground->addComponent<BoxCollider>().size = {40, 1, 40};
+  }
+  GameObject* ball(Vec3 at, const char* name = "Ball") {
+    GameObject* o = GameObject::create(name);
+    o->transform().setPosition(at);
+    o->addComponent<Rigidbody>();
+    o->addComponent<SphereCollider>().radius = 0.5f;
+    return o;
+  }
+};
+
+TEST_F(PhysicsComponents, RigidbodyFallsAndRestsOnAStaticCollider) {
+  GameObject* b = ball({0, 5, 0});
+  runFor(0.5f);
+  EXPECT_LT(b->transform().position().y, 4);  // the transform follows the body
+  runFor(2.5f);
+  EXPECT_NEAR(b->transform().position().y, 0.5f, 0.05f);
+  EXPECT_EQ(b->getComponent<SphereCollider>()->attachedRigidbody(), b->getComponent<Rigidbody>());
+}
+
+TEST_F(PhysicsComponents, MovingTheTransformTeleportsTheBody) {
+  GameObject* b = ball({0, 0.5f, 0});
+  runFor(0.5f);
+  b->transform().setPosition({10, 3, 0});
+  runFor(0.1f);
+  EXPECT_NEAR(b->transform().position().x, 10, 1e-3f);
+  EXPECT_GT(b->transform().position().y, 2.5f);
+}
+
+TEST_F(PhysicsComponents, KinematicHoldsTheBodyAndDynamicReleasesIt) {
+  GameObject* b = ball({0, 5, 0});
+  auto* rb = b->getComponent<Rigidbody>();
+  runFor(0.2f);
+  rb->setKinematic(true);
+  const Vec3 held = b->transform().position();
+  runFor(1);
+  EXPECT_EQ(b->transform().position(), held);
+  EXPECT_EQ(rb->velocity(), Vec3{});
+  rb->setKinematic(false);
+  runFor(0.5f);
+  EXPECT_LT(b->transform().position().y, held.y - 0.8f);
+}
+
+TEST_F(PhysicsComponents, StaticColliderFollowsItsMovedTransform) {
+  GameObject* shelf = GameObject::create("Shelf");
+  shelf->transform().setPosition({30, 3, 0});
+  shelf->addComponent<BoxCollider>().size = {2, 0.2f, 2};
+  GameObject* b = ball({0, 6, 0});
+  frames(1);
+  shelf->transform().setPosition({0, 3, 0});
+  runFor(2);
+  EXPECT_NEAR(b->transform().position().y, 3.1f + 0.5f, 0.05f);
+}
+
+TEST_F(PhysicsComponents, TriggerReportsEachEntryWithColliderObjectAndRoot) {
+  GameObject* gate = GameObject::create("Gate");
+  gate->transform().setPosition({0, 1, 0});
+  auto& box = gate->addComponent<BoxCollider>();
+  box.isTrigger = true;
+  box.size = {2, 2, 2};
+  auto& probe = gate->addComponent<TriggerProbe>();
+
+  GameObject* car = GameObject::create("Car");
+  car->transform().setPosition({-6, 1, 0});
+  auto& rb = car->addComponent<Rigidbody>();
+  rb.setUseGravity(false);
+  GameObject* nose = GameObject::create("Nose");
+  nose->transform().setParent(&car->transform(), false);
+  nose->transform().setLocalPosition({0.5f, 0, 0});
+  auto& noseBox = nose->addComponent<BoxCollider>();
+  noseBox.size = {0.5f, 0.5f, 0.5f};
+
+  frames(1);
+  rb.setVelocity({5, 0, 0});
+  runFor(0.9f);
+  ASSERT_EQ(probe.entries.size(), 1u);
+  EXPECT_EQ(probe.entries[0].collider, &noseBox);
+  EXPECT_EQ(probe.entries[0].object, nose);
+  EXPECT_EQ(probe.entries[0].root, car);
+  runFor(2);
+  EXPECT_EQ(probe.entries.size(), 1u);  // inside, then out the far side: still one entry
+  rb.setVelocity({-5, 0, 0});
+  runFor(1.8f);
+  EXPECT_EQ(probe.entries.size(), 2u);  // came back: a new entry
+}
+
+TEST_F(PhysicsComponents, DisabledColliderLeavesRayCastsAtOnce) {
+  GameObject* button = GameObject::create("PlayButton");
+  button->setLayer(Layers::index("UI"));
+  button->transform().setPosition({0, 5, 10});
+  auto& box = button->addComponent<BoxCollider>();
+  box.size = {2, 1, 0.2f};
+
+  auto hit = Physics::raycast({0, 5, 0}, {0, 0, 1}, 100, Layers::mask({"UI"}));
+  ASSERT_TRUE(hit);  // found before any physics step
+  EXPECT_EQ(hit->gameObject, button);
+  EXPECT_EQ(hit->collider, &box);
+  EXPECT_NEAR(hit->distance, 9.9f, 1e-3f);
+  EXPECT_FALSE(Physics::raycast({0, 5, 0}, {0, 0, 1}, 100, Layers::mask({"Default"})));
+  box.setEnabled(false);
+  EXPECT_FALSE(Physics::raycast({0, 5, 0}, {0, 0, 1}, 100));
+  box.setEnabled(true);
+  EXPECT_TRUE(Physics::raycast({0, 5, 0}, {0, 0, 1}, 100));
+  button->setActive(false);
+  EXPECT_FALSE(Physics::raycast({0, 5, 0}, {0, 0, 1}, 100));
+}
+
+TEST_F(PhysicsComponents, ChildCollidersFormOneBodyThatRaysName) {
+  GameObject* car = GameObject::create("Car");
+  car->transform().setPosition({0, 3, 0});
+  auto& rb = car->addComponent<Rigidbody>();
+  rb.setKinematic(true);
+  GameObject* cabin = GameObject::create("Cabin");
+  cabin->transform().setParent(&car->transform(), false);
+  cabin->transform().setLocalPosition({0, 1, 0});
+  auto& cabinBox = cabin->addComponent<BoxCollider>();
+  auto& bodyBox = car->addComponent<BoxCollider>();
+  bodyBox.size = {2, 1, 4};
+  frames(1);
+  EXPECT_EQ(cabinBox.attachedRigidbody(), &rb);
+  EXPECT_EQ(cabinBox.shape()->body, bodyBox.shape()->body);
+  auto hit = Physics::raycast({0, 10, 0}, {0, -1, 0}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->gameObject, cabin);
+  EXPECT_EQ(hit->rigidbody, &rb);
+  // Without the Rigidbody the colliders stand alone as static colliders.
+  GameObject::destroy(&rb);
+  frames(1);
+  EXPECT_EQ(cabinBox.attachedRigidbody(), nullptr);
+  hit = Physics::raycast({0, 10, 0}, {0, -1, 0}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->gameObject, cabin);
+}
+
+TEST_F(PhysicsComponents, IgnoredLayerPairsPassThrough) {
+  const int ghosts = Layers::index("Ghosts");
+  Physics::ignoreLayerCollision(ghosts, 0);
+  GameObject* b = ball({0, 2, 0});
+  b->setLayer(ghosts);
+  runFor(1);
+  EXPECT_LT(b->transform().position().y, -1);
+  EXPECT_TRUE(Physics::getIgnoreLayerCollision(0, ghosts));
+  Physics::ignoreLayerCollision(ghosts, 0, false);
+}
+
+TEST_F(PhysicsComponents, SceneDataBuildsBodiesAndRejectsBadShapes) {
+  registerPhysicsComponents();
+  const auto file = std::filesystem::temp_directory_path() / "physics_components_scene.json";
+  std::ofstream(file) << R"({"objects": [
+    {"name": "Crate", "position": [0, 4, 0], "components": [
+      {"type": "Rigidbody", "mass": 20, "drag": 0.1, "centerOfMass": [0, -0.2, 0]},
+      {"type": "BoxCollider", "size": [1, 1, 1]}]},
+    {"name": "Hill", "position": [10, 0, 0], "components": [
+      {"type": "TerrainCollider", "columns": 2, "rows": 2, "cellSize": [4, 4], "heights": [1, 1, 1, 1]}]},
+    {"name": "Broken", "components": [
+      {"type": "MeshCollider", "vertices": [[0, 0, 0], [1, 0, 0]], "triangles": [0, 1, 5]}]}
+  ]})";
+  LogCapture log;
+  LoadReport report = SceneLoader::loadSceneFile(file, Engine::instance().activeScene());
+  std::filesystem::remove(file);
+  EXPECT_EQ(report.errors, 1);
+  EXPECT_TRUE(log.contains("triangle index 5"));
+  GameObject* crate = GameObject::find("Crate");
+  ASSERT_NE(crate, nullptr);
+  auto* rb = crate->getComponent<Rigidbody>();
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->mass(), 20);
+  EXPECT_EQ(rb->centerOfMass(), (Vec3{0, -0.2f, 0}));
+  runFor(2);
+  EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f);
+  auto hit = Physics::raycast({11, 5, 1}, {0, -1, 0}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->gameObject->name(), "Hill");
+  EXPECT_NEAR(hit->point.y, 1, 1e-3f);
+}
+
+}  // namespace
+}  // namespace engine
