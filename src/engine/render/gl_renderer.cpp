@@ -273,7 +273,7 @@ struct GlRenderer::State {
   int maxSamples = 0;
   // Shadow map.
   GLuint shadowFbo = 0, shadowTex = 0;
-  int shadowSize = 2048;
+  int shadowSize = 1024;
   // Particle meshes rebuilt every frame.
   std::unordered_map<const ParticleSystem*, std::shared_ptr<Mesh>> particleMeshes;
   std::vector<DrawItem> opaque, transparent;
@@ -486,8 +486,12 @@ void GlRenderer::renderFrame(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // A first camera with a sky or a colour covers every pixel itself; otherwise start from black.
+  if (cameras.empty() || (cameras.front()->clearFlags != CameraClearFlags::Skybox &&
+                          cameras.front()->clearFlags != CameraClearFlags::SolidColor)) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
 
   Skybox* sky = Skybox::current();
   for (Camera* cam : cameras) {
@@ -500,24 +504,11 @@ void GlRenderer::renderFrame(int width, int height) {
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
-      case CameraClearFlags::Skybox: {
+      case CameraClearFlags::Skybox:
+        // The sky is drawn after the opaque meshes, only where nothing covers it.
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glUseProgram(s.sky.id);
-        setMat4(s.sky, "uInvViewProj", vp.inverse());
-        setVec3(s.sky, "uCamPos", camPos);
-        Skybox defaults;
-        const Skybox& k = sky ? *sky : defaults;
-        setRgb(s.sky, "uTop", k.topColor);
-        setRgb(s.sky, "uHorizon", RenderSettings::fogMode() != FogMode::Off ? RenderSettings::fogColor() : k.horizonColor);
-        setRgb(s.sky, "uGround", k.groundColor);
-        glBindVertexArray(s.skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
         break;
-      }
       case CameraClearFlags::Depth:
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -590,6 +581,10 @@ void GlRenderer::renderFrame(int width, int height) {
       mat.unlit = true;
       s.transparent.push_back({pm.get(), Mat4::identity(), mat, 1e9f, false});
     }
+    // Near opaque meshes first, so hidden fragments fail the depth test early.
+    for (auto& it : s.opaque) it.sortDepth = dot(Vec3{it.model.at(0, 3), it.model.at(1, 3), it.model.at(2, 3)} - camPos, camFwd);
+    std::stable_sort(s.opaque.begin(), s.opaque.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.sortDepth < b.sortDepth; });
     std::stable_sort(s.transparent.begin(), s.transparent.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.sortDepth > b.sortDepth; });
 
@@ -636,6 +631,23 @@ void GlRenderer::renderFrame(int width, int height) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     for (const auto& it : s.opaque) drawItem(it);
+    if (cam->clearFlags == CameraClearFlags::Skybox) {
+      glDisable(GL_CULL_FACE);
+      glDepthMask(GL_FALSE);
+      glUseProgram(s.sky.id);
+      setMat4(s.sky, "uInvViewProj", vp.inverse());
+      setVec3(s.sky, "uCamPos", camPos);
+      Skybox defaults;
+      const Skybox& k = sky ? *sky : defaults;
+      setRgb(s.sky, "uTop", k.topColor);
+      setRgb(s.sky, "uHorizon", RenderSettings::fogMode() != FogMode::Off ? RenderSettings::fogColor() : k.horizonColor);
+      setRgb(s.sky, "uGround", k.groundColor);
+      glBindVertexArray(s.skyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++stats_.drawCalls;
+      glUseProgram(s.mesh.id);
+      glDepthMask(GL_TRUE);
+    }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
