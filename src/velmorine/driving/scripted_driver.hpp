@@ -1,0 +1,44 @@
+#pragma once
+// The scripted player: plays a timeline (see timeline.hpp) through the real input. A press or a
+// tap puts a finger down at the named control object's screen position (through the camera that
+// draws it), a release lifts it, a tilt sets the device roll (and switches the gyroscope on), and
+// quit ends the run. Time is unscaled, counted from begin(), so a paused race's timeline goes on;
+// as an engine module it keeps playing across scene loads.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "velmorine/driving/control_touches.hpp"
+#include "velmorine/driving/driver.hpp"
+#include "velmorine/driving/timeline.hpp"
+
+namespace velmorine {
+
+class ScriptedDriver : public Driver {
+ public:
+  static constexpr int kFirstContactId = 2000;
+
+  explicit ScriptedDriver(std::vector<TimelineEvent> events);
+  // Null, with the file and line of the problem in `error`, when the file cannot be used.
+  static std::unique_ptr<ScriptedDriver> fromFile(const std::string& path, std::string& error);
+
+  void begin() override;
+  void end() override;
+  bool finished() const override { return quit_; }
+  void onEvents() override;
+
+  // Seconds of unscaled time since begin().
+  double elapsed() const;
+  std::size_t eventsPlayed() const { return next_; }
+
+ private:
+  std::vector<TimelineEvent> events_;
+  std::size_t next_ = 0;
+  double beganAt_ = 0;
+  bool begun_ = false;
+  bool quit_ = false;
+  ControlTouches touches_{kFirstContactId};
+  std::vector<std::string> tapsToLift_;  // taps put down in the previous frame
+};
+
+}  // namespace velmorine

@@ -1,0 +1,16 @@
+#include "velmorine/driving/tilt_input.hpp"
+
+#include "engine/input/input.hpp"
+
+namespace velmorine {
+
+float TiltInput::roll() const { return engine::Input::gyroRoll() - zeroAngle_; }
+
+void TiltInput::calibrate() { zeroAngle_ = engine::Input::gyroRoll(); }
+
+void TiltInput::start() {
+  engine::Input::setGyroEnabled(true);
+  calibrate();
+}
+
+}  // namespace velmorine

@@ -1,0 +1,78 @@
+#pragma once
+// A race display in code for the driving tests: an orthographic "UICamera" drawing the "UI" layer,
+// control objects with box colliders on that layer, the physics and input modules in the frame
+// loop, and fingers put down on controls by name.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/layers.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_module.hpp"
+#include "engine/physics/colliders.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/camera.hpp"
+#include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/driving/control_touches.hpp"
+#include "velmorine/driving/input_manager.hpp"
+#include "velmorine/race/race_fixture.hpp"
+
+namespace velmorine::testing {
+
+class DrivingFixture : public RaceFixture {
+ protected:
+  void SetUp() override {
+    RaceFixture::SetUp();
+    engine::Input::reset();
+    InputManager::resetSharedState();
+    engine::Engine::instance().addModule(&input_);
+    engine::Physics::install();
+    engine::Engine::instance().setScreenSize(1280, 720);
+  }
+  void TearDown() override {
+    fingers_.releaseAll();
+    engine::Engine::instance().removeModule(&input_);
+    engine::Input::reset();
+    RaceFixture::TearDown();
+  }
+
+  // The camera looks along +z from z = -10 at controls standing at z = 0.
+  engine::Camera& makeUiCamera() {
+    engine::GameObject* o = engine::GameObject::create("UICamera");
+    o->setLayer(engine::Layers::index("UI"));
+    o->transform().setPosition({0, 0, -10});
+    auto& camera = o->addComponent<engine::Camera>();
+    camera.orthographic = true;
+    camera.orthographicSize = 0.5f;
+    camera.cullingMask = engine::Layers::mask({"UI"});
+    camera.depth = 1;
+    return camera;
+  }
+  // A control of the display at (x, y) in the UI camera's world units.
+  engine::GameObject* makeControl(const std::string& name, float x, float y, float size = 0.1f) {
+    engine::GameObject* o = engine::GameObject::create(name);
+    o->setLayer(engine::Layers::index("UI"));
+    o->transform().setPosition({x, y, 0});
+    o->addComponent<engine::BoxCollider>().size = {size, size, size};
+    return o;
+  }
+  InputManager& makeSampler(GameSettings::controlType type) {
+    GameSettings::setControlType(type);
+    return engine::GameObject::create("InputManager")->addComponent<InputManager>();
+  }
+
+  void hold(std::string_view control) {
+    fingers_.hold(control);
+    fingers_.update();
+  }
+  void release(std::string_view control) { fingers_.release(control); }
+  static void frames(int n) { engine::Engine::instance().runFrames(n); }
+  static float dt() { return static_cast<float>(engine::Engine::kVirtualFrameSeconds); }
+
+  engine::InputModule input_;
+  ControlTouches fingers_{500};
+};
+
+}  // namespace velmorine::testing
