@@ -114,7 +114,9 @@ void NetworkClient::disconnect() {
   if (inRoom_) leaveRoom();
   state_ = ClientState::Disconnecting;
   disconnectDeadline_ = nowSeconds() + 1.0;
-  enet_peer_disconnect(host_->peer, 0);
+  // A plain disconnect would discard what is still queued (the leave, a last remote call);
+  // this one goes out after them.
+  enet_peer_disconnect_later(host_->peer, 0);
 }
 
 void NetworkClient::finishDisconnect() {

@@ -145,8 +145,8 @@ void RoomServer::serviceOnce(int timeoutMs) {
 void RoomServer::stop() {
   Impl& s = *impl_;
   if (!s.host) return;
+  enet_host_flush(s.host);  // what is queued goes out before the disconnects
   for (auto& [id, peer] : s.peers) enet_peer_disconnect_now(peer, 0);
-  enet_host_flush(s.host);
   s.peers.clear();
   enet_host_destroy(s.host);
   s.host = nullptr;

@@ -380,7 +380,10 @@ void RoomService::disconnected(ClientId id) {
   if (c->app) {
     impl_->leaveRoom(id, *c);
     c->app->lobby.erase(id);
-    if (--c->app->clients == 0 && c->app->rooms.empty()) impl_->apps.erase(c->app->version);
+    if (--c->app->clients == 0 && c->app->rooms.empty()) {
+      std::string version = c->app->version;  // the key must outlive the erased entry
+      impl_->apps.erase(version);
+    }
   }
   impl_->clients.erase(id);
 }

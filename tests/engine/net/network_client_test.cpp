@@ -192,8 +192,12 @@ TEST_F(NetFixture, ClientSendsAndReadsOnlyWhatItMay) {
 TEST_F(NetFixture, DisconnectEndsWithTheNotificationAndFreesTheSeat) {
   RecordingClient& a = creator("d-Desert");
   RecordingClient& b = joiner("d-Desert");
+  // What is sent just before disconnecting still arrives (the loser's last call).
+  ASSERT_TRUE(b.client.remoteCall("winGame"));
   b.client.disconnect();
   ASSERT_TRUE(pump([&] { return b.has("disconnected") && a.has("left 2"); }));
+  EXPECT_TRUE(a.has("call winGame from 2"));
+  EXPECT_LT(a.indexOf("call winGame from 2"), a.indexOf("left 2"));
   EXPECT_EQ(b.client.state(), ClientState::Disconnected);
   EXPECT_FALSE(b.client.inRoom());
   ASSERT_TRUE(pump([&] { return server.stats().peers == 1; }));

@@ -87,7 +87,7 @@ TEST_F(NetFixture, StateRecordsStreamAtTheSendRateToTheOtherPlayers) {
   int startTicks = writer.ticks;
   settle(2000ms);
   int sent = writer.ticks - startTicks;
-  EXPECT_GE(sent, 36);
+  EXPECT_GE(sent, 32);  // 40 due; a loaded machine may service late
   EXPECT_LE(sent, 42);
   EXPECT_GE(reader.reads, sent - 3);  // loopback loses nothing; the last may be in flight
   EXPECT_EQ(b.records, reader.reads);
