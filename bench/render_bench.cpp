@@ -4,11 +4,15 @@
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -s "-screen 0 1280x720x24" build/.../bench/render_bench
 // Reports p50, p95 and the worst frame in milliseconds (the first frames, which upload meshes and
 // compile shaders, are measured separately as "first_frame_ms").
+//
+// With --screenshot FILE [--at SECONDS] it instead shows the demo scene in a window and saves the
+// frame as a PNG at that time (default 1 s), for looking at what the renderer draws.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/core/engine.hpp"
@@ -20,6 +24,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/demo_scene.hpp"
 #include "engine/render/gl_renderer.hpp"
+#include "engine/render/platform_run.hpp"
 #include "engine/render/render_module.hpp"
 #include "engine/render/render_settings.hpp"
 
@@ -107,4 +112,37 @@ BENCHMARK(BM_Frame720pNoShadows)->Iterations(300)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Frame720pMsaa4)->Iterations(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameEmpty720p)->Iterations(300)->Unit(benchmark::kMillisecond);
 
+int screenshotRun(const std::string& path, float at) {
+  registerPlatformComponents();
+  PlatformOptions o;
+  o.window = true;
+  o.screenshotPath = path;
+  o.screenshotAt = at;
+  auto run = PlatformRun::start(o);
+  if (!run) return 1;
+  Time::setTargetFrameRate(47);
+  buildRenderDemoScene();
+  GameObject::create("Hud")->addComponent<HudProbe>();
+  Engine::instance().runUntil([] { return Engine::instance().quitRequested(); }, 47 * 120);
+  bool ok = run->screenshotWritten();
+  run.reset();
+  Engine::instance().reset();
+  return ok ? 0 : 1;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--screenshot" && i + 1 < argc) {
+      float at = 1;
+      for (int j = 1; j + 1 < argc; ++j)
+        if (std::string(argv[j]) == "--at") at = std::strtof(argv[j + 1], nullptr);
+      return screenshotRun(argv[i + 1], at);
+    }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
