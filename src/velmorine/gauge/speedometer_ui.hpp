@@ -14,6 +14,8 @@ namespace velmorine {
 
 class SpeedometerUI : public engine::Component, public SpeedometerSettings {
  public:
+  using GaugePositionEnum = velmorine::GaugePositionEnum;  // SpeedometerUI::GaugePositionEnum::TopRight
+
   // Screen size captured when first active (not refreshed on resize) and the dial's top-left.
   int _screenHeight = 0;
   int _screenWidth = 0;

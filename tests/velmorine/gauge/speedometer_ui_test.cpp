@@ -78,7 +78,7 @@ TEST_F(SpeedometerUITests, StartLoadsTheConfigurationAndPlacesTheGauge) {
   EXPECT_EQ(g._screenHeight, 720);
   EXPECT_EQ(g.ControlName, "Speedo");
   EXPECT_EQ(g.GaugeDial.asset, dial);
-  EXPECT_EQ(g.GaugePosition, GaugePositionEnum::TopCenter);
+  EXPECT_EQ(g.GaugePosition, SpeedometerUI::GaugePositionEnum::TopCenter);
   EXPECT_EQ(g._gaugePositionX, 640 - 100 - 1);
   EXPECT_EQ(g._gaugePositionY, 0);
 }
