@@ -31,7 +31,10 @@ std::optional<std::string> SpeedometerUIHelper::readFile(const std::filesystem::
       return std::nullopt;
     }
   }
-  return stripGaugeComments(text.str());
+  std::string_view content = text.view();
+  // Text resources are UTF-8; editors that save a byte-order mark put it before the first line.
+  if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+  return stripGaugeComments(content);
 }
 
 std::string SpeedometerUIHelper::ReadJSONFile(std::string_view FileName) {

@@ -10,7 +10,7 @@ namespace velmorine {
 class SpeedometerUIHelper {
  public:
   // The text resource FileName (assets/text/FileName.txt) with comment lines removed and lines
-  // joined. Missing or unreadable: logs the warning
+  // joined (a leading UTF-8 byte-order mark is not part of the text). Missing or unreadable: logs the warning
   // FileName + ".txt not found in RESOURCES folder or its not readable!" and returns "".
   // A resource larger than a configuration can be is refused with an error line, also as "".
   static std::string ReadJSONFile(std::string_view FileName);

@@ -9,6 +9,7 @@
 #include "engine/gui/gui.hpp"
 #include "engine/platform/log.hpp"
 #include "gauge_fixture.hpp"
+#include "velmorine/gauge/speedometer_ui_helper.hpp"
 
 namespace velmorine {
 namespace {
@@ -81,6 +82,14 @@ TEST_F(SpeedometerUITests, StartLoadsTheConfigurationAndPlacesTheGauge) {
   EXPECT_EQ(g.GaugePosition, SpeedometerUI::GaugePositionEnum::TopCenter);
   EXPECT_EQ(g._gaugePositionX, 640 - 100 - 1);
   EXPECT_EQ(g._gaugePositionY, 0);
+}
+
+TEST_F(SpeedometerUITests, ReadJSONFileDropsCommentsAndAByteOrderMark) {
+  writeFile("text/marked.txt", "\xEF\xBB\xBF// first line is a comment\r\n{\"a\":\r\n//\r\n\"b\"}\r\n");
+  EXPECT_EQ(SpeedometerUIHelper::ReadJSONFile("marked"), "{\"a\"://\"b\"}");
+  engine::LogCapture log;
+  EXPECT_EQ(SpeedometerUIHelper::ReadJSONFile("../marked"), "");
+  EXPECT_TRUE(log.contains("../marked.txt not found in RESOURCES folder or its not readable!"));
 }
 
 TEST_F(SpeedometerUITests, ScreenSizeIsCapturedOnceWhenFirstActive) {
