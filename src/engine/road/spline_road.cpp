@@ -3,16 +3,13 @@
 #include "engine/core/component_registry.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/colliders.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace engine {
 
 namespace {
-std::vector<SplineRoad::SurfaceBuilder>& builders() {
-  static std::vector<SplineRoad::SurfaceBuilder> list;
-  return list;
-}
-
 GameObject& childNamed(GameObject& parent, const char* name) {
   if (Transform* t = parent.transform().find(name)) return t->gameObject();
   GameObject* child = GameObject::create(name);
@@ -22,12 +19,6 @@ GameObject& childNamed(GameObject& parent, const char* name) {
   return *child;
 }
 }  // namespace
-
-void SplineRoad::addSurfaceBuilder(SurfaceBuilder builder) {
-  for (SurfaceBuilder b : builders())
-    if (b == builder) return;
-  builders().push_back(builder);
-}
 
 void SplineRoad::awake() { rebuild(); }
 
@@ -53,8 +44,30 @@ void SplineRoad::rebuild() {
   markerObject.transform().setLocalRotation(Quat::identity());
   markerObject.transform().setLocalScale(Vec3::one());
   surface_ = &surfaceObject;
-  if (!samples_.empty())
-    for (SurfaceBuilder b : builders()) b(surfaceObject, *this);
+  if (!samples_.empty()) buildSurface(surfaceObject);
+}
+
+void SplineRoad::buildSurface(GameObject& surface) const {
+  auto m = std::make_shared<Mesh>();
+  m->vertices.reserve(mesh_.vertices.size());
+  for (std::size_t i = 0; i < mesh_.vertices.size(); ++i) {
+    Vertex v;
+    v.position = mesh_.vertices[i];
+    v.normal = mesh_.normals[i];
+    v.uv = mesh_.uvs[i];
+    m->vertices.push_back(v);
+  }
+  m->indices.assign(mesh_.indices.begin(), mesh_.indices.end());
+  m->changed();
+  MeshRenderer* renderer = surface.getComponent<MeshRenderer>();
+  if (!renderer) renderer = &surface.addComponent<MeshRenderer>();
+  renderer->setMesh(std::move(m));
+  if (!collider) return;
+  MeshCollider* c = surface.getComponent<MeshCollider>();
+  if (!c) c = &surface.addComponent<MeshCollider>();
+  c->vertices = mesh_.vertices;
+  c->triangles = mesh_.indices;
+  c->refresh();
 }
 
 std::vector<RoadSample> SplineRoad::worldSamples() const {

@@ -4,7 +4,7 @@
 // marker child:
 //   Road (SplineRoad)
 //     Marker (RoadMarker: the road and its material type)
-//       Surface (the road mesh and its triangle collider)
+//       Surface (MeshRenderer with the road mesh, MeshCollider with its triangles)
 // Scene data may author the Marker and Surface children (to put game components on them, such as
 // the surface script); missing ones are created. Scene data fields: "points" (array of [x,y,z]),
 // "banking" (array of degrees), "width", "closed", "spacing", "materialType", "collider".
@@ -45,15 +45,11 @@ class SplineRoad : public Component {
   std::vector<RoadSample> worldSamples() const;
   float length() const { return samples_.empty() ? 0.0f : samples_.back().distance; }
 
-  // How the surface object gets its mesh and collider; installed by the modules that own meshes
-  // and colliders (render, physics), so the road itself depends on neither.
-  using SurfaceBuilder = void (*)(GameObject& surface, const SplineRoad& road);
-  static void addSurfaceBuilder(SurfaceBuilder builder);
-
   // Registers "SplineRoad" and "RoadMarker" for scene data.
   static void registerTypes();
 
  private:
+  void buildSurface(GameObject& surface) const;
   std::vector<RoadSample> samples_;
   RoadMesh mesh_;
   Ref<RoadMarker> marker_;

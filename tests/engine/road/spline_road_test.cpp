@@ -5,7 +5,10 @@
 #include "engine/core/resources.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/scene_loader.hpp"
+#include "engine/physics/colliders.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "engine/road/spline_road.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -37,6 +40,20 @@ TEST_F(SplineRoadTest, BuildsMarkerAndSurfaceChildrenInWorldSpace) {
   EXPECT_NEAR(world.front().position.x, 100, 1e-4);
   EXPECT_NEAR(world.back().position.z, 40, 1e-3);
   EXPECT_NEAR(r.length(), 40, 1e-2);
+  // The surface is drawn and solid: a ray from above lands on it, banking and all.
+  auto* renderer = r.surface()->getComponent<MeshRenderer>();
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_NE(renderer->mesh(), nullptr);
+  EXPECT_EQ(renderer->mesh()->triangleCount(), int(r.mesh().indices.size() / 3));
+  auto* collider = r.surface()->getComponent<MeshCollider>();
+  ASSERT_NE(collider, nullptr);
+  EXPECT_EQ(collider->triangles.size(), r.mesh().indices.size());
+  frames(2);
+  auto hit = Physics::raycast({100, 20, 20}, {0, -1, 0}, 50);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->gameObject, r.surface());
+  EXPECT_NEAR(hit->point.y, 5, 1e-2);
+  EXPECT_FALSE(Physics::raycast({110, 20, 20}, {0, -1, 0}, 50).has_value());  // beside the road
   // Rebuilding reuses the children.
   r.rebuild();
   EXPECT_EQ(road->transform().childCount(), 1);

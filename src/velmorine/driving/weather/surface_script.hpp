@@ -3,9 +3,11 @@
 // names the road, whose material type 0 means an opaque road ("surfaceMaterial") and any other
 // value a road drawn with transparency ("surfaceAlphaMaterial"). The object's mesh renderer gets
 // a private copy of that material.
+#include <optional>
 #include <string>
 
 #include "engine/core/component.hpp"
+#include "engine/render/material.hpp"
 
 namespace velmorine {
 
@@ -17,6 +19,10 @@ class SurfaceScript : public engine::Component {
   static const char* materialFor(int materialType);
   // The material this surface took ("" before start, or when the marker was missing).
   const std::string& chosenMaterial() const { return chosen_; }
+
+  // A material from assets/materials/NAME.json ({"color", "texture", "transparent", "tiling"});
+  // nothing (logged) when it is missing or not an object.
+  static std::optional<engine::Material> loadMaterial(const std::string& name);
 
   static void registerType();
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "engine/road/spline_road.hpp"
 #include "velmorine/driving/weather/surface_script.hpp"
 #include "velmorine/driving/weather/weather_fixture.hpp"
@@ -19,6 +20,7 @@ TEST_F(WeatherTest, SurfaceTakesTheMaterialOfItsRoadsType) {
     auto& surface = r.surface()->addComponent<SurfaceScript>();
     frames(1);
     EXPECT_EQ(surface.chosenMaterial(), type == 0 ? "surfaceMaterial" : "surfaceAlphaMaterial");
+    EXPECT_EQ(r.surface()->getComponent<engine::MeshRenderer>()->material().transparent, type != 0);
   }
 }
 
