@@ -46,6 +46,8 @@ class Terrain {
   ~Terrain();
   Terrain(const Terrain&) = default;
   Terrain& operator=(const Terrain&) = default;
+  Terrain(Terrain&&) noexcept = default;
+  Terrain& operator=(Terrain&&) noexcept = default;
 
   // The terrain the terrain tools work on; null when none. A terrain that is destroyed while
   // active stops being active.
