@@ -6,6 +6,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/core/time.hpp"
+#include "engine/render/particle_system.hpp"
 #include "velmorine/driving/weather/lightning.hpp"
 #include "velmorine/driving/weather/weather_fixture.hpp"
 
@@ -106,4 +107,5 @@ TEST_F(WeatherTest, RainTemplateCarriesTheStorm) {
   EXPECT_EQ(l->lightning->name(), "Flash");
   EXPECT_EQ(l->Thunder.size(), 2u);
   EXPECT_NE(l->gameObject().getComponent<engine::AudioSource>(), nullptr);
+  EXPECT_NE(rain->getComponent<engine::ParticleSystem>(), nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/scene_loader.hpp"
+#include "engine/render/render_components.hpp"
 #include "support/engine_fixture.hpp"
 #include "velmorine/catalogue/fresh_state.hpp"
 #include "velmorine/race/game_manager.hpp"
@@ -18,6 +19,7 @@ class WeatherTest : public testing_support::EngineTest {
     restartCatalogue();
     GameManager::resetForTests();
     engine::AudioSource::registerType();
+    engine::registerRenderComponents();
   }
   void TearDown() override {
     GameManager::resetForTests();
