@@ -28,104 +28,151 @@ Error badForm(std::string_view value, std::string_view form) {
   return quoted(value) + " is not " + std::string(form);
 }
 
-template <class T>
-Error readResource(std::string_view value, GaugeResource<T>& field,
-                   GaugeAssetLookup<T> (GaugeAssetSource::*find)(const std::string&),
-                   GaugeAssetSource& assets, std::string_view kind) {
-  if (value.empty()) {
-    field.clear();
-    return std::nullopt;
-  }
-  std::string name(value);
-  GaugeAssetLookup<T> found = (assets.*find)(name);
-  if (found.wrongKind) return quoted(value) + " names a resource that is not a " + std::string(kind);
-  field.set(std::move(name), found.asset);  // a name that finds nothing leaves the field unset
-  return std::nullopt;
-}
+// How a member's text maps onto its field. Each member names its field through exactly one
+// pointer, chosen by its form.
+enum class Form { Text, Pair, Float, WholeInt16, Position, Flag, Texture, Skin };
 
-Error readTexture(std::string_view v, GaugeTexture& field, GaugeAssetSource& assets) {
-  return readResource(v, field, &GaugeAssetSource::texture, assets, "texture");
-}
-
-Error readPairInto(std::string_view v, engine::Vec2& field) {
-  auto pair = gv::readPair(v);
-  if (!pair) return badForm(v, "a pair of numbers \"x,y\"");
-  field = *pair;
-  return std::nullopt;
-}
-
-Error readFloatInto(std::string_view v, float& field) {
-  auto number = gv::readFloat(v);
-  if (!number) return badForm(v, "a number");
-  field = *number;
-  return std::nullopt;
-}
-
-Error readFlagInto(std::string_view v, bool& field) {
-  auto flag = gv::readFlag(v);
-  if (!flag) return badForm(v, "\"True\" or \"False\"");
-  field = *flag;
-  return std::nullopt;
-}
+using S = SpeedometerSettings;
 
 struct Member {
   std::string_view key;
-  Error (*read)(std::string_view value, SpeedometerSettings& s, GaugeAssetSource& assets);
+  Form form;
+  std::string S::*text = nullptr;
+  engine::Vec2 S::*pair = nullptr;
+  float S::*number = nullptr;
+  bool S::*flag = nullptr;
+  GaugeTexture S::*texture = nullptr;
 };
 
-using S = SpeedometerSettings;
-using A = GaugeAssetSource;
+constexpr Member text(std::string_view k, std::string S::*f) { return {k, Form::Text, f}; }
+constexpr Member pair(std::string_view k, engine::Vec2 S::*f) { return {k, Form::Pair, nullptr, f}; }
+constexpr Member number(std::string_view k, float S::*f) { return {k, Form::Float, nullptr, nullptr, f}; }
+constexpr Member int16(std::string_view k, float S::*f) { return {k, Form::WholeInt16, nullptr, nullptr, f}; }
+constexpr Member flag(std::string_view k, bool S::*f) { return {k, Form::Flag, nullptr, nullptr, nullptr, f}; }
+constexpr Member texture(std::string_view k, GaugeTexture S::*f) {
+  return {k, Form::Texture, nullptr, nullptr, nullptr, nullptr, f};
+}
 
 // The reading order. Each value is stored as soon as it is read, so a failure keeps the members
 // before it.
 constexpr std::array<Member, 34> kMembers{{
-    {"ControlName", [](std::string_view v, S& s, A&) -> Error { s.ControlName = std::string(v); return std::nullopt; }},
-    {"GaugeSize", [](std::string_view v, S& s, A&) { return readPairInto(v, s.GaugeSize); }},
-    {"GaugePosition", [](std::string_view v, S& s, A&) -> Error {
-       auto position = gv::readTruncatedInt(v);
-       if (!position) return badForm(v, "a number that fits an integer");
-       s.GaugePosition = static_cast<GaugePositionEnum>(*position);
-       return std::nullopt;
-     }},
-    {"GaugePositonOffset", [](std::string_view v, S& s, A&) { return readPairInto(v, s.GaugePositionOffset); }},
-    {"SpeedoNeedleOffset", [](std::string_view v, S& s, A&) { return readPairInto(v, s.SpeedoNeedleOffset); }},
-    {"SpeedoNeedleSize", [](std::string_view v, S& s, A&) { return readPairInto(v, s.SpeedoNeedleSize); }},
-    {"SpeedoNeedleCenterDistance", [](std::string_view v, S& s, A&) { return readFloatInto(v, s.SpeedoNeedleCenterDistance); }},
-    {"SpeedoCapSize", [](std::string_view v, S& s, A&) { return readPairInto(v, s.SpeedoCapSize); }},
-    {"SpeedoNeedleMinValueAngle", [](std::string_view v, S& s, A&) { return readFloatInto(v, s.SpeedoNeedleMinValueAngle); }},
-    {"SpeedoNeedleMaxValueAngle", [](std::string_view v, S& s, A&) { return readFloatInto(v, s.SpeedoNeedleMaxValueAngle); }},
-    {"SpeedoNeedleMaxValue", [](std::string_view v, S& s, A&) -> Error {
-       auto whole = gv::readInt16(v);
-       if (!whole) return badForm(v, "a whole number from -32768 to 32767");
-       s.SpeedoNeedleMaxValue = static_cast<float>(*whole);
-       return std::nullopt;
-     }},
-    {"SpeedTextOffset", [](std::string_view v, S& s, A&) { return readPairInto(v, s.SpeedTextOffset); }},
-    {"EnableRpm", [](std::string_view v, S& s, A&) { return readFlagInto(v, s.EnableRPM); }},
-    {"RpmNeedleOffset", [](std::string_view v, S& s, A&) { return readPairInto(v, s.RPMNeedleOffset); }},
-    {"RPMNeedleSize", [](std::string_view v, S& s, A&) { return readPairInto(v, s.RPMNeedleSize); }},
-    {"RpmCapSize", [](std::string_view v, S& s, A&) { return readPairInto(v, s.RPMCapSize); }},
-    {"RpmNeedleCenterDistance", [](std::string_view v, S& s, A&) { return readFloatInto(v, s.RPMNeedleCenterDistance); }},
-    {"RpmNeedleMinValueAngle", [](std::string_view v, S& s, A&) { return readFloatInto(v, s.RPMNeedleMinValueAngle); }},
-    {"RpmNeedleMaxValueAngle", [](std::string_view v, S& s, A&) { return readFloatInto(v, s.RPMNeedleMaxValueAngle); }},
-    {"RpmNeedleMaxValue", [](std::string_view v, S& s, A&) { return readFloatInto(v, s.RPMNeedleMaxValue); }},
-    {"RpmTextOffset", [](std::string_view v, S& s, A&) { return readPairInto(v, s.RPMTextOffset); }},
-    {"GearTextOffset", [](std::string_view v, S& s, A&) { return readPairInto(v, s.GearTextOffset); }},
-    {"ShowSpeedText", [](std::string_view v, S& s, A&) { return readFlagInto(v, s.ShowSpeedText); }},
-    {"ShowSpeedUnitText", [](std::string_view v, S& s, A&) { return readFlagInto(v, s.ShowSpeedUnitText); }},
-    {"SpeedUnitText", [](std::string_view v, S& s, A&) -> Error { s.SpeedUnitText = std::string(v); return std::nullopt; }},
-    {"SpeedUnitTextOffset", [](std::string_view v, S& s, A&) { return readPairInto(v, s.SpeedUnitTextOffset); }},
-    {"ShowRpmText", [](std::string_view v, S& s, A&) { return readFlagInto(v, s.ShowRPMText); }},
-    {"ShowGearText", [](std::string_view v, S& s, A&) { return readFlagInto(v, s.ShowGearText); }},
-    {"SpeedoSkin", [](std::string_view v, S& s, A& a) {
-       return readResource(v, s.SpeedoSkin, &GaugeAssetSource::skin, a, "GUI skin");
-     }},
-    {"GaugeDialTexture", [](std::string_view v, S& s, A& a) { return readTexture(v, s.GaugeDial, a); }},
-    {"SpeedoCapTexture", [](std::string_view v, S& s, A& a) { return readTexture(v, s.SpeedoCapTexture, a); }},
-    {"SpeedoNeedleTexture", [](std::string_view v, S& s, A& a) { return readTexture(v, s.SpeedoNeedleTexture, a); }},
-    {"RpmCapTexture", [](std::string_view v, S& s, A& a) { return readTexture(v, s.RPMCapTexture, a); }},
-    {"RpmNeedleTexture", [](std::string_view v, S& s, A& a) { return readTexture(v, s.RPMNeedleTexture, a); }},
+    text("ControlName", &S::ControlName),
+    pair("GaugeSize", &S::GaugeSize),
+    {"GaugePosition", Form::Position},
+    pair("GaugePositonOffset", &S::GaugePositionOffset),
+    pair("SpeedoNeedleOffset", &S::SpeedoNeedleOffset),
+    pair("SpeedoNeedleSize", &S::SpeedoNeedleSize),
+    number("SpeedoNeedleCenterDistance", &S::SpeedoNeedleCenterDistance),
+    pair("SpeedoCapSize", &S::SpeedoCapSize),
+    number("SpeedoNeedleMinValueAngle", &S::SpeedoNeedleMinValueAngle),
+    number("SpeedoNeedleMaxValueAngle", &S::SpeedoNeedleMaxValueAngle),
+    int16("SpeedoNeedleMaxValue", &S::SpeedoNeedleMaxValue),
+    pair("SpeedTextOffset", &S::SpeedTextOffset),
+    flag("EnableRpm", &S::EnableRPM),
+    pair("RpmNeedleOffset", &S::RPMNeedleOffset),
+    pair("RPMNeedleSize", &S::RPMNeedleSize),
+    pair("RpmCapSize", &S::RPMCapSize),
+    number("RpmNeedleCenterDistance", &S::RPMNeedleCenterDistance),
+    number("RpmNeedleMinValueAngle", &S::RPMNeedleMinValueAngle),
+    number("RpmNeedleMaxValueAngle", &S::RPMNeedleMaxValueAngle),
+    number("RpmNeedleMaxValue", &S::RPMNeedleMaxValue),
+    pair("RpmTextOffset", &S::RPMTextOffset),
+    pair("GearTextOffset", &S::GearTextOffset),
+    flag("ShowSpeedText", &S::ShowSpeedText),
+    flag("ShowSpeedUnitText", &S::ShowSpeedUnitText),
+    text("SpeedUnitText", &S::SpeedUnitText),
+    pair("SpeedUnitTextOffset", &S::SpeedUnitTextOffset),
+    flag("ShowRpmText", &S::ShowRPMText),
+    flag("ShowGearText", &S::ShowGearText),
+    {"SpeedoSkin", Form::Skin},
+    texture("GaugeDialTexture", &S::GaugeDial),
+    texture("SpeedoCapTexture", &S::SpeedoCapTexture),
+    texture("SpeedoNeedleTexture", &S::SpeedoNeedleTexture),
+    texture("RpmCapTexture", &S::RPMCapTexture),
+    texture("RpmNeedleTexture", &S::RPMNeedleTexture),
 }};
+
+template <class T>
+Error readResource(std::string_view value, GaugeResource<T>& field, GaugeAssetLookup<T> found,
+                   std::string_view kind) {
+  if (found.wrongKind) return quoted(value) + " names a resource that is not a " + std::string(kind);
+  field.set(std::string(value), found.asset);  // a name that finds nothing leaves the field unset
+  return std::nullopt;
+}
+
+// Reads one member's text into its field; the reason when the text is not in the member's form.
+Error readMember(const Member& m, const std::string& v, S& s, GaugeAssetSource& assets) {
+  switch (m.form) {
+    case Form::Text:
+      s.*m.text = v;
+      return std::nullopt;
+    case Form::Pair:
+      if (auto p = gv::readPair(v)) {
+        s.*m.pair = *p;
+        return std::nullopt;
+      }
+      return badForm(v, "a pair of numbers \"x,y\"");
+    case Form::Float:
+      if (auto f = gv::readFloat(v)) {
+        s.*m.number = *f;
+        return std::nullopt;
+      }
+      return badForm(v, "a number");
+    case Form::WholeInt16:
+      if (auto w = gv::readInt16(v)) {
+        s.*m.number = static_cast<float>(*w);
+        return std::nullopt;
+      }
+      return badForm(v, "a whole number from -32768 to 32767");
+    case Form::Position:
+      if (auto p = gv::readTruncatedInt(v)) {
+        s.GaugePosition = static_cast<GaugePositionEnum>(*p);
+        return std::nullopt;
+      }
+      return badForm(v, "a number that fits an integer");
+    case Form::Flag:
+      if (auto b = gv::readFlag(v)) {
+        s.*m.flag = *b;
+        return std::nullopt;
+      }
+      return badForm(v, "\"True\" or \"False\"");
+    case Form::Texture:
+      if (v.empty()) {
+        (s.*m.texture).clear();
+        return std::nullopt;
+      }
+      return readResource(v, s.*m.texture, assets.texture(v), "texture");
+    case Form::Skin:
+      if (v.empty()) {
+        s.SpeedoSkin.clear();
+        return std::nullopt;
+      }
+      return readResource(v, s.SpeedoSkin, assets.skin(v), "GUI skin");
+  }
+  return std::nullopt;
+}
+
+// The member's field in the form the reader takes back.
+std::string writeMember(const Member& m, const S& s) {
+  auto name = [](const auto& resource) { return resource.isSet() ? resource.name : std::string(); };
+  switch (m.form) {
+    case Form::Text: return s.*m.text;
+    case Form::Pair: return gv::writePair(s.*m.pair);
+    case Form::Float:
+    case Form::WholeInt16: return gv::writeFloat(s.*m.number);  // 240 is written "240"
+    case Form::Position: return std::to_string(static_cast<int>(s.GaugePosition));
+    case Form::Flag: return gv::writeFlag(s.*m.flag);
+    case Form::Texture: return name(s.*m.texture);
+    case Form::Skin: return name(s.SpeedoSkin);
+  }
+  return {};
+}
+
+const Member& memberNamed(std::string_view key) {
+  for (const Member& m : kMembers)
+    if (m.key == key) return m;
+  return kMembers.front();  // every key of the write order is a member
+}
 
 constexpr std::array<std::string_view, 34> kReadOrder = [] {
   std::array<std::string_view, 34> keys{};
@@ -143,45 +190,6 @@ constexpr std::array<std::string_view, 34> kWriteOrder{
     "SpeedUnitText", "SpeedUnitTextOffset", "ShowRpmText", "ShowGearText", "SpeedoSkin",
     "GaugeDialTexture", "SpeedoCapTexture", "SpeedoNeedleTexture", "RpmCapTexture",
     "RpmNeedleTexture"};
-
-std::string writtenValue(std::string_view key, const SpeedometerSettings& s) {
-  auto name = [](const auto& resource) { return resource.isSet() ? resource.name : std::string(); };
-  if (key == "ControlName") return s.ControlName;
-  if (key == "GaugeSize") return gv::writePair(s.GaugeSize);
-  if (key == "GaugePosition") return std::to_string(static_cast<int>(s.GaugePosition));
-  if (key == "GaugePositonOffset") return gv::writePair(s.GaugePositionOffset);
-  if (key == "SpeedoNeedleOffset") return gv::writePair(s.SpeedoNeedleOffset);
-  if (key == "SpeedoNeedleSize") return gv::writePair(s.SpeedoNeedleSize);
-  if (key == "SpeedoCapSize") return gv::writePair(s.SpeedoCapSize);
-  if (key == "SpeedoNeedleCenterDistance") return gv::writeFloat(s.SpeedoNeedleCenterDistance);
-  if (key == "SpeedoNeedleMinValueAngle") return gv::writeFloat(s.SpeedoNeedleMinValueAngle);
-  if (key == "SpeedoNeedleMaxValueAngle") return gv::writeFloat(s.SpeedoNeedleMaxValueAngle);
-  if (key == "SpeedoNeedleMaxValue") return gv::writeFloat(s.SpeedoNeedleMaxValue);
-  if (key == "SpeedTextOffset") return gv::writePair(s.SpeedTextOffset);
-  if (key == "EnableRpm") return gv::writeFlag(s.EnableRPM);
-  if (key == "RpmNeedleOffset") return gv::writePair(s.RPMNeedleOffset);
-  if (key == "RpmNeedleCenterDistance") return gv::writeFloat(s.RPMNeedleCenterDistance);
-  if (key == "RpmNeedleMinValueAngle") return gv::writeFloat(s.RPMNeedleMinValueAngle);
-  if (key == "RpmNeedleMaxValueAngle") return gv::writeFloat(s.RPMNeedleMaxValueAngle);
-  if (key == "RpmNeedleMaxValue") return gv::writeFloat(s.RPMNeedleMaxValue);
-  if (key == "RpmCapSize") return gv::writePair(s.RPMCapSize);
-  if (key == "RPMNeedleSize") return gv::writePair(s.RPMNeedleSize);
-  if (key == "RpmTextOffset") return gv::writePair(s.RPMTextOffset);
-  if (key == "GearTextOffset") return gv::writePair(s.GearTextOffset);
-  if (key == "ShowSpeedText") return gv::writeFlag(s.ShowSpeedText);
-  if (key == "ShowSpeedUnitText") return gv::writeFlag(s.ShowSpeedUnitText);
-  if (key == "SpeedUnitText") return s.SpeedUnitText;
-  if (key == "SpeedUnitTextOffset") return gv::writePair(s.SpeedUnitTextOffset);
-  if (key == "ShowRpmText") return gv::writeFlag(s.ShowRPMText);
-  if (key == "ShowGearText") return gv::writeFlag(s.ShowGearText);
-  if (key == "SpeedoSkin") return name(s.SpeedoSkin);
-  if (key == "GaugeDialTexture") return name(s.GaugeDial);
-  if (key == "SpeedoCapTexture") return name(s.SpeedoCapTexture);
-  if (key == "SpeedoNeedleTexture") return name(s.SpeedoNeedleTexture);
-  if (key == "RpmCapTexture") return name(s.RPMCapTexture);
-  if (key == "RpmNeedleTexture") return name(s.RPMNeedleTexture);
-  return {};
-}
 
 // A first pass over the text that builds nothing: it checks the syntax and stops at the first
 // nesting level or member count that no real configuration comes near. The ordered document
@@ -294,7 +302,7 @@ GaugeLoadResult applyGaugeDocument(const GaugeJson& document, SpeedometerSetting
     } else if (!found->is_string()) {
       error = std::string("is a ") + found->type_name() + ", not a string";
     } else {
-      error = member.read(found->get_ref<const std::string&>(), settings, assets);
+      error = readMember(member, found->get_ref<const std::string&>(), settings, assets);
     }
     if (error) {
       result.status = GaugeLoadStatus::Stopped;
@@ -314,7 +322,9 @@ std::optional<GaugeJson> buildGaugeDocument(const GaugeJson& templateDocument,
   if (data == templateDocument.end() || !data->is_object()) return std::nullopt;
   GaugeJson document = templateDocument;
   GaugeJson& members = document[std::string(kGaugeDataKey)];
-  for (std::string_view key : kWriteOrder) members[std::string(key)] = writtenValue(key, settings);
+  for (std::string_view key : kWriteOrder) {
+    members[std::string(key)] = writeMember(memberNamed(key), settings);
+  }
   return document;
 }
 
