@@ -80,7 +80,8 @@ class NetworkClient {
   bool isMasterClient() const;
   int masterClientId() const { return masterId_; }
 
-  // Calls `name` on the other players of the room.
+  // Calls `name` on the other players of the room. `viewId` names the view the call travels
+  // through (0: the scene's own view, the same on every player's side); it is passed along.
   bool remoteCall(std::string_view name, int viewId = 0);
   // The only names sent and dispatched (by default the game's three calls).
   void setAllowedRemoteCalls(std::vector<std::string> names) { allowedCalls_ = std::move(names); }
