@@ -7,10 +7,6 @@
 
 #include "engine/noise/generator.hpp"
 
-namespace noise::module {
-class Perlin;
-}
-
 namespace engine::noise {
 
 struct PinkSettings {
@@ -30,7 +26,8 @@ class PinkNoise final : public Generator {
 
  private:
   PinkSettings settings_;
-  std::unique_ptr<::noise::module::Perlin> perlin_;  // libnoise's fBm matches the definition above
+  struct Impl;  // libnoise's fBm, which matches the definition above
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace engine::noise

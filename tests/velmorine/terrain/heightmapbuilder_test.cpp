@@ -16,12 +16,12 @@
 using engine::HeightGrid;
 using engine::Vec3;
 using velmorine::Heightmapbuilder;
-namespace gen = engine::noise;
+namespace noise = engine::noise;
 
 namespace {
 
 // Counts its evaluations; returns a fixed value.
-class CountingNoise : public gen::Generator {
+class CountingNoise : public noise::Generator {
  public:
   explicit CountingNoise(double v) : v_(v) {}
   double value(double, double, double) const override {
@@ -40,12 +40,12 @@ struct ConstantBuilder {
   std::shared_ptr<CountingNoise> ridge = std::make_shared<CountingNoise>(0.4);
   ConstantBuilder(double bump, double islands, double mountain, double small, double small2) {
     b.EdgeDir = 0;  // no edge shaping
-    b.noise_bump = gen::constant(bump);
-    b.noise_islands = gen::constant(islands);
-    b.noise_mountain = gen::constant(mountain);
+    b.noise_bump = noise::constant(bump);
+    b.noise_islands = noise::constant(islands);
+    b.noise_mountain = noise::constant(mountain);
     b.noise_ridge = ridge;
-    b.noise_smallbumps = gen::constant(small);
-    b.noise_smallbumps2 = gen::constant(small2);
+    b.noise_smallbumps = noise::constant(small);
+    b.noise_smallbumps2 = noise::constant(small2);
   }
 };
 
@@ -79,12 +79,12 @@ TEST(Heightmapbuilder, GeneratorsAreSeededAndShapedInTableOrder) {
     auto seed = [&](int k) {
       return static_cast<int>(static_cast<unsigned>(base) + 1000u * static_cast<unsigned>(k));
     };
-    const gen::PinkNoise islands({seed(0), 2 * 0.001, 6, 0.4});
-    const gen::PinkNoise mountain({seed(1), 3 * 0.000025, 2, 0.5});
-    const gen::RidgedNoise ridge({seed(2), 0.0005, 6});
-    const gen::GradientNoise bump(seed(3));
-    const gen::PinkNoise small({seed(4), 0.0075, 1, 0.5});
-    const gen::RidgedNoise small2({seed(5), 0.5 * 0.0075 * 10, 4});
+    const noise::PinkNoise islands({seed(0), 2 * 0.001, 6, 0.4});
+    const noise::PinkNoise mountain({seed(1), 3 * 0.000025, 2, 0.5});
+    const noise::RidgedNoise ridge({seed(2), 0.0005, 6});
+    const noise::GradientNoise bump(seed(3));
+    const noise::PinkNoise small({seed(4), 0.0075, 1, 0.5});
+    const noise::RidgedNoise small2({seed(5), 0.5 * 0.0075 * 10, 4});
     for (Vec3 p : {Vec3{100, 0, 200}, Vec3{1234.5f, 0, 987.25f}, Vec3{40000, 0, 70000}}) {
       const double x = p.x, y = p.y, z = p.z;
       EXPECT_DOUBLE_EQ(b.noise_islands->value(x, y, z), 0.5 * (1 + islands.value(x, y, z)));
