@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/resources.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "engine/terrain/terrain.hpp"
 #include "support/engine_fixture.hpp"
+#include "velmorine/terrain/register_terrain.hpp"
 #include "velmorine/terrain/terrain_foliage.hpp"
 
 using engine::Terrain;
@@ -154,4 +156,15 @@ TEST_F(FoliageTest, TreeResourcesMissingOrOfAnotherKind) {
   EXPECT_FALSE(TerrainFoliage::GenerateFoliage());
   EXPECT_FALSE(TerrainFoliage::GenerateGrass());
   EXPECT_EQ(log.count("needs an active terrain"), 2);
+}
+
+TEST_F(FoliageTest, SceneFilesSetTheSharedSettings) {
+  velmorine::registerTerrainComponents();
+  fs::create_directories(dir / "scenes");
+  write("scenes/forest.json", R"({"objects":[{"name":"Foliage","components":[
+      {"type":"TerrainFoliage","waterLevel":12.5,"maxSteepness":35,"grassDensity":3}]}]})");
+  engine::SceneManager::loadScene("forest");
+  EXPECT_EQ(TerrainFoliage::waterLevel, 12.5f);
+  EXPECT_EQ(TerrainFoliage::maxSteepness, 35);
+  EXPECT_EQ(TerrainFoliage::grassDensity, 3);
 }
