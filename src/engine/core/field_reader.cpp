@@ -95,8 +95,16 @@ void FieldReader::read(std::string_view name, const nlohmann::json& v, Color& ou
 }
 
 void FieldReader::read(std::string_view name, const nlohmann::json& v, Ref<GameObject>& out) {
+  deferReference(name, v, [&out](GameObject* o) {
+    out = o;
+    return true;
+  });
+}
+
+void FieldReader::deferReference(std::string_view name, const nlohmann::json& v,
+                                 std::function<bool(GameObject*)> assign) {
   if (v.is_null()) {
-    out.reset();
+    assign(nullptr);
     return;
   }
   if (!v.is_object() || !v.contains("ref") || !v["ref"].is_string()) {
@@ -107,19 +115,10 @@ void FieldReader::read(std::string_view name, const nlohmann::json& v, Ref<GameO
   std::string field(name);
   GameObject* self = &self_;
   LoadContext* ctx = &context_;
-  context_.defer([&out, path, field, self, ctx]() {
+  context_.defer([assign, path, field, self, ctx]() {
     GameObject* target = ctx->resolve(*self, path);
     if (!target) ctx->error(self, "field \"" + field + "\": no object at \"" + path + "\"");
-    out = target;
-  });
-}
-
-void FieldReader::deferComponent(std::string_view name, std::function<bool()> resolve) {
-  std::string field(name);
-  GameObject* self = &self_;
-  LoadContext* ctx = &context_;
-  context_.defer([resolve, field, self, ctx]() {
-    if (!resolve()) ctx->error(self, "field \"" + field + "\": the object has no such component");
+    else if (!assign(target)) ctx->error(self, "field \"" + field + "\": \"" + path + "\" lacks the component");
   });
 }
 

@@ -34,6 +34,22 @@ class FieldReader {
     else fail("missing field \"" + std::string(name) + "\"");
     return *this;
   }
+  // A field holding a nested object whose members `read(FieldReader&)` takes in turn.
+  template <class F>
+  FieldReader& object(std::string_view name, F&& read) {
+    const nlohmann::json* v = take(name);
+    if (!v) return *this;
+    if (!v->is_object()) {
+      typeError(name, "an object");
+      return *this;
+    }
+    FieldReader nested(*v, context_, self_);
+    read(nested);
+    if (!nested.ok()) ok_ = false;
+    for (auto& unknown : nested.unknownFields())
+      fail("field \"" + std::string(name) + "\": unknown member \"" + unknown + "\"");
+    return *this;
+  }
   // The raw value of a field (marks it as known), or null when absent.
   const nlohmann::json* take(std::string_view name);
   bool has(std::string_view name) const { return fields_.contains(std::string(name)); }
@@ -58,10 +74,7 @@ class FieldReader {
   template <class C>
     requires std::is_base_of_v<Component, C>
   void read(std::string_view name, const nlohmann::json& v, Ref<C>& out) {
-    Ref<GameObject> object;
-    read(name, v, object);
-    deferComponent(name, [&out, object]() mutable {
-      GameObject* o = object.get();
+    deferReference(name, v, [&out](GameObject* o) {
       out = o ? o->getComponent<C>() : nullptr;
       return o == nullptr || out.get() != nullptr;
     });
@@ -79,7 +92,9 @@ class FieldReader {
   }
 
   void typeError(std::string_view name, const char* expected);
-  void deferComponent(std::string_view name, std::function<bool()> resolve);
+  // Resolves a {"ref": path} value once the whole file is built and hands the object (null when
+  // the value is null) to `assign`, which returns false when the object lacks what it needs.
+  void deferReference(std::string_view name, const nlohmann::json& v, std::function<bool(GameObject*)> assign);
 
   const nlohmann::json& fields_;
   LoadContext& context_;

@@ -50,7 +50,23 @@ GameObject* findFirst(Pred pred) {
 }  // namespace
 
 GameObject* GameObject::find(std::string_view name) {
-  return findFirst([&](const GameObject& o) { return o.name() == name; });
+  auto slash = name.find('/');
+  if (slash == std::string_view::npos) return findFirst([&](const GameObject& o) { return o.name() == name; });
+  // A path: the first active object named like the first part, then children by name.
+  std::string_view first = name.substr(0, slash);
+  for (Scene* s : {&Engine::instance().activeScene(), &Engine::instance().persistentScene()})
+    for (auto& o : s->objects()) {
+      if (o->isDestroyed() || !o->activeInHierarchy() || o->name() != first) continue;
+      Transform* at = &o->transform();
+      std::string_view rest = name.substr(slash + 1);
+      while (at && !rest.empty()) {
+        auto next = rest.find('/');
+        at = at->find(rest.substr(0, next));
+        rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
+      }
+      if (at && at->gameObject().activeInHierarchy()) return &at->gameObject();
+    }
+  return nullptr;
 }
 
 GameObject* GameObject::findWithTag(std::string_view tag) {

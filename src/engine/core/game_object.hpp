@@ -21,7 +21,8 @@ class GameObject : public Referenceable {
   // part at once (look-ups skip them, their components get no further calls).
   static void destroy(GameObject* object);
   static void destroy(Component* component);
-  // First active object with this name, in creation order (null when none).
+  // First active object with this name, in creation order (null when none). A name with '/'
+  // is a path: an object named like its first part, then its children by name.
   static GameObject* find(std::string_view name);
   static GameObject* findWithTag(std::string_view tag);
   static std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag);

@@ -242,7 +242,10 @@ struct Builder {
       o = buildTemplateObject(t->get<std::string>(), parent, ctx, scene);
       if (!o) {
         std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "?";
-        log::error(ctx.file() + ": object \"" + name + "\": unknown template \"" + t->get<std::string>() + "\"");
+        const std::string path = t->get<std::string>();
+        log::error(ctx.file() + ": object \"" + name + "\": " +
+                   (loadTemplateData(path) ? "template \"" + path + "\" could not be built"
+                                           : "unknown template \"" + path + "\""));
         ++report.errors;
         return nullptr;
       }

@@ -160,3 +160,17 @@ TEST_F(LifecycleTest, PersistentObjectsSurviveSceneLoads) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(LifecycleTest, FindFollowsPathsThroughChildren) {
+  GameObject* page = GameObject::create("Page");
+  GameObject* entry = GameObject::create("Entry");
+  GameObject* title = GameObject::create("Title");
+  entry->transform().setParent(&page->transform());
+  title->transform().setParent(&entry->transform());
+  EXPECT_EQ(GameObject::find("Page/Entry/Title"), title);
+  EXPECT_EQ(GameObject::find("Page/Missing"), nullptr);
+  entry->setActive(false);
+  EXPECT_EQ(GameObject::find("Page/Entry/Title"), nullptr);
+}
+}  // namespace

@@ -1,0 +1,29 @@
+#include "velmorine/game/register_game.hpp"
+
+#include "engine/physics/physics_components.hpp"
+#include "engine/render/platform_run.hpp"
+#include "engine/road/spline_road.hpp"
+#include "velmorine/driving/guidance/guidance.hpp"
+#include "velmorine/driving/register_driving.hpp"
+#include "velmorine/driving/weather/weather.hpp"
+#include "velmorine/gauge/gauge_components.hpp"
+#include "velmorine/race/race_components.hpp"
+#include "velmorine/services/service_components.hpp"
+#include "velmorine/ui/menu/register_menu.hpp"
+
+namespace velmorine {
+
+void registerGameComponents() {
+  engine::registerPlatformComponents();
+  engine::registerPhysicsComponents();
+  engine::SplineRoad::registerTypes();
+  registerServiceComponents();
+  registerRaceComponents();
+  registerDrivingComponents();
+  registerWeather();
+  registerGuidance();
+  registerGaugeComponents();
+  registerMenuComponents();
+}
+
+}  // namespace velmorine

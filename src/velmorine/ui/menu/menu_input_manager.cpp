@@ -1,0 +1,32 @@
+#include "velmorine/ui/menu/menu_input_manager.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/input/input.hpp"
+#include "velmorine/ui/menu/screen_pick.hpp"
+
+namespace velmorine {
+
+bool MenuInputManager::disableEvents = false;
+engine::Vec3 MenuInputManager::scrollerVector{};
+
+void MenuButton::Click() {
+  if (auto* target = notifyObject.get())
+    if (auto* element = target->getComponent<UIElement>()) element->notifyClickOnButton(gameObject().name());
+}
+
+void MenuInputManager::start() { disableEvents = false; }
+
+engine::GameObject* MenuInputManager::objectAt(engine::Vec2 screenPoint) {
+  return pickWithMainCamera(screenPoint);
+}
+
+void MenuInputManager::update() {
+  if (disableEvents || engine::Input::touchCount() == 0) return;
+  engine::Touch touch = engine::Input::touch(0);
+  if (touch.phase != engine::TouchPhase::Ended) return;
+  engine::GameObject* hit = objectAt(touch.position);
+  if (!hit) return;
+  if (auto* element = hit->getComponent<UIElement>()) element->Click();
+}
+
+}  // namespace velmorine

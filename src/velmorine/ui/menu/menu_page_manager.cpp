@@ -1,0 +1,146 @@
+#include "velmorine/ui/menu/menu_page_manager.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/resources.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/time.hpp"
+#include "velmorine/catalogue/player_model.hpp"
+#include "velmorine/catalogue/registry.hpp"
+#include "velmorine/race/game_manager.hpp"
+#include "velmorine/services/ads_util.hpp"
+#include "velmorine/services/native_controller.hpp"
+#include "velmorine/ui/menu/menu_input_manager.hpp"
+#include "velmorine/ui/menu/menu_sound.hpp"
+
+namespace velmorine {
+
+MenuPageManager* MenuPageManager::instance = nullptr;
+
+namespace {
+const char* kFreeHint = "You can train your driving skills in free mode.";
+
+void setText(engine::Ref<engine::TextMesh>& text, const std::string& value) {
+  if (auto* t = text.get()) t->setText(value);
+}
+}  // namespace
+
+Level MenuPageManager::sportLevel() {
+  Level l(6, "Sport", "free", GameManager::getRandomSceneName());
+  l.description = "Free Mode : SPORT";
+  l.hintMessage1 = kFreeHint;
+  return l;
+}
+
+Level MenuPageManager::cityLevel() {
+  Level l(7, "City", "free", "city");
+  l.description = "Free Mode : CITY";
+  l.hintMessage1 = kFreeHint;
+  return l;
+}
+
+Level MenuPageManager::onlineLevel() {
+  Level l(7, "Online Race", "online", GameManager::getRandomSceneName());
+  l.description = "Win the race!";
+  l.hintMessage1 = "Finish first to win this race.";
+  l.neededCheckpointsCount = 1;
+  return l;
+}
+
+void MenuPageManager::show(engine::Ref<engine::GameObject>& page, bool visible) {
+  if (auto* p = page.get()) p->setActive(visible);
+}
+
+void MenuPageManager::showInterstitial() {
+  if (auto* ads = NativeController::adsUtil()) ads->showInterstitial();
+}
+
+void MenuPageManager::awake() {
+  instance = this;
+  setText(totalStarsText, std::to_string(PlayerModel::instance().getTotalStars()));
+  engine::Time::setTimeScale(1);  // a race may have left time frozen
+  show(loadingPage, false);
+  show(levelsPage, false);
+  show(carsPage, true);
+}
+
+void MenuPageManager::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void MenuPageManager::notifyClickOnButton(const std::string& name) {
+  GameManager& gm = GameManager::instance();
+  if (name == "NextToLevels") {
+    playMenuSound(&SoundEffects::buttonClick2);
+    showInterstitial();
+    NativeController::trackEvent("button_NextToLevels");
+    show(carsPage, false);
+    openLevelsPage();
+  } else if (name == "StartSportMode") {
+    gm.setCurrentLevel(sportLevel());
+    showInterstitial();
+    playMenuSound(&SoundEffects::buttonClick2);
+    gm.gameType = GameManager::GameType::SPORT;
+    NativeController::trackEvent("button_StartSportMode");
+    showLoadingScene();
+  } else if (name == "StartCityMode") {
+    gm.setCurrentLevel(cityLevel());
+    showInterstitial();
+    playMenuSound(&SoundEffects::buttonClick2);
+    gm.gameType = GameManager::GameType::CITY;
+    NativeController::trackEvent("button_StartCityMode");
+    showLoadingScene();
+  } else if (name == "StartOnlineMode") {
+    // The game type first, so the online scene is drawn.
+    gm.gameType = GameManager::GameType::ONLINE;
+    gm.setCurrentLevel(onlineLevel());
+    showInterstitial();
+    playMenuSound(&SoundEffects::buttonClick2);
+    NativeController::trackEvent("button_StartOnlineMode");
+    showLoadingScene();
+  } else if (name == "BackToCars") {
+    playMenuSound(&SoundEffects::buttonClick2);
+    show(levelsPage, false);
+    show(carsPage, true);
+    NativeController::trackEvent("button_BackToCars");
+  }
+}
+
+void MenuPageManager::openLevelsPage() {
+  show(levelsPage, true);
+  // Inactive groups are not found by name; look among all objects of the scene.
+  std::string groupName = "Levels" + Registry::getSelectedVehicle();
+  engine::GameObject* group = nullptr;
+  for (auto& o : gameObject().scene().objects())
+    if (!o->isDestroyed() && o->name() == groupName) {
+      group = o.get();
+      break;
+    }
+  if (group && group->transform().childCount() > 0) group->transform().child(0)->gameObject().setActive(true);
+}
+
+void MenuPageManager::openGame(const std::string& /*name*/, int levelId) {
+  GameManager::instance().setCurrentLevel(levelId);
+  if (instance) instance->showLoadingScene();
+}
+
+void MenuPageManager::showLoadingScene() {
+  MenuInputManager::disableEvents = true;
+  bool showing = loadingPage && loadingPage->activeSelf();
+  if (!showing) {
+    show(carsPage, false);
+    show(levelsPage, false);
+    show(loadingPage, true);
+    invoke([this] { lateOpenScene(); }, 2.0f);
+  }
+  const Level& level = GameManager::instance().getCurrentLevel();
+  setText(title, level.name);
+  setText(levelDescription, level.description);
+  setText(getStarsHint1, level.hintMessage1.empty() ? "x" : "Hint 1: " + level.hintMessage1);
+  setText(getStarsHint2, level.hintMessage2.empty() ? "" : "Hint 2: " + level.hintMessage2);
+}
+
+void MenuPageManager::lateOpenScene() {
+  engine::SceneManager::loadSceneAsync(GameManager::instance().getCurrentLevel().scene);
+}
+
+}  // namespace velmorine

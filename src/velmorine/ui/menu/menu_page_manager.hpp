@@ -1,0 +1,42 @@
+#pragma once
+// Owns the three pages of the menu (cars, levels, loading), handles the page buttons, builds the
+// level records of the free drives and the online race, and loads the chosen level's scene 2 s
+// after the loading page is shown.
+#include <string>
+
+#include "engine/core/ref.hpp"
+#include "engine/render/text_mesh.hpp"
+#include "velmorine/catalogue/level.hpp"
+#include "velmorine/ui/menu/ui_element.hpp"
+
+namespace velmorine {
+
+class MenuPageManager : public UIElement {
+ public:
+  static MenuPageManager* instance;
+
+  engine::Ref<engine::GameObject> carsPage, levelsPage, loadingPage;
+  engine::Ref<engine::TextMesh> title, levelDescription, getStarsHint1, getStarsHint2, totalStarsText;
+
+  void awake() override;
+  void onDestroy() override;
+  void notifyClickOnButton(const std::string& name) override;
+
+  // Makes the level with `levelId` of the selected car current and shows the loading page.
+  // `name` is not used.
+  static void openGame(const std::string& name, int levelId);
+
+  // The level records built by the free-drive and online buttons.
+  static Level sportLevel();
+  static Level cityLevel();
+  static Level onlineLevel();
+
+ private:
+  void openLevelsPage();
+  void showLoadingScene();
+  void lateOpenScene();
+  static void show(engine::Ref<engine::GameObject>& page, bool visible);
+  static void showInterstitial();
+};
+
+}  // namespace velmorine

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace velmorine {
+// Registers the menu components for scene data.
+void registerMenuComponents();
+}
