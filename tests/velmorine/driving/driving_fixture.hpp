@@ -13,6 +13,11 @@
 #include "engine/input/input_module.hpp"
 #include "engine/physics/colliders.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/vehicle/engine_sound.hpp"
+#include "engine/vehicle/vehicle_camera.hpp"
+#include "engine/vehicle/vehicle_controller.hpp"
+#include "engine/vehicle/vehicle_damage.hpp"
 #include "engine/render/camera.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/driving/control_touches.hpp"
@@ -61,6 +66,44 @@ class DrivingFixture : public RaceFixture {
   InputManager& makeSampler(GameSettings::controlType type) {
     GameSettings::setControlType(type);
     return engine::GameObject::create("InputManager")->addComponent<InputManager>();
+  }
+
+  // Flat ground under the cars.
+  static engine::GameObject* makeGround() {
+    engine::GameObject* ground = engine::GameObject::create("Ground");
+    ground->transform().setPosition({0, -0.5f, 0});
+    ground->addComponent<engine::BoxCollider>().size = {2000, 1, 2000};
+    return ground;
+  }
+  // A 1,300 kg car with four wheels, engine sound and damage, like the car templates.
+  static engine::GameObject* makeCar(const std::string& name, engine::Vec3 at, const char* layer = "Player") {
+    engine::GameObject* car = engine::GameObject::create(name);
+    car->setLayer(engine::Layers::index(layer));
+    car->transform().setPosition(at);
+    car->addComponent<engine::Rigidbody>().setMass(1300);
+    auto& body = car->addComponent<engine::BoxCollider>();
+    body.size = {1.8f, 0.6f, 4.3f};
+    body.center = {0, 0.75f, 0};
+    auto& vehicle = car->addComponent<engine::VehicleController>();
+    for (float z : {1.35f, -1.3f})
+      for (float x : {-0.8f, 0.8f}) {
+        engine::WheelDesc w;
+        w.position = {x, 0.65f, z};
+        w.steered = z > 0;
+        w.driven = z < 0;
+        w.handbrake = z < 0;
+        vehicle.wheels.push_back(w);
+      }
+    car->addComponent<engine::EngineSound>();
+    car->addComponent<engine::VehicleDamage>();
+    return car;
+  }
+  // The main camera with its rig, as the race scenes have it.
+  static engine::VehicleCamera& makeCameraRig() {
+    engine::GameObject* o = engine::GameObject::create("MainCamera");
+    o->setTag("MainCamera");
+    o->addComponent<engine::Camera>().cullingMask = engine::Layers::mask({"Default", "Player"});
+    return o->addComponent<engine::VehicleCamera>();
   }
 
   void hold(std::string_view control) {

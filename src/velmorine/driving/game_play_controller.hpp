@@ -1,0 +1,74 @@
+#pragma once
+// The scene controller of every race scene. At creation it starts the race for the level chosen
+// in the menu (GameManager::awakeGame); when first active it spawns the player's car through a
+// short timed sequence (offline) or starts the online match; once a second it shows the tilt
+// hint object only while the control type is tilt.
+//
+// The online match itself (connection, rooms, remote calls, networked creation) lives in the
+// online module: it plugs in through the hooks below. Without them an online race logs that
+// online play is unavailable and spawns nothing.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/component.hpp"
+#include "engine/core/coroutine.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/math/quat.hpp"
+#include "velmorine/race/online_race_controller.hpp"
+
+namespace engine {
+class GameObject;
+class Transform;
+}  // namespace engine
+
+namespace velmorine {
+
+class GamePlayController : public engine::Component, public OnlineRaceController {
+ public:
+  static constexpr float kFirstWait = 0.01f;
+  static constexpr float kOfflineWait = 1.0f;
+  static constexpr float kCheckControlsInterval = 1.0f;
+
+  // The controller of the current race scene (null when none lives).
+  static GamePlayController* instance;
+
+  std::string lastLog;                // matchmaking status line
+  engine::Ref<engine::GameObject> gyroscope;  // shown only while the control type is Gyro
+  int spawnStep = 0;                  // step counter of the spawning sequence (3 when done)
+
+  // --- seams of the online match ---
+  // The online start (nickname, score, connection), run when an online race scene becomes active.
+  static std::function<void(GamePlayController&)> onlineStartHook;
+  // A remote call by name ("winGame", "looseGame", "challengeStarted") to the other players.
+  static std::function<void(std::string_view)> remoteCallHook;
+  // Networked creation of a car from a template, so the opponent's program creates its copy.
+  static std::function<engine::GameObject*(std::string_view templatePath, engine::Vec3 position,
+                                           engine::Quat rotation, int group)>
+      networkInstantiateHook;
+
+  void awake() override;
+  void start() override;
+  void onDestroy() override;
+
+  // A new spawning sequence; it does nothing until started as a sequence on this controller.
+  engine::Coroutine createVehicle();
+  void checkControls();
+
+  // Online results: winGame ends the race as a win here and tells the other phone it lost;
+  // looseGame ends it as a loss and tells the other phone it won. Each does nothing once the
+  // race is over (winGame: once it is over as a win).
+  void winGame() override;
+  void looseGame();
+
+  // The car created by the last spawning sequence (null before it ran).
+  engine::GameObject* spawnedCar() const { return car_.get(); }
+
+ private:
+  engine::GameObject* spawnOffline();
+  engine::GameObject* spawnOnline();
+  void finishSpawn(engine::GameObject& car);
+  engine::Ref<engine::GameObject> car_;
+};
+
+}  // namespace velmorine
