@@ -5,6 +5,8 @@
 #include "engine/core/transform.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
+#include "engine/vehicle/vehicle_camera.hpp"
+#include "velmorine/driving/human_player_script.hpp"
 #include "velmorine/driving/weather/lightning.hpp"
 #include "velmorine/driving/weather/surface_script.hpp"
 #include "velmorine/race/game_manager.hpp"
@@ -45,6 +47,10 @@ std::vector<engine::GameObject*> setupWeather(engine::Transform& cameraRig) {
 void registerWeather() {
   Lightning::registerType();
   SurfaceScript::registerType();
+  HumanPlayerScript::setupWeatherHook = [](HumanPlayerScript& human) {
+    if (engine::VehicleCamera* rig = human.cameraController.get()) setupWeather(rig->transform());
+    else engine::log::warning("setupWeather: the human player has no camera rig");
+  };
 }
 
 }  // namespace velmorine

@@ -1,0 +1,116 @@
+#include "velmorine/driving/autopilot/autopilot_driver.hpp"
+
+#include <cmath>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/input.hpp"
+#include "engine/vehicle/vehicle_controller.hpp"
+#include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/driving/autopilot/driving_route.hpp"
+#include "velmorine/driving/autopilot/robot_driver.hpp"
+#include "velmorine/driving/human_player_script.hpp"
+#include "velmorine/race/game_manager.hpp"
+
+namespace velmorine {
+
+float AutopilotDriver::tiltFor(float steer) {
+  // The input maps a roll r to r / -75 within 25 degrees and r / -42 beyond, so small
+  // corrections use the fine band and larger ones the coarse band.
+  const float s = std::clamp(steer, -1.0f, 1.0f);
+  if (std::fabs(s) <= 25.0f / 75.0f) return -75.0f * s;
+  const float r = -42.0f * s;
+  return std::fabs(r) > 25.0f ? r : (s > 0 ? -25.0f : 25.0f);
+}
+
+void AutopilotDriver::begin() {
+  if (GameSettings::getControlType() != GameSettings::controlType::Gyro)
+    GameSettings::setControlType(GameSettings::controlType::Gyro);
+  engine::Input::setGyroEnabled(true);
+  engine::Input::setGyroRoll(0);
+}
+
+void AutopilotDriver::end() {
+  touches_.releaseAll();
+  engine::Input::setGyroRoll(0);
+}
+
+bool AutopilotDriver::choosePath() {
+  GameManager& gm = GameManager::instance();
+  HumanPlayerScript* human = gm.humanPlayerScript.get();
+  if (!human) return false;
+  engine::Transform& car = human->transform();
+  checkpoints_ = gm.getCurrentLevel().gameType == "checkpoints" && StreetNetwork::find();
+  if (checkpoints_) return true;  // planned from goalPosition as checkpoints appear
+  DrivingRoute* route = DrivingRoute::nearestTo(car.position());
+  if (!route) return false;
+  DrivingStyle style;
+  style.lateralGrip = route->grip;
+  style.flatOut = route->jump;
+  follower_ = PathFollower(route->path(), style);
+  return true;
+}
+
+void AutopilotDriver::onEvents() {
+  GameManager& gm = GameManager::instance();
+  HumanPlayerScript* human = gm.humanPlayerScript.get();
+  if (!human || engine::Time::timeScale() == 0 || gm.isGameFinished) {
+    touches_.releaseAll();
+    touches_.update();
+    if (!human) havePath_ = false;
+    return;
+  }
+  if (human != car_) {  // a new race (or a respawned car)
+    car_ = human;
+    havePath_ = false;
+    plannedGoal_ = {1e9f, 1e9f, 1e9f};
+  }
+  if (!havePath_) havePath_ = choosePath();
+  if (!havePath_) return;
+
+  engine::Transform& t = human->transform();
+  engine::VehicleController* vc = human->currentVehicleController();
+  const float speed = vc ? vc->forwardSpeed() : 0.0f;
+  if (checkpoints_) {
+    const engine::Vec3 goal = gm.goalPosition;
+    if (engine::distance(goal, plannedGoal_) > 1.0f) {
+      plannedGoal_ = goal;
+      StreetNetwork* streets = StreetNetwork::find();
+      engine::Vec3 heading = t.forward();
+      heading.y = 0;
+      DrivingStyle style;
+      style.lateralGrip = 7.0f;
+      follower_ = PathFollower(RoutePath(streets->plan(t.position(), heading.normalized(), goal), false), style);
+    }
+  }
+
+  const double now = engine::Time::time();
+  const float dt = lastTime_ < 0 ? engine::Time::deltaTime() : float(now - lastTime_);
+  lastTime_ = now;
+  DriveCommand c = follower_.drive({t.position(), t.forward(), speed}, dt);
+
+  // Pedals: gas forward; the reverse pedal brakes while rolling forward and backs out otherwise.
+  const bool gas = !c.reverse && c.throttle > 0.5f;
+  const bool reverse = c.reverse || c.brake > 0.5f;
+  if (gas) touches_.hold("GasPedal");
+  else touches_.release("GasPedal");
+  if (reverse) touches_.hold("ReversePedal");
+  else touches_.release("ReversePedal");
+  touches_.update();
+  engine::Input::setGyroEnabled(true);
+  engine::Input::setGyroRoll(tiltFor(c.steer));
+}
+
+void registerAutopilot() {
+  registerRouteTypes();
+  registerRobotDriver();
+  registerDriver("autopilot", [](std::string_view arg, std::string& error) -> std::unique_ptr<Driver> {
+    if (!arg.empty()) {
+      error = "the autopilot takes no argument";
+      return nullptr;
+    }
+    return std::make_unique<AutopilotDriver>();
+  });
+}
+
+}  // namespace velmorine

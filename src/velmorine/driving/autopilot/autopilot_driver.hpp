@@ -1,0 +1,43 @@
+#pragma once
+// The autopilot: a driver that plays a race like a good player, only through the controls a
+// player uses. It holds the gas pedal and the reverse pedal (which brakes while rolling forward)
+// as touches on the display's pedal objects and steers by tilting the device, with the tilt
+// controls chosen in the settings as a player would choose them. It follows the active mission's
+// driving line at the speed each curve allows, takes jump runs flat out, and in checkpoint
+// missions plans over the city's streets to goalPosition of GameManager, planning again whenever
+// a new checkpoint appears.
+#include <memory>
+
+#include "engine/math/vec.hpp"
+#include "velmorine/driving/autopilot/path_follower.hpp"
+#include "velmorine/driving/control_touches.hpp"
+#include "velmorine/driving/driver.hpp"
+
+namespace velmorine {
+
+class AutopilotDriver : public Driver {
+ public:
+  static constexpr int kFirstContactId = 3000;
+
+  void begin() override;
+  void end() override;
+  void onEvents() override;
+
+  // The tilt (degrees, clockwise negative) that makes the input steer `steer` (-1 .. +1).
+  static float tiltFor(float steer);
+
+ private:
+  bool choosePath();
+  ControlTouches touches_{kFirstContactId};
+  PathFollower follower_;
+  bool havePath_ = false;
+  bool checkpoints_ = false;
+  engine::Vec3 plannedGoal_{1e9f, 1e9f, 1e9f};
+  const void* car_ = nullptr;
+  double lastTime_ = -1;
+};
+
+// Registers the robot and route components for scene data and the "autopilot" driver.
+void registerAutopilot();
+
+}  // namespace velmorine

@@ -1,0 +1,150 @@
+#include "velmorine/driving/autopilot/driving_route.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <queue>
+
+#include "engine/core/component_registry.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/scene.hpp"
+
+namespace velmorine {
+
+using engine::Vec3;
+
+namespace {
+template <class T>
+std::vector<T*> activeComponents() {
+  std::vector<T*> out;
+  for (auto& o : engine::Engine::instance().activeScene().objects())
+    if (!o->isDestroyed() && o->activeInHierarchy())
+      if (T* c = o->template getComponent<T>()) out.push_back(c);
+  return out;
+}
+}  // namespace
+
+RoutePath DrivingRoute::path() const {
+  std::vector<Vec3> world;
+  world.reserve(points.size());
+  for (Vec3 p : points) world.push_back(transform().transformPoint(p));
+  return RoutePath(world, closed);
+}
+
+DrivingRoute* DrivingRoute::nearestTo(Vec3 position) {
+  DrivingRoute* best = nullptr;
+  float bestD = std::numeric_limits<float>::max();
+  for (DrivingRoute* r : activeComponents<DrivingRoute>()) {
+    for (Vec3 p : r->points) {
+      float d = (r->transform().transformPoint(p) - position).lengthSquared();
+      if (d < bestD) {
+        bestD = d;
+        best = r;
+      }
+    }
+  }
+  return best;
+}
+
+int StreetNetwork::nearestNode(Vec3 p) const {
+  int best = -1;
+  float bestD = std::numeric_limits<float>::max();
+  for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
+    float d = (nodes[i] - p).lengthSquared();
+    if (d < bestD) {
+      bestD = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+std::vector<Vec3> StreetNetwork::plan(Vec3 from, Vec3 heading, Vec3 to) const {
+  const int n = static_cast<int>(nodes.size());
+  if (n == 0) return {from, to};
+  // Start at the nearest intersection ahead (within a block) so the car does not turn back.
+  int start = -1;
+  float bestD = std::numeric_limits<float>::max();
+  for (int i = 0; i < n; ++i) {
+    Vec3 d = nodes[i] - from;
+    d.y = 0;
+    float dist = d.length();
+    bool ahead = engine::dot(d, heading) > 0;
+    if (ahead && dist < bestD) {
+      bestD = dist;
+      start = i;
+    }
+  }
+  if (start < 0 || bestD > 150) start = nearestNode(from);
+  const int goal = nearestNode(to);
+
+  std::vector<std::vector<int>> adj(n);
+  for (std::size_t e = 0; e + 1 < edges.size(); e += 2) {
+    int a = edges[e], b = edges[e + 1];
+    if (a < 0 || b < 0 || a >= n || b >= n) continue;
+    adj[a].push_back(b);
+    adj[b].push_back(a);
+  }
+  std::vector<float> dist(n, std::numeric_limits<float>::max());
+  std::vector<int> prev(n, -1);
+  using Item = std::pair<float, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  dist[start] = 0;
+  open.push({0, start});
+  while (!open.empty()) {
+    auto [d, u] = open.top();
+    open.pop();
+    if (d > dist[u]) continue;
+    if (u == goal) break;
+    for (int v : adj[u]) {
+      float nd = d + engine::distance(nodes[u], nodes[v]);
+      if (nd < dist[v]) {
+        dist[v] = nd;
+        prev[v] = u;
+        open.push({nd, v});
+      }
+    }
+  }
+  std::vector<Vec3> out{from};
+  if (dist[goal] == std::numeric_limits<float>::max()) {
+    out.push_back(to);
+    return out;
+  }
+  std::vector<int> chain;
+  for (int v = goal; v >= 0; v = prev[v]) chain.push_back(v);
+  std::reverse(chain.begin(), chain.end());
+  for (int v : chain) out.push_back(nodes[v]);
+  // Past the goal's intersection to the goal itself, and on a little, so the car drives through.
+  Vec3 last = out.back();
+  Vec3 through = (to - last);
+  through.y = 0;
+  if (through.length() > 1.0f) out.push_back(to);
+  Vec3 dir = (out.back() - out[out.size() - 2]);
+  dir.y = 0;
+  out.push_back(out.back() + dir.normalized() * 30.0f);
+  return out;
+}
+
+StreetNetwork* StreetNetwork::find() {
+  auto all = activeComponents<StreetNetwork>();
+  return all.empty() ? nullptr : all.front();
+}
+
+void registerRouteTypes() {
+  engine::ComponentRegistry::add<DrivingRoute>("DrivingRoute", [](DrivingRoute& r, engine::FieldReader& f) {
+    f.required("points", r.points).field("closed", r.closed).field("jump", r.jump).field("grip", r.grip);
+    if (r.points.size() < 2) f.fail("field \"points\" needs at least two points");
+    if (!(r.grip > 0)) f.fail("field \"grip\" must be positive");
+  });
+  engine::ComponentRegistry::add<StreetNetwork>("StreetNetwork", [](StreetNetwork& s, engine::FieldReader& f) {
+    f.required("nodes", s.nodes).required("edges", s.edges);
+    if (s.edges.size() % 2 != 0) f.fail("field \"edges\" holds node index pairs");
+    for (int e : s.edges)
+      if (e < 0 || e >= static_cast<int>(s.nodes.size())) {
+        f.fail("field \"edges\" names a node that does not exist");
+        break;
+      }
+  });
+}
+
+}  // namespace velmorine

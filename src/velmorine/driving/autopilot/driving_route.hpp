@@ -1,0 +1,42 @@
+#pragma once
+// Scene data for driving: the line a mission's robots and the autopilot follow (DrivingRoute),
+// and the street graph of a city (StreetNetwork) that the autopilot plans over.
+// DrivingRoute fields: "points" (array of [x, y, z] in the object's frame), "closed", "jump"
+// (take it flat out), "grip" (m/s² of cornering the line is planned with).
+// StreetNetwork fields: "nodes" (intersections, [x, y, z]), "edges" (node index pairs, flat).
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/math/vec.hpp"
+#include "velmorine/driving/autopilot/route_path.hpp"
+
+namespace velmorine {
+
+class DrivingRoute : public engine::Component {
+ public:
+  std::vector<engine::Vec3> points;
+  bool closed = false;
+  bool jump = false;
+  float grip = 7.0f;
+
+  // The line in world space.
+  RoutePath path() const;
+  // The active route nearest to `position` (null when the scene has none).
+  static DrivingRoute* nearestTo(engine::Vec3 position);
+};
+
+class StreetNetwork : public engine::Component {
+ public:
+  std::vector<engine::Vec3> nodes;
+  std::vector<int> edges;
+
+  // The streets from `from` to `to`: from, the intersections between, to. The walk starts at
+  // the intersection nearest `from` that lies ahead of `heading` when one is near enough.
+  std::vector<engine::Vec3> plan(engine::Vec3 from, engine::Vec3 heading, engine::Vec3 to) const;
+  int nearestNode(engine::Vec3 p) const;
+  static StreetNetwork* find();
+};
+
+void registerRouteTypes();
+
+}  // namespace velmorine

@@ -1,0 +1,99 @@
+#include "velmorine/driving/autopilot/path_follower.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmorine {
+
+using engine::Vec3;
+
+namespace {
+constexpr float kStuckSpeed = 0.8f;    // m/s below which a car pushing on is stuck
+constexpr float kStuckAfter = 2.0f;    // s of pushing without moving
+constexpr float kBackOutFor = 1.6f;    // s spent backing out
+constexpr float kLostDistance = 30.0f; // m from the line before searching all of it again
+}  // namespace
+
+void PathFollower::setPath(RoutePath path) {
+  path_ = std::move(path);
+  index_ = -1;
+}
+
+float PathFollower::allowedSpeed(int i, float currentSpeed) const {
+  const float top = style_.topSpeed;
+  if (path_.empty()) return top;
+  // Look as far ahead as stopping from the current speed takes, and a margin.
+  const float horizon = currentSpeed * currentSpeed / (2.0f * style_.braking) + 30.0f;
+  const int steps = std::min(path_.size(), static_cast<int>(horizon / path_.spacing()) + 1);
+  float allowed = top;
+  float d = 0;
+  int j = i;
+  for (int k = 0; k < steps; ++k) {
+    if (path_.isEnd(j)) break;
+    const float kappa = path_.curvature(j);
+    if (kappa > 1e-4f) {
+      const float corner = std::sqrt(style_.lateralGrip / kappa);
+      allowed = std::min(allowed, std::sqrt(corner * corner + 2.0f * style_.braking * d));
+    }
+    j = path_.advance(j, 1);
+    d += path_.spacing();
+  }
+  return allowed;
+}
+
+DriveCommand PathFollower::drive(const DriveState& s, float dt) {
+  DriveCommand cmd;
+  if (path_.empty()) return cmd;
+
+  // Where on the line the car is: near the last place, or anywhere when it got lost.
+  index_ = path_.nearest(s.position, index_, 15, 40);
+  if (engine::distance(path_.at(index_), s.position) > kLostDistance) index_ = path_.nearest(s.position);
+
+  Vec3 fwd = s.forward;
+  fwd.y = 0;
+  fwd = fwd.normalized();
+  const Vec3 right = engine::cross(Vec3::up(), fwd);
+  auto headingError = [&](Vec3 target) {
+    Vec3 d = target - s.position;
+    return std::atan2(engine::dot(d, right), engine::dot(d, fwd));
+  };
+
+  // Backing out of a wall or a ditch: reverse with the wheels turned the other way.
+  if (reverseTime_ > 0) {
+    reverseTime_ -= dt;
+    cmd.reverse = true;
+    cmd.throttle = 1;
+    cmd.steer = std::clamp(-headingError(path_.at(path_.advance(index_, 6))) * style_.steerGain, -1.0f, 1.0f);
+    return cmd;
+  }
+
+  const float speed = s.speed;
+  const float lookahead = std::clamp(6.0f + 0.45f * std::fabs(speed), 8.0f, 32.0f);
+  const int target = path_.advance(index_, std::max(1, static_cast<int>(lookahead / path_.spacing())));
+  const float err = headingError(path_.at(target));
+  cmd.steer = std::clamp(err * style_.steerGain, -1.0f, 1.0f);
+
+  float wanted = style_.flatOut ? style_.topSpeed : allowedSpeed(index_, std::max(speed, 0.0f));
+  // A big heading error (a turn not yet made, or facing the wrong way) wants a slow car.
+  if (!style_.flatOut && std::fabs(err) > 0.6f) wanted = std::min(wanted, 8.0f);
+  wanted *= style_.pace;
+  cmd.targetSpeed = wanted;
+  if (speed < wanted - 0.5f) {
+    cmd.throttle = 1;
+  } else if (speed > wanted + 1.5f) {
+    cmd.brake = 1;
+  }
+
+  if (cmd.throttle > 0 && std::fabs(speed) < kStuckSpeed) {
+    stuckTime_ += dt;
+    if (stuckTime_ > kStuckAfter) {
+      stuckTime_ = 0;
+      reverseTime_ = kBackOutFor;
+    }
+  } else {
+    stuckTime_ = 0;
+  }
+  return cmd;
+}
+
+}  // namespace velmorine

@@ -1,0 +1,57 @@
+#pragma once
+// Follows a RoutePath like a good driver: steers toward a point ahead (further at speed), keeps
+// to the speed the curves ahead allow given the grip and the braking it can count on, and backs
+// out when it is stuck. The same logic drives the robots (writing their car's inputs) and the
+// autopilot (pressing the pedals and tilting like a player).
+#include "engine/math/vec.hpp"
+#include "velmorine/driving/autopilot/route_path.hpp"
+
+namespace velmorine {
+
+struct DriveState {
+  engine::Vec3 position;
+  engine::Vec3 forward;  // unit, the car's nose
+  float speed = 0;       // signed forward speed, m/s
+};
+
+struct DriveCommand {
+  float steer = 0;     // -1 left .. +1 right
+  float throttle = 0;  // 0 .. 1 forward
+  float brake = 0;     // 0 .. 1
+  bool reverse = false;  // backing out: drive backwards (throttle is the reverse pedal)
+  float targetSpeed = 0;
+};
+
+struct DrivingStyle {
+  float lateralGrip = 7.0f;  // m/s² the car can turn with
+  float braking = 5.5f;      // m/s² it can slow with
+  float topSpeed = 90.0f;    // m/s it never asks for more than
+  float pace = 1.0f;         // share of the allowed speed it drives at (robots drive slower)
+  float steerGain = 2.2f;    // steering per radian of heading error
+  bool flatOut = false;      // never lift (jumps: speed is what clears the gap)
+};
+
+class PathFollower {
+ public:
+  PathFollower() = default;
+  explicit PathFollower(RoutePath path, DrivingStyle style = {}) : path_(std::move(path)), style_(style) {}
+
+  void setPath(RoutePath path);
+  const RoutePath& path() const { return path_; }
+  DrivingStyle& style() { return style_; }
+  int index() const { return index_; }
+
+  // One decision for this moment; dt is the time since the last one.
+  DriveCommand drive(const DriveState& state, float dt);
+  // The speed the road ahead of sample i allows now (m/s).
+  float allowedSpeed(int i, float currentSpeed) const;
+
+ private:
+  RoutePath path_;
+  DrivingStyle style_;
+  int index_ = -1;
+  float stuckTime_ = 0;
+  float reverseTime_ = 0;
+};
+
+}  // namespace velmorine

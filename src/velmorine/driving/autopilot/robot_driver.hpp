@@ -1,0 +1,36 @@
+#pragma once
+// Drives a robot car along its mission's route by writing the car's inputs each physics step
+// (robots are not players). It starts when the human player's car is in the race, at `pace` of
+// the speed the route allows. At creation it puts the whole car (its children's colliders too)
+// on the root object's layer, so a robot authored on a layer of its own never counts as the
+// player. Scene data fields: "route" (the object carrying the DrivingRoute), "pace".
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+#include "velmorine/driving/autopilot/path_follower.hpp"
+
+namespace engine {
+class GameObject;
+class VehicleController;
+}  // namespace engine
+
+namespace velmorine {
+
+class RobotDriver : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> route;
+  float pace = 0.8f;
+
+  void awake() override;
+  void start() override;
+  void fixedUpdate() override;
+
+  const PathFollower& follower() const { return follower_; }
+
+ private:
+  PathFollower follower_;
+  bool ready_ = false;
+};
+
+void registerRobotDriver();
+
+}  // namespace velmorine

@@ -1,0 +1,116 @@
+#include "velmorine/driving/autopilot/route_path.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velmorine {
+
+using engine::Vec3;
+
+namespace {
+
+// Points every `spacing` metres along the polyline.
+std::vector<Vec3> resample(const std::vector<Vec3>& pts, bool closed, float spacing) {
+  std::vector<Vec3> out;
+  if (pts.size() < 2) return out;
+  std::vector<Vec3> line = pts;
+  if (closed) line.push_back(pts.front());
+  out.push_back(line.front());
+  float carry = 0;  // distance walked since the last sample
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    Vec3 a = line[i - 1], b = line[i];
+    float seg = engine::distance(a, b);
+    float d = spacing - carry;
+    while (d <= seg) {
+      out.push_back(engine::lerp(a, b, d / seg));
+      d += spacing;
+    }
+    carry = seg - (d - spacing);
+  }
+  if (!closed && engine::distance(out.back(), line.back()) > spacing * 0.25f) out.push_back(line.back());
+  if (closed && out.size() > 2 && engine::distance(out.back(), out.front()) < spacing * 0.5f) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+RoutePath::RoutePath(const std::vector<Vec3>& points, bool closed, float spacing, float roundness)
+    : closed_(closed), spacing_(std::max(spacing, 0.5f)) {
+  std::vector<Vec3> raw = resample(points, closed, spacing_);
+  const int n = static_cast<int>(raw.size());
+  if (n < 2) return;
+  // A moving average over the rounding window turns corners into arcs.
+  const int w = std::max(0, static_cast<int>(roundness / spacing_));
+  samples_.resize(n);
+  for (int i = 0; i < n; ++i) {
+    Vec3 sum;
+    int count = 0;
+    for (int k = -w; k <= w; ++k) {
+      int j = i + k;
+      if (closed_) j = ((j % n) + n) % n;
+      else if (j < 0 || j >= n) continue;
+      sum += raw[j];
+      ++count;
+    }
+    samples_[i] = sum / float(count);
+  }
+  if (!closed_) {  // the ends stay where they were
+    samples_.front() = raw.front();
+    samples_.back() = raw.back();
+  }
+  length_ = 0;
+  for (int i = 1; i < n; ++i) length_ += engine::distance(samples_[i - 1], samples_[i]);
+  if (closed_) length_ += engine::distance(samples_.back(), samples_.front());
+
+  curvature_.assign(n, 0.0f);
+  const int k = std::max(1, static_cast<int>(3.0f / spacing_));
+  for (int i = 0; i < n; ++i) {
+    if (!closed_ && (i - k < 0 || i + k >= n)) continue;
+    Vec3 d0 = at(i) - at(i - k), d1 = at(i + k) - at(i);
+    d0.y = d1.y = 0;
+    float a0 = std::atan2(d0.x, d0.z), a1 = std::atan2(d1.x, d1.z);
+    float turn = std::fabs(std::remainder(a1 - a0, 2.0f * engine::kPi));
+    float span = 0.5f * (d0.length() + d1.length());
+    curvature_[i] = span > 1e-3f ? turn / span : 0.0f;
+  }
+}
+
+int RoutePath::wrap(int i) const {
+  const int n = size();
+  if (closed_) return ((i % n) + n) % n;
+  return std::clamp(i, 0, n - 1);
+}
+
+Vec3 RoutePath::direction(int i) const {
+  Vec3 d = at(advance(i, 1)) - at(i);
+  if (d.lengthSquared() < 1e-6f) d = at(i) - at(advance(i, -1));
+  return d.normalized();
+}
+
+int RoutePath::advance(int i, int steps) const { return wrap(i + steps); }
+
+int RoutePath::nearest(Vec3 p, int from, int back, int ahead) const {
+  if (empty()) return -1;
+  int best = 0;
+  float bestD = std::numeric_limits<float>::max();
+  auto consider = [&](int i) {
+    float d = (at(i) - p).lengthSquared();
+    if (d < bestD) {
+      bestD = d;
+      best = wrap(i);
+    }
+  };
+  if (from < 0) {
+    for (int i = 0; i < size(); ++i) consider(i);
+  } else {
+    for (int k = -back; k <= ahead; ++k) {
+      int i = from + k;
+      if (!closed_ && (i < 0 || i >= size())) continue;
+      consider(i);
+    }
+  }
+  return best;
+}
+
+}  // namespace velmorine
