@@ -57,15 +57,15 @@ float fromHalf(std::uint16_t h) {
   return v;
 }
 
-std::uint16_t toUnit16(float v) {
+std::uint8_t toUnit8(float v) {
   float c = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-  auto i = static_cast<std::int16_t>(std::lround(c * 32767.0f));
-  return static_cast<std::uint16_t>(i);
+  auto i = static_cast<std::int8_t>(std::lround(c * 127.0f));
+  return static_cast<std::uint8_t>(i);
 }
 
-std::optional<float> fromUnit16(std::uint16_t u) {
-  if (u == 0x8000u) return std::nullopt;
-  return static_cast<float>(static_cast<std::int16_t>(u)) / 32767.0f;
+std::optional<float> fromUnit8(std::uint8_t u) {
+  if (u == 0x80u) return std::nullopt;
+  return static_cast<float>(static_cast<std::int8_t>(u)) / 127.0f;
 }
 
 std::uint32_t toFixed24(float v) {

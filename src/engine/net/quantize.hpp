@@ -14,9 +14,9 @@ std::uint16_t toHalf(float v);
 float fromHalf(std::uint16_t h);
 constexpr float kHalfMax = 65504.0f;
 
-// A value in -1..1 (clamped) as a signed 16-bit step of 1/32767. The code 0x8000 is invalid.
-std::uint16_t toUnit16(float v);
-std::optional<float> fromUnit16(std::uint16_t u);
+// A value in -1..1 (clamped) in signed steps of 1/127 (driver inputs). The code 0x80 is invalid.
+std::uint8_t toUnit8(float v);
+std::optional<float> fromUnit8(std::uint8_t u);
 
 // One axis of a position in steps of 1/1024 m, as a signed 24-bit integer.
 constexpr float kPositionScale = 1024.0f;

@@ -39,10 +39,8 @@ void StateWriter::writeFloat(float v) {
 
 void StateWriter::writeUnit(float v) {
   if (!std::isfinite(v)) ok_ = false;
-  if (!add(StateKind::Unit16)) return;
-  std::uint16_t u = quantize::toUnit16(v);
-  payload_.push_back(static_cast<std::uint8_t>(u));
-  payload_.push_back(static_cast<std::uint8_t>(u >> 8));
+  if (!add(StateKind::Unit8)) return;
+  payload_.push_back(quantize::toUnit8(v));
 }
 
 void StateWriter::writeVec3(Vec3 v) {
@@ -140,8 +138,8 @@ std::optional<StateReader> StateReader::parse(std::span<const std::uint8_t> byte
         e.v[0] = r.f32();
         if (!std::isfinite(e.v[0])) return std::nullopt;
         break;
-      case StateKind::Unit16: {
-        auto v = quantize::fromUnit16(r.u16());
+      case StateKind::Unit8: {
+        auto v = quantize::fromUnit8(r.u8());
         if (!v) return std::nullopt;
         e.v[0] = *v;
         break;
@@ -192,7 +190,7 @@ const StateReader::Element* StateReader::take(bool (*accepts)(StateKind)) {
 }
 
 float StateReader::readFloat() {
-  const Element* e = take([](StateKind k) { return k == StateKind::Float32 || k == StateKind::Unit16; });
+  const Element* e = take([](StateKind k) { return k == StateKind::Float32 || k == StateKind::Unit8; });
   return e ? e->v[0] : 0.0f;
 }
 

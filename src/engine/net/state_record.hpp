@@ -5,7 +5,7 @@
 //
 // Wire form: element count (1 byte, 1..kMaxStateElements), the kinds packed 3 bits each, then the
 // payloads. Kinds and their sizes:
-//   Float32 4 B (exact) · Unit16 2 B (-1..1) · Vec3F32 12 B (exact) · Vec3Half 6 B (half floats,
+//   Float32 4 B (exact) · Unit8 1 B (-1..1 in 1/127 steps) · Vec3F32 12 B (exact) · Vec3Half 6 B (half floats,
 //   for velocities) · Position24 9 B (1/1024 m steps, |axis| <= 8191) · QuatSmallest3 4 B.
 // Every decoded value is finite and every rotation a unit quaternion, or the record is rejected.
 #include <cstdint>
@@ -23,7 +23,7 @@ constexpr std::size_t kMaxStateRecordBytes = 256;
 
 enum class StateKind : std::uint8_t {
   Float32 = 0,
-  Unit16 = 1,
+  Unit8 = 1,
   Vec3F32 = 2,
   Vec3Half = 3,
   Position24 = 4,
@@ -33,7 +33,7 @@ enum class StateKind : std::uint8_t {
 class StateWriter {
  public:
   void writeFloat(float v);
-  // A value in -1..1 (driver inputs); values outside are clamped.
+  // A value in -1..1 (driver inputs) to 1/127; values outside are clamped.
   void writeUnit(float v);
   void writeVec3(Vec3 v);
   // A world position at about 1 mm resolution; exact floats when it lies outside +-8191.
@@ -65,7 +65,7 @@ class StateReader {
   static std::optional<StateReader> parse(std::span<const std::uint8_t> bytes);
 
   // Each read takes the next element; a read of the wrong type or past the end returns a zero
-  // value and latches failed(). readFloat accepts Float32 and Unit16, readVec3 every vector kind.
+  // value and latches failed(). readFloat accepts Float32 and Unit8, readVec3 every vector kind.
   float readFloat();
   Vec3 readVec3();
   Quat readQuat();

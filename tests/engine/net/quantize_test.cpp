@@ -23,10 +23,12 @@ TEST(Quantize, HalfFloatRoundTripsWithinItsPrecision) {
 }
 
 TEST(Quantize, UnitValuesClampAndRejectTheUnusedCode) {
-  EXPECT_NEAR(*q::fromUnit16(q::toUnit16(0.25f)), 0.25f, 1.0f / 32767);
-  EXPECT_EQ(*q::fromUnit16(q::toUnit16(3.0f)), 1.0f);
-  EXPECT_EQ(*q::fromUnit16(q::toUnit16(-3.0f)), -1.0f);
-  EXPECT_FALSE(q::fromUnit16(0x8000).has_value());
+  EXPECT_NEAR(*q::fromUnit8(q::toUnit8(0.25f)), 0.25f, 0.5f / 127);
+  EXPECT_NEAR(*q::fromUnit8(q::toUnit8(-0.6f)), -0.6f, 0.5f / 127);
+  EXPECT_EQ(*q::fromUnit8(q::toUnit8(0.0f)), 0.0f);
+  EXPECT_EQ(*q::fromUnit8(q::toUnit8(3.0f)), 1.0f);
+  EXPECT_EQ(*q::fromUnit8(q::toUnit8(-3.0f)), -1.0f);
+  EXPECT_FALSE(q::fromUnit8(0x80).has_value());
 }
 
 TEST(Quantize, FixedPositionsKeepMillimetresAndSign) {

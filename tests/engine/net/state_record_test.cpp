@@ -33,14 +33,14 @@ StateWriter carRecord(Vec3 position, Quat rotation) {
 TEST(StateRecord, CarRecordRoundTripsCompactly) {
   Quat rot = Quat::euler(5, 130, -3);
   auto bytes = carRecord({412.3f, 17.25f, -980.5f}, rot).encode();
-  // 1 count + 3 kind bytes + 4*2 + 9 + 4 + 6 + 6.
-  EXPECT_EQ(bytes.size(), 37u);
+  // 1 count + 3 kind bytes + 4*1 + 9 + 4 + 6 + 6.
+  EXPECT_EQ(bytes.size(), 33u);
   auto r = StateReader::parse(bytes);
   ASSERT_TRUE(r.has_value());
-  EXPECT_NEAR(r->readFloat(), 0.5f, 1e-4f);
-  EXPECT_NEAR(r->readFloat(), 1.0f, 1e-4f);
-  EXPECT_NEAR(r->readFloat(), 0.0f, 1e-4f);
-  EXPECT_NEAR(r->readFloat(), -0.25f, 1e-4f);
+  EXPECT_NEAR(r->readFloat(), 0.5f, 0.5f / 127);
+  EXPECT_EQ(r->readFloat(), 1.0f);
+  EXPECT_EQ(r->readFloat(), 0.0f);
+  EXPECT_NEAR(r->readFloat(), -0.25f, 0.5f / 127);
   Vec3 p = r->readVec3();
   EXPECT_NEAR(p.x, 412.3f, 1e-3f);
   EXPECT_NEAR(p.y, 17.25f, 1e-3f);
