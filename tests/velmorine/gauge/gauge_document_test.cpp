@@ -254,19 +254,26 @@ TEST(GaugeDocument, BuildOnDefaultsWritesEveryMemberInItsForm) {
   auto built = buildGaugeDocument(templ, SpeedometerSettings{});
   ASSERT_TRUE(built);
   const GaugeJson& d = (*built)["SpeedometerUIData"];
-  EXPECT_EQ(d["GaugeSize"], "100,100");
-  EXPECT_EQ(d["SpeedoNeedleMaxValue"], "240");
-  EXPECT_EQ(d["EnableRpm"], "True");
-  EXPECT_EQ(d["GaugePosition"], "0");
-  EXPECT_EQ(d["GaugePositonOffset"], "1,1");
-  EXPECT_EQ(d["SpeedoNeedleMinValueAngle"], "-210");
-  EXPECT_EQ(d["RpmNeedleMaxValue"], "8000");
-  EXPECT_EQ(d["SpeedUnitText"], "Km/h");
-  EXPECT_EQ(d["ControlName"], "");
-  for (const char* res : {"SpeedoSkin", "GaugeDialTexture", "SpeedoCapTexture",
-                          "SpeedoNeedleTexture", "RpmCapTexture", "RpmNeedleTexture"}) {
-    EXPECT_EQ(d[res], "") << res;
-  }
+  // Every default of a fresh gauge, as the document writes it.
+  const std::map<std::string, std::string> defaults = {
+      {"ControlName", ""}, {"GaugeSize", "100,100"}, {"GaugePosition", "0"},
+      {"GaugePositonOffset", "1,1"}, {"SpeedoNeedleOffset", "0,0"}, {"SpeedoNeedleSize", "5,10"},
+      {"SpeedoCapSize", "5,5"}, {"SpeedoNeedleCenterDistance", "90"},
+      {"SpeedoNeedleMinValueAngle", "-210"}, {"SpeedoNeedleMaxValueAngle", "30"},
+      {"SpeedoNeedleMaxValue", "240"}, {"SpeedTextOffset", "72,113"}, {"EnableRpm", "True"},
+      {"RpmNeedleOffset", "0,0"}, {"RpmNeedleCenterDistance", "58"},
+      {"RpmNeedleMinValueAngle", "-210"}, {"RpmNeedleMaxValueAngle", "30"},
+      {"RpmNeedleMaxValue", "8000"}, {"RpmCapSize", "5,5"}, {"RPMNeedleSize", "5,30"},
+      {"RpmTextOffset", "72,140"}, {"GearTextOffset", "72,84"}, {"ShowSpeedText", "True"},
+      {"ShowSpeedUnitText", "True"}, {"SpeedUnitText", "Km/h"}, {"SpeedUnitTextOffset", "72,113"},
+      {"ShowRpmText", "True"}, {"ShowGearText", "True"}, {"SpeedoSkin", ""},
+      {"GaugeDialTexture", ""}, {"SpeedoCapTexture", ""}, {"SpeedoNeedleTexture", ""},
+      {"RpmCapTexture", ""}, {"RpmNeedleTexture", ""}};
+  for (const auto& [key, value] : defaults) EXPECT_EQ(d.value(key, "<missing>"), value) << key;
+  SpeedometerSettings fresh;
+  EXPECT_TRUE(fresh.LoadSettingsFromFile);
+  EXPECT_EQ(fresh.Depth, 0);
+  EXPECT_EQ(fresh.Gear, "0");
   // The template's members keep their places; the others follow in the writer's order.
   std::vector<std::string> keys;
   for (auto it = d.begin(); it != d.end(); ++it) keys.push_back(it.key());
