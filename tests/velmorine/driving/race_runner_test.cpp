@@ -1,0 +1,173 @@
+// Races on the test track with the real car, the real triggers and the real rules, driven through
+// the display's controls by a timeline.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/physics_components.hpp"
+#include "engine/platform/data_paths.hpp"
+#include "engine/render/render_components.hpp"
+#include "engine/vehicle/vehicle_components.hpp"
+#include "velmorine/driving/input_manager.hpp"
+#include "velmorine/driving/race_runner.hpp"
+#include "velmorine/driving/register_driving.hpp"
+#include "velmorine/race/race_components.hpp"
+#include "velmorine/race/race_fixture.hpp"
+
+namespace velmorine {
+namespace {
+
+class RaceRunnerTest : public testing::RaceFixture {
+ protected:
+  void SetUp() override {
+    RaceFixture::SetUp();
+    engine::DataPaths::setAssetsDir(VELMORINE_ASSETS_DIR);
+    engine::SceneLoader::clearCache();
+    engine::registerRenderComponents();
+    engine::registerPhysicsComponents();
+    engine::registerVehicleComponents();
+    engine::AudioSource::registerType();
+    registerRaceComponents();
+    registerDrivingComponents();
+    engine::Input::reset();
+    InputManager::resetSharedState();
+    GameSettings::setControlType(GameSettings::controlType::LRButtons);
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velmorine-race-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    engine::Input::reset();
+    std::filesystem::remove_all(dir_);
+    RaceFixture::TearDown();
+  }
+
+  std::string script(const std::string& lines) {
+    const auto file = dir_ / "drive.ndjson";
+    std::ofstream(file) << lines;
+    return "script:" + file.string();
+  }
+  // A mission on the test track: the start at z = 0, checkpoints every 30 m from z = 30, security
+  // points at z = 40 and 75, the finish at z = 105 and water from z = 165.
+  static Level trackLevel(const std::string& gameType, int needed, float limit) {
+    Level level(0, "Test", gameType, "test_track");
+    level.neededCheckpointsCount = needed;
+    level.gameTimeLimit = limit;
+    level.checkPointTimeToAdd = 5;
+    level.goodFinishTime = 20;
+    return level;
+  }
+  RaceSummary race(const Level& level, const std::string& driver, double maxSeconds = 60) {
+    RaceOptions options;
+    options.car = "Saleen";
+    options.scene = "test_track";
+    options.levelOverride = level;
+    options.driver = driver;
+    options.seed = 7;
+    options.maxSeconds = maxSeconds;
+    RaceRun run = runRace(options);
+    EXPECT_TRUE(run.ok) << run.error;
+    return run.summary;
+  }
+  static bool hasEvent(const RaceSummary& s, const std::string& prefix) {
+    return std::any_of(s.events.begin(), s.events.end(),
+                       [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(RaceRunnerTest, HoldingTheGasPedalPassesTheCheckpointsToAWin) {
+  const RaceSummary s = race(trackLevel("checkpoints", 3, 30), script("{\"t\":1.5,\"press\":\"GasPedal\"}\n"));
+  EXPECT_EQ(s.result, "win");
+  EXPECT_EQ(s.checkPointInfo, "3/3");
+  EXPECT_GE(s.stars, 1);
+  EXPECT_GT(s.odometer, 85);   // the third checkpoint stands 90 m down the road
+  EXPECT_LT(s.odometer, 130);  // and the water was never reached
+  EXPECT_GT(s.timerTime, 30 - s.raceSeconds + 3 * 5 - 0.5);  // each checkpoint added its bonus
+  EXPECT_TRUE(hasEvent(s, "level_start_"));
+  EXPECT_TRUE(hasEvent(s, "level_win_"));
+}
+
+TEST_F(RaceRunnerTest, LapOverTheSecurityPointsWinsAtTheFinishLine) {
+  const RaceSummary s = race(trackLevel("lap", 1, 40), script("{\"t\":1.2,\"press\":\"GasPedal\"}\n"));
+  EXPECT_EQ(s.result, "win");
+  EXPECT_EQ(s.checkPointInfo, "1/1");
+  EXPECT_GT(s.odometer, 100);
+}
+
+TEST_F(RaceRunnerTest, CarDrivenIntoTheWaterLosesOneAndAHalfSecondsLater) {
+  // More checkpoints than the chain holds: the car drives on past the finish into the water.
+  const RaceSummary s = race(trackLevel("checkpoints", 9, 60), script("{\"t\":1.2,\"press\":\"GasPedal\"}\n"));
+  EXPECT_EQ(s.result, "loss");
+  EXPECT_GT(s.odometer, 160);
+  EXPECT_TRUE(hasEvent(s, "level_death_"));
+}
+
+TEST_F(RaceRunnerTest, IdleCarLosesWhenTheClockRunsOut) {
+  const RaceSummary s = race(trackLevel("lap", 1, 4), "idle");
+  EXPECT_EQ(s.result, "loss");
+  EXPECT_NEAR(s.raceSeconds, 4, 0.1);
+  EXPECT_LT(s.odometer, 1);
+}
+
+TEST_F(RaceRunnerTest, SteeringButtonsTurnTheCarOffTheRoad) {
+  // Straight on, then hard right for a while: the car leaves the road to the right and misses the
+  // finish line; the script quits before the clock runs out.
+  const RaceSummary s = race(trackLevel("lap", 1, 40),
+                             script("{\"t\":1.2,\"press\":\"GasPedal\"}\n"
+                                    "{\"t\":3,\"press\":\"RollRight\"}\n"
+                                    "{\"t\":4.5,\"release\":\"RollRight\"}\n"
+                                    "{\"t\":9,\"quit\":true}\n"));
+  EXPECT_EQ(s.result, "unfinished");
+  EXPECT_EQ(s.checkPointInfo, "0/1");
+  EXPECT_NEAR(s.realSeconds, 9, 0.05);
+  EXPECT_GT(s.odometer, 40);
+}
+
+TEST_F(RaceRunnerTest, SameSeedAndDriverGiveTheSameRace) {
+  const std::string drive = script("{\"t\":1.2,\"press\":\"GasPedal\"}\n{\"t\":2.5,\"tilt\":-20}\n");
+  const RaceSummary a = race(trackLevel("checkpoints", 3, 30), drive);
+  engine::Engine::instance().reset();
+  const RaceSummary b = race(trackLevel("checkpoints", 3, 30), drive);
+  EXPECT_EQ(a.toJson(), b.toJson());
+}
+
+TEST_F(RaceRunnerTest, BadChoicesAreOneLineErrors) {
+  RaceOptions options;
+  options.car = "Trabant";
+  EXPECT_EQ(runRace(options).error, "unknown car \"Trabant\"");
+  options.car = "Saleen";
+  options.level = 9;
+  EXPECT_EQ(runRace(options).error, "level 9 does not exist for Saleen (0..5)");
+  options.level = 0;
+  options.scene = "nowhere";
+  EXPECT_EQ(runRace(options).error, "scene \"nowhere\" not found");
+  options.scene = "test_track";
+  options.driver = "script:" + (dir_ / "missing.ndjson").string();
+  EXPECT_NE(runRace(options).error.find("missing.ndjson"), std::string::npos);
+}
+
+TEST_F(RaceRunnerTest, SummaryAsJson) {
+  RaceSummary s;
+  s.car = "Saleen";
+  s.result = "win";
+  s.events = {"a", "b"};
+  const auto j = nlohmann::json::parse(s.toJson());
+  for (const char* key : {"car", "level", "scene", "gameType", "seed", "result", "stars", "timerTime",
+                          "raceSeconds", "realSeconds", "odometer", "checkPointInfo", "gameInfo", "events"})
+    EXPECT_TRUE(j.contains(key)) << key;
+  EXPECT_EQ(j["events"], nlohmann::json({"a", "b"}));
+  EXPECT_EQ(s.toJson().find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmorine
