@@ -38,6 +38,17 @@ class HudProbe : public Component {
   void onGui() override {
     Gui::box({1280 * 0.5f - 40, 720 - 20, 180, 20}, "FPS: 47.00");
     for (int i = 0; i < 8; ++i) Gui::label({20.0f + 90 * float(i), 20, 100, 20}, "label", "label");
+    // A dial with its needle turned about the dial centre, as the speed gauge draws it.
+    const Texture* dial = Texture::load("gauge_dial1");
+    const Texture* needle = Texture::load("gauge_needle1");
+    if (!dial || !needle) return;
+    Rect d{1280 - 220, 720 - 220, 200, 200};
+    Vec2 pivot{d.x + 100, d.y + 100};
+    Gui::drawTexture(d, dial);
+    Mat3 saved = Gui::matrix();
+    Gui::rotateAroundPivot(-45, pivot);  // up and to the right
+    Gui::drawTexture({pivot.x, pivot.y - 6, 80, 12}, needle);
+    Gui::setMatrix(saved);
   }
 };
 

@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
+
+#include <utility>
 
 namespace engine {
 
@@ -20,6 +23,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o) {
     int profile, major, minor;
     bool es;
   } attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
+  // VELMORINE_GL=es (or the "gl" setting) tries OpenGL ES first, as a phone build would.
+  if (Settings::get("gl", "core") == "es") std::swap(attempts[0], attempts[1]);
   std::string lastError;
   for (const auto& a : attempts) {
     SDL_GL_ResetAttributes();

@@ -1,6 +1,7 @@
 #include "engine/audio/audio.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,7 +45,7 @@ void writeWav(const std::filesystem::path& path, int rate, int channels, int fra
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / "velmorine_audio_test";
+    dir_ = std::filesystem::temp_directory_path() / ("velmorine_audio_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "sounds");
     writeWav(dir_ / "sounds" / "checkpoint.wav", 22050, 1, 11025);
     writeWav(dir_ / "sounds" / "engine.wav", 22050, 2, 22050);

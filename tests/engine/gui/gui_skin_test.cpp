@@ -1,6 +1,7 @@
 #include "engine/gui/gui_skin.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,7 +54,7 @@ TEST(GuiSkin, RejectsMalformedInputWithAReason) {
 }
 
 TEST(GuiSkin, LoadsByNameFromAssetsAndReportsBadFiles) {
-  auto dir = std::filesystem::temp_directory_path() / "velmorine_skin_test";
+  auto dir = std::filesystem::temp_directory_path() / ("velmorine_skin_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "skins");
   std::ofstream(dir / "skins" / "Good.json") << R"({"styles": {"SpeedoText": {"fontSize": 18}}})";
   std::ofstream(dir / "skins" / "Broken.json") << R"({"styles": 5})";

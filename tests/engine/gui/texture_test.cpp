@@ -1,6 +1,7 @@
 #include "engine/gui/texture.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,7 @@ namespace {
 class TextureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / "velmorine_texture_test";
+    dir_ = std::filesystem::temp_directory_path() / ("velmorine_texture_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "textures" / "ui");
     previous_ = DataPaths::assetsDir();
     DataPaths::setAssetsDir(dir_);

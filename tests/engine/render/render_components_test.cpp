@@ -1,6 +1,7 @@
 #include "engine/render/render_components.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,7 @@ class RenderComponentsTest : public ::testing::Test {
     registerRenderComponents();
     Engine::instance().reset();
     RenderSettings::reset();
-    file_ = std::filesystem::temp_directory_path() / "velmorine_render_scene.json";
+    file_ = std::filesystem::temp_directory_path() / ("velmorine_render_scene_" + std::to_string(::getpid()) + ".json");
   }
   void TearDown() override {
     Engine::instance().reset();

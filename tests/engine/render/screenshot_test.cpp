@@ -137,7 +137,7 @@ TEST(Screenshot, DemoSceneRendersWithTheDisplayLayerOverTheWorld) {
   GameObject::create("GuiSquare")->addComponent<GuiSquare>().texture =
       Texture::create("test_green", 2, 2, greenPixels);
 
-  auto path = (std::filesystem::temp_directory_path() / "velmorine_demo.png").string();
+  auto path = (std::filesystem::temp_directory_path() / ("velmorine_demo_" + std::to_string(::getpid()) + ".png")).string();
   std::filesystem::remove(path);
   bool taken = false;
   render->requestScreenshot(path, 0.3f, [&](bool ok) { taken = ok; });
