@@ -90,6 +90,9 @@ TEST_F(SpeedometerUITests, ReadJSONFileDropsCommentsAndAByteOrderMark) {
   engine::LogCapture log;
   EXPECT_EQ(SpeedometerUIHelper::ReadJSONFile("../marked"), "");
   EXPECT_TRUE(log.contains("../marked.txt not found in RESOURCES folder or its not readable!"));
+  writeFile("text/huge.txt", std::string(5 << 20, ' '));  // refused before it is read
+  EXPECT_EQ(SpeedometerUIHelper::ReadJSONFile("huge"), "");
+  EXPECT_TRUE(log.contains("huge.txt: larger than a gauge configuration can be"));
 }
 
 TEST_F(SpeedometerUITests, ScreenSizeIsCapturedOnceWhenFirstActive) {
