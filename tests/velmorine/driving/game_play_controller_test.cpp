@@ -16,7 +16,11 @@
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
+#include "engine/core/resources.hpp"
+#include "engine/physics/physics_components.hpp"
+#include "engine/physics/rigidbody.hpp"
 #include "velmorine/driving/game_play_controller.hpp"
+#include "velmorine/driving/register_driving.hpp"
 #include "velmorine/driving/human_player_script.hpp"
 #include "velmorine/driving/online_positions_manager.hpp"
 #include "velmorine/race/race_fixture.hpp"
@@ -194,6 +198,53 @@ TEST_F(GamePlayControllerTest, OnlineStartPointsByRoomRole) {
   engine::LogCapture log;
   EXPECT_EQ(OnlinePositionsManager::getPosition(), nullptr);
   EXPECT_TRUE(log.contains("no start point 1"));
+}
+
+TEST_F(GamePlayControllerTest, OnlineCarWaitsFrozenAboveItsStartUntilTheChallengeStarts) {
+  engine::registerPhysicsComponents();
+  registerDrivingComponents();  // installs the release of the held car
+  std::ofstream(dir_ / "templates/Vehicles/Saleen.json")
+      << R"({"name":"Saleen","components":[{"type":"Rigidbody","mass":1300},{"type":"BoxCollider"}]})";
+  engine::SceneLoader::clearCache();
+  game().gameType = GameManager::GameType::ONLINE;
+  game().currentLevel.reset();
+  engine::GameObject* manager = engine::GameObject::create("Online");
+  for (float x : {-3.0f, 3.0f}) {
+    engine::GameObject* start = engine::GameObject::create("Start");
+    start->setTag("StartPosition");
+    start->transform().setParent(&manager->transform());
+    start->transform().setPosition({x, 2, 0});
+  }
+  manager->addComponent<OnlinePositionsManager>();
+  OnlinePositionsManager::isMasterClientHook = [] { return false; };  // the joiner
+  std::vector<std::string> created;
+  GamePlayController::networkInstantiateHook = [&](std::string_view path, engine::Vec3 at,
+                                                    engine::Quat rotation, int group) {
+    created.push_back(std::string(path) + " " + std::to_string(group));
+    return engine::Resources::instantiate(path, at, rotation);
+  };
+  GamePlayController* controller = nullptr;
+  GamePlayController::onlineStartHook = [&](GamePlayController& c) {
+    controller = &c;
+    c.startCoroutine(c.createVehicle());  // as the online module does once in a room
+  };
+  makeController();
+  advanceGameTime(0.1);
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(created, (std::vector<std::string>{"Vehicles/Saleen 0"}));
+  engine::GameObject* car = spawned();
+  ASSERT_NE(car, nullptr);
+  EXPECT_NEAR(car->transform().position().x, 3, 1e-4f);
+  EXPECT_NEAR(car->transform().position().y, 2.3f, 1e-4f);
+  auto* body = car->getComponent<engine::Rigidbody>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->isKinematic());
+  advanceGameTime(1);
+  EXPECT_NEAR(car->transform().position().y, 2.3f, 1e-4f);  // frozen on the grid
+  game().challengeStarted();
+  EXPECT_FALSE(body->isKinematic());
+  advanceGameTime(0.5);
+  EXPECT_LT(car->transform().position().y, 2.0f);  // released: it falls
 }
 
 TEST_F(GamePlayControllerTest, OnlineResultsTellTheOtherPhoneOnce) {
