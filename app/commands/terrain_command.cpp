@@ -78,15 +78,17 @@ void writeHeightmap(const engine::Terrain& terrain, const std::string& file) {
 void writeTexturePreview(const engine::Terrain& terrain, const std::vector<TTexture>& layers,
                          const std::string& file) {
   const int r = terrain.alphamapResolution();
-  const engine::AlphamapArray a = terrain.getAlphamaps(0, 0, r, r);
+  const int layerCount = terrain.alphamapLayers();
+  const std::vector<float>& weights = terrain.alphamapCells();  // [z][x][layer]
   std::vector<std::uint8_t> pixels;
   pixels.reserve(static_cast<std::size_t>(r) * r * 3);
   for (int z = 0; z < r; ++z) {
     for (int x = 0; x < r; ++x) {
       float c[3] = {0, 0, 0};
-      for (int k = 0; k < a.layers(); ++k) {
+      const float* cell = &weights[(static_cast<std::size_t>(z) * r + x) * layerCount];
+      for (int k = 0; k < layerCount; ++k) {
         const engine::Color& col = layers[static_cast<std::size_t>(k)].color;
-        const float w = a.at(z, x, k);
+        const float w = cell[k];
         c[0] += w * col.r, c[1] += w * col.g, c[2] += w * col.b;
       }
       for (float v : c) pixels.push_back(toByte(v));

@@ -92,6 +92,8 @@ class Terrain {
   // Resizes the alphamap to R x R zeros (R in [1, kMaxResolution]).
   bool setAlphamapResolution(int resolution);
   AlphamapArray getAlphamaps(int x, int z, int width, int height) const;
+  // The whole alphamap without a copy, [z][x][layer] (for renderers and previews).
+  const std::vector<float>& alphamapCells() const { return alphamap_; }
   // Writes `block` at (x, z); the block must fit and have one weight per layer.
   bool setAlphamaps(int x, int z, const AlphamapArray& block);
 
