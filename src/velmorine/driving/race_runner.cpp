@@ -9,7 +9,6 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/core/time.hpp"
-#include "engine/input/input_module.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/random.hpp"
@@ -22,17 +21,6 @@
 
 namespace velmorine {
 namespace {
-
-// The frame loop modules of a headless race (input, physics) are added once per process.
-void ensureModules() {
-  static engine::InputModule input;
-  static bool added = false;
-  if (!added) {
-    engine::Engine::instance().addModule(&input);
-    added = true;
-  }
-  engine::Physics::install();
-}
 
 engine::GameObject* humanCar() {
   HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
@@ -83,7 +71,7 @@ RaceRun runRace(const RaceOptions& options) {
   if (options.seed) engine::Random::seed(*options.seed);
   s.seed = engine::Random::currentSeed();
 
-  ensureModules();
+  engine::Physics::install();
   engine::Engine& eng = engine::Engine::instance();
   engine::Analytics::clearCaptured();
   engine::SceneManager::loadScene(s.scene);

@@ -1,7 +1,8 @@
 #pragma once
 // Runs one race scene to its result, headless or not, with a chosen driver, and sums it up: the
-// engine of `velmorine race`. The caller has registered the components the scene needs and set
-// up the data directory and services; progress is written as a real win writes it.
+// engine of `velmorine race`. The caller has registered the components the scene needs, set up
+// the data directory and services, and plugged the platform's input (and, for a window, render)
+// modules into the engine; physics installs itself. Progress is written as a real win writes it.
 #include <cstdint>
 #include <optional>
 #include <string>

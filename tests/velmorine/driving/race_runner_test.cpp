@@ -12,6 +12,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/input_module.hpp"
 #include "engine/physics/physics_components.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/render/render_components.hpp"
@@ -38,6 +39,7 @@ class RaceRunnerTest : public testing::RaceFixture {
     registerRaceComponents();
     registerDrivingComponents();
     engine::Input::reset();
+    engine::Engine::instance().addModule(&input_);
     InputManager::resetSharedState();
     GameSettings::setControlType(GameSettings::controlType::LRButtons);
     dir_ = std::filesystem::temp_directory_path() /
@@ -45,6 +47,7 @@ class RaceRunnerTest : public testing::RaceFixture {
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
+    engine::Engine::instance().removeModule(&input_);
     engine::Input::reset();
     std::filesystem::remove_all(dir_);
     RaceFixture::TearDown();
@@ -83,6 +86,7 @@ class RaceRunnerTest : public testing::RaceFixture {
   }
 
   std::filesystem::path dir_;
+  engine::InputModule input_;
 };
 
 TEST_F(RaceRunnerTest, HoldingTheGasPedalPassesTheCheckpointsToAWin) {

@@ -1,0 +1,74 @@
+#include "commands/race_command.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app_context.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/render/platform_run.hpp"
+#include "engine/vehicle/vehicle_components.hpp"
+#include "velmorine/driving/key_control_touches.hpp"
+#include "velmorine/driving/race_runner.hpp"
+#include "velmorine/game/register_game.hpp"
+
+namespace velmorine::app {
+namespace {
+
+struct RaceArgs {
+  RaceOptions options;
+  bool json = false;
+  bool window = false;
+  std::string screenshot;
+  float screenshotAt = 3;
+};
+
+}  // namespace
+
+void addRaceCommand(CLI::App& root) {
+  static RaceArgs args;
+  auto* race = root.add_subcommand("race", "Run one race scene to its result and print a summary");
+  addGlobalOptions(*race);
+  race->add_option("--car", args.options.car, "Car of the mission (a catalogue name, e.g. Saleen)")->required();
+  race->add_option("--level", args.options.level, "Mission index in the car's group (0..5)")
+      ->required()
+      ->check(CLI::Range(0, 5));
+  race->add_option("--driver", args.options.driver,
+                   "Who drives: idle, script:FILE (a timeline), or a registered driver such as autopilot")
+      ->capture_default_str();
+  race->add_option("--scene", args.options.scene, "Race scene to load instead of the level's own");
+  race->add_option("--max-seconds", args.options.maxSeconds, "Longest run, in seconds of the scene's unscaled time")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  auto* window = race->add_flag("--window", args.window, "Show the race in a window (keys play the controls too)");
+  race->add_option("--screenshot", args.screenshot, "With --window: save the frame as a PNG at --at seconds")
+      ->needs(window);
+  race->add_option("--at", args.screenshotAt, "Seconds of the scene's unscaled time for --screenshot")
+      ->check(CLI::NonNegativeNumber);
+  race->add_flag("--json", args.json, "Print the summary as one JSON object on the last line");
+  race->callback([] {
+    startServices(args.json);
+    registerGameComponents();
+    engine::registerVehicleComponents();  // the car templates need them; registering twice is harmless
+    if (auto& seed = globalOptions().seed) args.options.seed = *seed;
+
+    engine::PlatformOptions platform;
+    platform.window = args.window;
+    platform.screenshotPath = args.screenshot;
+    platform.screenshotAt = args.screenshotAt;
+    platform.quitAfterScreenshot = false;
+    std::unique_ptr<engine::PlatformRun> run = engine::PlatformRun::start(platform);
+    if (!run) throw std::runtime_error("the window cannot be opened");
+    KeyControlTouches keys;
+    if (args.window) engine::Engine::instance().addModule(&keys);
+
+    RaceRun result = runRace(args.options);
+    if (args.window) engine::Engine::instance().removeModule(&keys);
+    run.reset();
+    if (!result.ok) throw UsageError(result.error);
+    if (args.json) std::printf("%s\n", result.summary.toJson().c_str());
+    else std::printf("%s", result.summary.toText().c_str());
+  });
+}
+
+}  // namespace velmorine::app
