@@ -3,10 +3,17 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "app_context.hpp"
 #include "commands/events_command.hpp"
+#include "commands/gauge_command.hpp"
+#include "commands/play_command.hpp"
 #include "commands/prefs_command.hpp"
+#include "commands/race_command.hpp"
+#include "commands/serve_command.hpp"
+#include "commands/terrain_command.hpp"
 #include "engine/platform/log.hpp"
 
 namespace {
@@ -18,16 +25,40 @@ int fail(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// `velmorine --headless ...` means `velmorine play --headless ...`.
+std::vector<char*> withPlayCommand(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  static char play[] = "play";
+  if (argc > 1) {
+    std::string first = argv[1];
+    bool option = !first.empty() && first[0] == '-';
+    bool own = first == "-h" || first == "--help" || first == "--help-all" || first == "--version";
+    bool global = first == "--data-dir" || first == "--assets" || first == "--seed";
+    if (option && !own && !global) args.insert(args.begin() + 1, play);
+  }
+  return args;
+}
+
+int main(int rawArgc, char** rawArgv) {
+  std::vector<char*> args = withPlayCommand(rawArgc, rawArgv);
+  int argc = static_cast<int>(args.size());
+  char** argv = args.data();
   CLI::App root{"Velmorine: nine cars, 54 missions, free drives and online lap races."};
   root.set_version_flag("--version", "velmorine " VELMORINE_VERSION);
   root.require_subcommand(0, 1);
   velmorine::app::addGlobalOptions(root);
+  velmorine::app::addPlayCommand(root);
+  velmorine::app::addRaceCommand(root);
+  velmorine::app::addServeCommand(root);
+  velmorine::app::addTerrainCommand(root);
   velmorine::app::addPrefsCommand(root);
   velmorine::app::addEventsCommand(root);
+  velmorine::app::addGaugeCommand(root);
 
   try {
     root.parse(argc, argv);
+    // `velmorine` alone plays the game.
+    if (root.get_subcommands().empty()) velmorine::app::runPlay();
   } catch (const CLI::CallForHelp& e) {
     return root.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
@@ -44,10 +75,6 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     engine::log::error(e.what());
     return 1;
-  }
-  if (root.get_subcommands().empty()) {
-    std::printf("%s", root.help().c_str());
-    return 0;
   }
   velmorine::app::stopServices();
   return 0;

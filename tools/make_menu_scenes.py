@@ -21,10 +21,11 @@ CARS = [  # name, body colour, length, width, height
     ("Ferrari", [0.8, 0.0, 0.0], 4.6, 2.0, 1.15),
 ]
 
-# Buttons sit in a plane 4 units in front of the camera.
-PLANE_Z = -3.0
+# Buttons sit in a plane 5.5 units in front of the camera (about 9 x 5 units visible).
+PLANE_Z = -1.5
 BUTTON = [0.25, 0.3, 0.42]
 ACCENT = [0.95, 0.55, 0.1]
+SHOWROOM_Z = 2.5
 LOCKED = [0.3, 0.3, 0.33]
 
 
@@ -65,7 +66,7 @@ def collider(size):
     return {"type": "BoxCollider", "size": size}
 
 
-def button(name, label, position, notify, size=(1.4, 0.45), color=BUTTON, text_size=0.22, extra=None):
+def button(name, label, position, notify, size=(1.6, 0.5), color=BUTTON, text_size=0.24, extra=None):
     comps = [box([size[0], size[1], 0.08], color, unlit=True), collider([size[0], size[1], 0.1])]
     if notify:
         comps.append({"type": "MenuButton", "notifyObject": ref(notify)})
@@ -101,16 +102,16 @@ def showroom_car(name, color, length, width, height):
     for i, (x, z) in enumerate([(-1, 1), (1, 1), (-1, -1), (1, -1)]):
         wheels.append(obj(f"Wheel{i}", [x * (width / 2 - 0.05), r, z * (length / 2 - 0.8)],
                           [{"type": "MeshRenderer", "mesh": "wheel", "radius": r, "width": 0.26}]))
-    return obj(name, [0, 0.35, 0], [
+    return obj(name, [0, 0.35, SHOWROOM_Z], [
         {"type": "MeshRenderer", "mesh": "carBody", "size": [width, height, length], "color": color},
-        {"type": "MenuSlideEffect", "startPosition": [0, 0.35, 0], "moveVector": [0, 10, 0], "speed": 0.1},
+        {"type": "MenuSlideEffect", "startPosition": [0, 0.35, SHOWROOM_Z], "moveVector": [0, 10, 0], "speed": 0.1},
     ], wheels, active=False)
 
 
 def rating_bar(label, y):
     segments = [obj(f"Segment{i}", [-0.9 + i * 0.095, 0, 0], [box([0.075, 0.14, 0.04], ACCENT, unlit=True)],
                     active=False) for i in range(20)]
-    return obj(f"{label}Rating", [-2.2, y, PLANE_Z], [], [
+    return obj(f"{label}Rating", [-2.9, y, PLANE_Z], [], [
         obj("Caption", [-1.05, 0, -0.02], [text(label, 0.16, anchor="MiddleRight")]),
         obj("Bar", [0, 0, 0], [{"type": "ProgressBarScript",
                                  "items": [ref(f"./Segment{i}") for i in range(20)]}], segments),
@@ -121,43 +122,43 @@ def rating_bar(label, y):
 
 def cars_page():
     children = [
-        obj("Turntable", [0, 0, 0], [{"type": "MeshRenderer", "mesh": "cylinder", "radius": 3.2, "height": 0.3,
+        obj("Turntable", [0, 0, SHOWROOM_Z], [{"type": "MeshRenderer", "mesh": "cylinder", "radius": 2.8, "height": 0.3,
                                        "color": [0.2, 0.2, 0.25]}, {"type": "RotateScript"}],
             [showroom_car(*c) for c in CARS]),
-        obj("Title", [0, 3.05, PLANE_Z], [text("", 0.42, (1, 1, 1))]),
-        obj("ChooseCar", [0, 3.45, PLANE_Z], [text("CHOOSE YOUR CAR", 0.16, (1, 0.8, 0.3)),
+        obj("Title", [0, 3.45, PLANE_Z], [text("", 0.5, (1, 1, 1))]),
+        obj("ChooseCar", [0, 3.95, PLANE_Z], [text("CHOOSE YOUR CAR", 0.2, (1, 0.8, 0.3)),
                                               {"type": "ColorChangeScript", "range": 0.5, "changeValue": 0.016}]),
-        obj("LockedImage", [0, 1.75, PLANE_Z], [quad([0.8, 0.8], "menu_icon_locked"), {"type": "TrembleAnimationScript"}],
+        obj("LockedImage", [0, 2.2, PLANE_Z], [quad([0.9, 0.9], "menu_icon_locked"), {"type": "TrembleAnimationScript"}],
             active=False),
-        button("Prev", "<", [-2.9, 1.3, PLANE_Z], "Showroom", size=(0.55, 0.55), text_size=0.4),
-        button("Next", ">", [2.9, 1.3, PLANE_Z], "Showroom", size=(0.55, 0.55), text_size=0.4),
-        button("StartSportMode", "SPORT", [-2.4, -0.05, PLANE_Z], "PageManager"),
-        button("StartCityMode", "CITY", [-0.8, -0.05, PLANE_Z], "PageManager"),
-        button("NextToLevels", "MISSIONS", [0.8, -0.05, PLANE_Z], "PageManager", color=ACCENT,
+        button("Prev", "<", [-3.9, 1.1, PLANE_Z], "Showroom", size=(0.7, 0.7), text_size=0.5),
+        button("Next", ">", [3.9, 1.1, PLANE_Z], "Showroom", size=(0.7, 0.7), text_size=0.5),
+        button("StartSportMode", "SPORT", [-2.7, -0.55, PLANE_Z], "PageManager"),
+        button("StartCityMode", "CITY", [-0.9, -0.55, PLANE_Z], "PageManager"),
+        button("NextToLevels", "MISSIONS", [0.9, -0.55, PLANE_Z], "PageManager", color=ACCENT,
                extra=[{"type": "SizeChangeAnimationScript", "scaleSize": [0.06, 0.06, 0], "scaleSpeed": 0.08}]),
-        button("LockedCampaignButton", "LOCKED", [0.8, -0.05, PLANE_Z], None, color=LOCKED),
-        button("StartOnlineMode", "ONLINE", [2.4, -0.05, PLANE_Z], "PageManager"),
-        button("LockedOnlineButton", "LOCKED", [2.4, -0.05, PLANE_Z], None, color=LOCKED),
-        rating_bar("Engine", 2.55), rating_bar("Speed", 2.3), rating_bar("Brakes", 2.05), rating_bar("Controls", 1.8),
+        button("LockedCampaignButton", "LOCKED", [0.9, -0.55, PLANE_Z], None, color=LOCKED),
+        button("StartOnlineMode", "ONLINE", [2.7, -0.55, PLANE_Z], "PageManager"),
+        button("LockedOnlineButton", "LOCKED", [2.7, -0.55, PLANE_Z], None, color=LOCKED),
+        rating_bar("Engine", 3.0), rating_bar("Speed", 2.72), rating_bar("Brakes", 2.44), rating_bar("Controls", 2.16),
     ]
     return obj("CarsPage", None, [], children)
 
 
 def level_entry(index):
     col, row = index % 3, index // 3
-    x, y = -2.1 + col * 2.1, 2.35 - row * 1.45
-    stars = [obj(f"Star{i}", [-0.35 + i * 0.35, -0.38, -0.06], [quad([0.3, 0.3], "menu_star_black")]) for i in range(3)]
+    x, y = -2.7 + col * 2.7, 2.55 - row * 1.75
+    stars = [obj(f"Star{i}", [-0.42 + i * 0.42, -0.48, -0.06], [quad([0.36, 0.36], "menu_star_black")]) for i in range(3)]
     return obj(f"Level{index}", [x, y, PLANE_Z], [
-        box([1.9, 1.25, 0.08], [0.16, 0.18, 0.26], unlit=True),
-        collider([1.9, 1.25, 0.1]),
+        box([2.4, 1.5, 0.08], [0.16, 0.18, 0.26], unlit=True),
+        collider([2.4, 1.5, 0.1]),
         {"type": "LevelContainerScript", "levelIndex": index, "typeIcon": ref("./Icon"),
          "checkpointIocn": "menu_icon_checkpoints", "jumpIcon": "menu_icon_jump", "lapIcon": "menu_icon_lap",
          "raceIcon": "menu_icon_race", "lockedIcon": "menu_icon_locked",
          "starIcons": [ref(f"./Star{i}") for i in range(3)], "blackStarIcon": "menu_star_black",
          "yellowStarIcon": "menu_star_yellow", "titleText": ref("./Title")},
     ], [
-        obj("Icon", [0, 0.22, -0.06], [quad([0.5, 0.5], "menu_icon_locked")]),
-        obj("Title", [0, -0.1, -0.06], [text("Locked", 0.17)]),
+        obj("Icon", [0, 0.3, -0.06], [quad([0.6, 0.6], "menu_icon_locked")]),
+        obj("Title", [0, -0.12, -0.06], [text("Locked", 0.22)]),
     ] + stars)
 
 
@@ -167,21 +168,21 @@ def levels_page():
         groups.append(obj("Levels" + name, None, [{"type": "SelectedCarGroup"}],
                           [obj("Entries", None, [], [level_entry(i) for i in range(6)], active=False)]))
     return obj("LevelsPage", None, [], [
-        obj("Heading", [0, 3.35, PLANE_Z], [text("MISSIONS", 0.3, (1, 0.8, 0.3))]),
-        button("BackToCars", "BACK", [-2.6, -0.1, PLANE_Z], "PageManager"),
+        obj("Heading", [0, 3.85, PLANE_Z], [text("MISSIONS", 0.36, (1, 0.8, 0.3))]),
+        button("BackToCars", "BACK", [-3.4, -0.6, PLANE_Z], "PageManager"),
     ] + groups)
 
 
 def loading_page():
     return obj("LoadingPage", None, [], [
-        obj("LevelTitle", [0, 2.9, PLANE_Z], [text("", 0.4)]),
-        obj("LevelDescription", [0, 2.3, PLANE_Z], [text("", 0.22, (1, 0.85, 0.4))]),
-        obj("Hint1", [0, 1.7, PLANE_Z], [text("", 0.16)]),
-        obj("Hint2", [0, 1.4, PLANE_Z], [text("", 0.16)]),
-        obj("Spinner", [0, 0.55, PLANE_Z], [quad([0.7, 0.7], "menu_spinner_0"),
+        obj("LevelTitle", [0, 3.4, PLANE_Z], [text("", 0.5)]),
+        obj("LevelDescription", [0, 2.75, PLANE_Z], [text("", 0.3, (1, 0.85, 0.4))]),
+        obj("Hint1", [0, 2.1, PLANE_Z], [text("", 0.22)]),
+        obj("Hint2", [0, 1.75, PLANE_Z], [text("", 0.22)]),
+        obj("Spinner", [0, 0.7, PLANE_Z], [quad([0.8, 0.8], "menu_spinner_0"),
                                             {"type": "GifScript", "framesPerSecond": 12,
                                              "frames": [f"menu_spinner_{i}" for i in range(8)]}]),
-        obj("LoadingText", [0, -0.05, PLANE_Z], [text("LOADING...", 0.2), {"type": "ColorChangeScript"}]),
+        obj("LoadingText", [0, -0.1, PLANE_Z], [text("LOADING...", 0.26), {"type": "ColorChangeScript"}]),
     ], active=False)
 
 
@@ -195,7 +196,7 @@ def menu_scene():
             "loadingPage": ref("LoadingPage"), "title": ref("LoadingPage/LevelTitle"),
             "levelDescription": ref("LoadingPage/LevelDescription"), "getStarsHint1": ref("LoadingPage/Hint1"),
             "getStarsHint2": ref("LoadingPage/Hint2"), "totalStarsText": ref("TotalStars/Value")}]),
-        obj("TotalStars", [2.75, 3.35, PLANE_Z], [], [
+        obj("TotalStars", [3.7, 3.9, PLANE_Z], [], [
             obj("Star", [-0.45, 0, 0], [quad([0.3, 0.3], "menu_star_yellow")]),
             obj("Value", [0.05, 0, -0.02], [text("0", 0.22, anchor="MiddleLeft")]),
         ]),
@@ -213,7 +214,7 @@ def menu_scene():
                           "percentText": ref("CarsPage/ControlsRating/Percent")}},
         ]),
         cars_page(), levels_page(), loading_page(),
-        obj("Floor", [0, -0.05, 4], [box([40, 0.1, 30], [0.1, 0.1, 0.13])]),
+        obj("Floor", [0, -0.05, 20], [box([60, 0.1, 40], [0.1, 0.1, 0.13])]),
     ]
     return {"objects": objects}
 
@@ -222,7 +223,7 @@ def first_scene():
     return {"objects": camera_and_light([0, 0, 0]) + [
         obj("Services", None, [{"type": "NativeController"}, {"type": "InterstitialPresenter"},
                                {"type": "RatePromptPresenter"}]),
-        obj("Logo", [0, 1.8, PLANE_Z], [text("VELMORINE", 0.6, (1, 0.75, 0.2))]),
+        obj("Logo", [0, 1.8, PLANE_Z], [text("VELMORINE", 0.8, (1, 0.75, 0.2))]),
         obj("Loader", None, [{"type": "SceneLauncher", "sceneName": "menu", "delay": 0.5}]),
     ]}
 

@@ -84,7 +84,7 @@ std::shared_ptr<Mesh> MeshRenderer::build(const MeshSpec& s, std::string& error)
   }
   if (s.kind == "carBody") {
     Vec3 d = s.size == Vec3::one() ? Vec3{1.8f, 1.35f, 4.2f} : s.size;
-    return Mesh::carBody(d.z, d.x, d.y);
+    return Mesh::carBody(d.z, d.x, d.y, s.paint);
   }
   if (s.kind == "wheel") return Mesh::wheel(s.radius == 0.5f ? 0.35f : s.radius, s.width == 1 ? 0.25f : s.width);
   error = "unknown mesh kind \"" + s.kind + "\"";

@@ -27,6 +27,7 @@ struct MeshSpec {
   std::vector<Vec3> points;
   bool closed = false;
   std::string heightmap;
+  Color paint{0.8f, 0.1f, 0.1f, 1};  // carBody: the body colour (glass and lamps keep theirs)
 };
 
 class MeshRenderer : public Component {

@@ -56,6 +56,12 @@ void readMeshRenderer(MeshRenderer& r, FieldReader& f) {
     m.setTexture(texture);
     if (!m.texture) f.fail("texture \"" + texture + "\" not found");
   }
+  if (spec.kind == "carBody" && f.has("color")) {
+    // The body is painted in the given colour; the surface colour stays white so that glass and
+    // lamps keep theirs.
+    spec.paint = m.color;
+    m.color = Color::white();
+  }
   std::string error;
   auto mesh = MeshRenderer::build(spec, error);
   if (!mesh) f.fail(error);
