@@ -11,8 +11,10 @@
 #include "engine/physics/colliders.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/physics/physics_components.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/terrain/terrain.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace engine {
@@ -204,6 +206,61 @@ TEST_F(PhysicsComponents, SceneDataBuildsBodiesAndRejectsBadShapes) {
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->gameObject->name(), "Hill");
   EXPECT_NEAR(hit->point.y, 1, 1e-3f);
+}
+
+TEST_F(PhysicsComponents, ShapesTakeTheirObjectsScale) {
+  struct Case {
+    const char* name;
+    Vec3 scale;
+    float expectedTop;  // where a ray from above first meets the shape, object at y = 10
+  };
+  const Case cases[] = {{"box", {1, 3, 1}, 11.5f}, {"sphere", {2, 2, 2}, 11}, {"capsule", {1, 2, 1}, 12}};
+  float x = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* o = GameObject::create(c.name);
+    o->transform().setPosition({x, 10, 0});
+    o->transform().setLocalScale(c.scale);
+    if (std::string(c.name) == "box") o->addComponent<BoxCollider>();                   // 1 m cube
+    else if (std::string(c.name) == "sphere") o->addComponent<SphereCollider>();        // r 0.5
+    else o->addComponent<CapsuleCollider>();                                            // h 2, r 0.5
+    auto hit = Physics::raycast({x, 30, 0}, {0, -1, 0}, 50);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->gameObject, o);
+    EXPECT_NEAR(hit->point.y, c.expectedTop, 2e-3f);
+    x += 10;
+  }
+}
+
+TEST_F(PhysicsComponents, TerrainColliderTakesTheEngineTerrain) {
+  Terrain terrain;
+  terrain.setHeightmapResolution(5);
+  terrain.setSize({40, 10, 40});  // 10 m between samples, 10 m full height
+  HeightGrid bump(5, 5, 0.0f);
+  bump.at(2, 2) = 0.5f;  // 5 m high in the middle (row = z, column = x)
+  terrain.setHeights(0, 0, bump);
+  GameObject* land = GameObject::create("Land");
+  land->transform().setPosition({100, 0, 100});
+  land->addComponent<TerrainCollider>().setTerrain(terrain);
+  auto hit = Physics::raycast({120, 50, 120}, {0, -1, 0}, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->gameObject, land);
+  EXPECT_NEAR(hit->point.y, 5, 1e-3f);
+  hit = Physics::raycast({105, 50, 105}, {0, -1, 0}, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.y, 0, 1e-3f);  // the corner cells are flat
+}
+
+TEST_F(PhysicsComponents, ResettingTheEngineLeavesNoBodiesBehind) {
+  Physics::syncTransforms();  // the ground is in
+  const std::size_t before = Physics::world().bodyCount();
+  for (int i = 0; i < 5; ++i) ball({float(i) * 2, 3, 0});
+  GameObject* zone = GameObject::create("Zone");
+  zone->addComponent<BoxCollider>().isTrigger = true;
+  runFor(0.1f);
+  EXPECT_EQ(Physics::world().bodyCount(), before + 6);
+  Engine::instance().reset();
+  EXPECT_EQ(Physics::world().bodyCount(), 0u);  // the ground went too
 }
 
 }  // namespace
