@@ -179,9 +179,9 @@ TEST_F(GamePlayControllerTest, OnlineStartPointsByRoomRole) {
 
   game().gameType = GameManager::GameType::SPORT;
   OnlinePositionsManager::racerStartPositions.clear();
-  engine::GameObject* offline = build();
+  engine::Ref<engine::GameObject> offline(build());
   frames(1);
-  EXPECT_TRUE(offline->isDestroyed());
+  EXPECT_EQ(offline.get(), nullptr);  // removed with its whole object
   EXPECT_TRUE(OnlinePositionsManager::racerStartPositions.empty());
 
   game().gameType = GameManager::GameType::ONLINE;

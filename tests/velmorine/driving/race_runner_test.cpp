@@ -10,6 +10,7 @@
 
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_module.hpp"
@@ -30,6 +31,8 @@ class RaceRunnerTest : public testing::RaceFixture {
  protected:
   void SetUp() override {
     RaceFixture::SetUp();
+    // The sound player lives across scene loads, as the services object does in the game.
+    engine::GameObject::find("SoundEffects")->dontDestroyOnLoad();
     engine::DataPaths::setAssetsDir(VELMORINE_ASSETS_DIR);
     engine::SceneLoader::clearCache();
     engine::registerRenderComponents();
@@ -99,6 +102,7 @@ TEST_F(RaceRunnerTest, HoldingTheGasPedalPassesTheCheckpointsToAWin) {
   EXPECT_GT(s.timerTime, 30 - s.raceSeconds + 3 * 5 - 0.5);  // each checkpoint added its bonus
   EXPECT_TRUE(hasEvent(s, "level_start_"));
   EXPECT_TRUE(hasEvent(s, "level_win_"));
+  EXPECT_EQ(sounds.played(), (std::vector<std::string>{"check", "check", "check", "win"}));
 }
 
 TEST_F(RaceRunnerTest, LapOverTheSecurityPointsWinsAtTheFinishLine) {
