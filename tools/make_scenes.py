@@ -99,6 +99,16 @@ def top_speed(car):
     return 65.0 * CARS[car] + 5.0
 
 
+# Measured autopilot pace per mission ("Car id": average m/s for tracks, seconds per checkpoint
+# for checkpoint missions), written by tools/make_scenes_calibrate.py from real runs. Missions
+# without a measurement use the model above.
+CALIBRATION = {}
+
+
+def mission_speed(car, level_id, scene):
+    return CALIBRATION.get("%s %d" % (car, level_id), top_speed(car) * PACE[scene])
+
+
 # --- JSON helpers ---------------------------------------------------------------------------
 
 def r3(v):
@@ -275,12 +285,25 @@ def scenery_shared(scene, rng):
 
 
 def decoration(scene, rng, keep_clear):
-    """Scenery that gives each scene its look, kept off the driving areas."""
+    """Scenery that gives each scene its look, kept off the roads."""
     look = LOOKS[scene]
     items = []
+    cell = 50.0
+    grid = {}
+    for line in TRACKS:
+        for q in line:
+            grid.setdefault((int(q[0] // cell), int(q[2] // cell)), []).append(q)
 
     def clear(p, r):
-        return all(dist([p[0], 0, p[2]], [q[0], 0, q[2]]) > r + rq for q, rq in keep_clear)
+        reach = r + 25.0  # the road, its shoulders and a pond beside it
+        span = int(reach // cell) + 1
+        cx, cz = int(p[0] // cell), int(p[2] // cell)
+        for i in range(cx - span, cx + span + 1):
+            for j in range(cz - span, cz + span + 1):
+                for q in grid.get((i, j), ()):
+                    if (p[0] - q[0]) ** 2 + (p[2] - q[2]) ** 2 < reach * reach:
+                        return False
+        return True
 
     if scene == "desert":
         for i in range(40):  # mesas: flat-topped cylinders of red rock
@@ -467,14 +490,14 @@ def robots(samples, closed, car, count, start_d, spacing):
         out.append(obj(name, template="Vehicles/" + others[k % len(others)], position=pos,
                        rotation=[0, yaw_of(h), 0], layer="Robots",
                        components=[{"type": "RobotPlayerScript"},
-                                   {"type": "RobotDriver", "route": ref("../../Route"),
-                                    "pace": round(0.72 + 0.06 * k, 2)}]))
+                                   {"type": "RobotDriver", "route": ref("../Route"),
+                                    "pace": round(0.72 + 0.06 * k, 2), "lane": side}]))
     return out
 
 
 def lap_length(car, level, scene):
     _, lid, _, _, limit, add_t, laps, good = level
-    v = top_speed(car) * PACE[scene]
+    v = mission_speed(car, lid, scene)
     stars = target_stars(car, lid)
     # Time left at the win = limit + (laps - 1) * add - laps * lap; aim it at the star band.
     left = {3: good * 1.35 + 4, 2: good * 0.82, 1: good * 0.35}[stars]
@@ -486,7 +509,7 @@ def lap_length(car, level, scene):
 
 def race_length(car, level, scene):
     _, lid, _, _, _, _, _, good = level
-    v = top_speed(car) * PACE[scene]
+    v = mission_speed(car, lid, scene)
     stars = target_stars(car, lid)
     # Race time counts from the scene start, so take off the 1 s spawn wait and the launch.
     taken = {3: good * 0.8, 2: good * 1.12, 1: good * 1.5}[stars] - 4.0
@@ -500,6 +523,7 @@ def lap_mission(car, level, scene, rng, name):
     pts = loop_points(center, length, rng, 0.12, scene)
     samples = sample_curve(pts, True)
     total = length_of(samples, True)
+    TRACKS.append(samples)
     kids = [road_object("Track", pts, True, look)]
     fin_p, fin_h = point_at(samples, True, 0)
     fin_yaw = yaw_of(fin_h)
@@ -523,6 +547,7 @@ def racing_mission(car, level, scene, rng, name):
     pts = open_points(start, length + 40, rng, scene)
     samples = sample_curve(pts, False)
     total = length_of(samples, False)
+    TRACKS.append(samples)
     kids = [road_object("Track", pts, False, look)]
     fin_p, fin_h = point_at(samples, False, total - 30)
     kids.append(trigger("Finish", add(fin_p, [0, 2, 0]), yaw_of(fin_h), [18, 6, 2], "FinishPositionScript"))
@@ -548,6 +573,7 @@ def water_pond(samples, closed, d, scene):
 
 def jump_mission(car, level, scene, rng, name):
     look = LOOKS[scene]
+    x = 360.0 if scene == "city" else 0.0  # the city's course lies east of its blocks
     v = top_speed(car)
     runway = 260.0
     gap = 16.0
@@ -584,18 +610,18 @@ def jump_mission(car, level, scene, rng, name):
                               obj("Waypoint 2", position=[0, 2, fz],
                                   components=[box_collider([18, 6, 4], trigger=True), {"type": "Waypoint"}])]))
     route = [[0, 0.05, z0 + 10 + 8 * k] for k in range(int((runway + ramp_len + gap + 150) / 8))]
+    TRACKS.append([[p[0] + x, p[1], p[2]] for p in route])
     kids.append(obj("Route", components=[{"type": "DrivingRoute", "points": [r3(p) for p in route],
                                           "closed": False, "jump": True}]))
-    return obj(name, children=kids, active=True), {"length": round(runway + gap + 150), "stars": 3}
+    return obj(name, children=kids, active=True, position=[x, 0, 0]), {"length": round(runway + gap + 150), "stars": 3}
 
 
 def checkpoint_mission(car, level, scene, rng, name, grid, block):
     _, lid, _, _, limit, add_t, needed, good = level
     stars = target_stars(car, lid)
-    v = top_speed(car) * PACE[scene]
-    # Seconds a block takes, with the turns; the checkpoint's own bonus sets how much each
-    # checkpoint gains, which gives the star band at the end.
-    per_block = block / v + 2.5
+    # Seconds a checkpoint takes (a block, with its turn); the checkpoint's own bonus sets how much
+    # each checkpoint gains, which gives the star band at the end.
+    per_block = CALIBRATION.get("%s %d" % (car, lid), block / (top_speed(car) * PACE[scene]) + 2.5)
     left_goal = {3: good * 1.4 + 5, 2: good * 0.82, 1: good * 0.4}[stars]
     # left = limit + needed * (add + extra) - needed * stride * per_block
     stride = 1
@@ -640,6 +666,7 @@ def checkpoint_mission(car, level, scene, rng, name, grid, block):
 
 
 CHECKPOINT_TEMPLATES = {}
+TRACKS = []  # sampled lines of the current scene's tracks, kept free of decoration
 
 
 def checkpoint_template_name(extra):
@@ -661,22 +688,42 @@ def checkpoint_template(extra):
 
 # --- the scene ------------------------------------------------------------------------------
 
-def fixed_objects(scene, display_template):
+def display_fallback(root):
+    """Until the shared race display template exists, the controls (pedals, buttons, the tilt
+    hint) are taken from the driving test track so the scenes can be raced."""
+    track = root / "assets" / "scenes" / "test_track.json"
+    if not track.exists():
+        return None
+    for o in json.loads(track.read_text())["objects"]:
+        if o["name"] == "RaceDisplay":
+            return o
+    return None
+
+
+def fixed_objects(scene, root, display_template):
     out = []
-    out.append(obj("GamePlayController", components=[{"type": "GamePlayController",
-                                                      "gyroscope": ref("gyroscope")}]))
+    display = None if display_template else display_fallback(root)
+    gyro_ref = "RaceDisplay/gyroscope" if display else "gyroscope"
+    out.append(obj("GamePlayController", components=[{"type": "GamePlayController", "gyroscope": ref(gyro_ref)}]))
+    out.append(obj("InputManager", components=[{"type": "InputManager"}]))
+    out.append(obj("Timer", components=[{"type": "TimerScript"}]))
     out.append(obj("MainCamera", tag="MainCamera", position=[0, 6, -12],
-                   components=[{"type": "Camera", "fieldOfView": 60, "farClipPlane": 1500, "depth": 0},
-                               {"type": "CameraRig"}, {"type": "AudioListener"}]))
-    out.append(obj("UICamera", layer="UI", position=[0, 0, -10],
-                   components=[{"type": "Camera", "orthographic": True, "orthographicSize": 5, "depth": 1,
-                                "clearFlags": "Depth", "cullingMask": ["UI"]}]))
+                   components=[{"type": "Camera", "fieldOfView": 60, "farClipPlane": 1500, "depth": 0,
+                                "cullingMask": ["Default", "Player", "Robots", "Water"]},
+                               {"type": "VehicleCamera"}]))
+    out.append(obj("UICamera", layer="UI", position=[0, -500, 0],
+                   components=[{"type": "Camera", "orthographic": True, "orthographicSize": 0.5,
+                                "nearClipPlane": 0.1, "farClipPlane": 20, "depth": 1, "clearFlags": "Depth",
+                                "cullingMask": ["UI"]}]))
     if display_template:
-        out.append(obj("RaceDisplay", template="Race/Display", layer="UI"))
+        out.append(obj("RaceDisplay", template="Race/Display", layer="UI", position=[0, -500, 5]))
+    elif display:
+        out.append(display)
     else:
-        out.append(obj("RaceDisplay", layer="UI"))
-    out.append(obj("gyroscope", layer="UI", active=False, position=[0, -3.6, 0],
-                   components=[mesh("quad", (1, 1, 1, 0.7), width=1.2, height=1.2, transparent=True)]))
+        out.append(obj("RaceDisplay", layer="UI", position=[0, -500, 5]))
+    if not display:
+        out.append(obj("gyroscope", layer="UI", active=False, position=[0, -500.3, 5],
+                       components=[mesh("quad", (1, 1, 1, 0.7), size=[0.1, 0.1, 1], transparent=True)]))
     out.append(obj("Waypoint Arrow", position=[0, 2, 0],
                    components=[mesh("box", (1, 0.8, 0.1, 1), size=[0.6, 0.3, 2.2])]))
     return out
@@ -686,6 +733,7 @@ def free_mode(scene, rng, look):
     """The scene loop for free drives, with three starts on it."""
     pts = loop_points([0, 0, 900], 2200, rng, 0.15, scene)
     samples = sample_curve(pts, True)
+    TRACKS.append(samples)
     total = length_of(samples, True)
     starts = []
     for k in range(3):
@@ -714,13 +762,18 @@ def online_track(rng, look):
         kids.append(obj("Grid %d" % (k + 1), position=add(add(p, mul(right, -3 if k == 0 else 3)), [0, 0.3, 0]),
                         rotation=[0, yaw_of(h), 0], tag="StartPosition"))
     kids.append(route_object(samples, True))
-    return obj("OnlinePositions", components=[{"type": "OnlinePositionsManager"}], children=kids)
+    TRACKS.append(samples)
+    # Woken only in online races (OnlineContent), so offline races never see the online track.
+    positions = obj("OnlinePositions", active=False, components=[{"type": "OnlinePositionsManager"}], children=kids)
+    return obj("OnlineRace", components=[{"type": "OnlineContent", "content": ref("./OnlinePositions")}],
+               children=[positions])
 
 
-def build_scene(scene, display_template):
+def build_scene(scene, root, display_template):
+    TRACKS.clear()
     rng = random.Random("velmorine-" + scene)
     look = LOOKS[scene]
-    objects = fixed_objects(scene, display_template)
+    objects = fixed_objects(scene, root, display_template)
     objects += scenery_shared(scene, rng)
     free, keep = free_mode(scene, rng, look)
     objects += free
@@ -765,12 +818,15 @@ def build_scene(scene, display_template):
 
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent
+    calibration = root / "tools" / "make_scenes_calibration.json"
+    if calibration.exists():
+        CALIBRATION.update(json.loads(calibration.read_text()))
     display_template = (root / "assets" / "templates" / "Race" / "Display.json").exists()
     scenes_dir = root / "assets" / "scenes"
     scenes_dir.mkdir(parents=True, exist_ok=True)
     report = {}
     for scene in SCENES:
-        data, summary = build_scene(scene, display_template)
+        data, summary = build_scene(scene, root, display_template)
         (scenes_dir / (scene + ".json")).write_text(json.dumps(data, indent=1, sort_keys=False) + "\n")
         report[scene] = summary
     tdir = root / "assets" / "templates" / "Scenery"

@@ -70,7 +70,9 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
   const float speed = s.speed;
   const float lookahead = std::clamp(6.0f + 0.45f * std::fabs(speed), 8.0f, 32.0f);
   const int target = path_.advance(index_, std::max(1, static_cast<int>(lookahead / path_.spacing())));
-  const float err = headingError(path_.at(target));
+  Vec3 aim = path_.at(target);
+  if (style_.lane != 0) aim += engine::cross(Vec3::up(), path_.direction(target)) * style_.lane;
+  const float err = headingError(aim);
   cmd.steer = std::clamp(err * style_.steerGain, -1.0f, 1.0f);
 
   float wanted = style_.flatOut ? style_.topSpeed : allowedSpeed(index_, std::max(speed, 0.0f));

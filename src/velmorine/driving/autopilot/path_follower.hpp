@@ -29,6 +29,7 @@ struct DrivingStyle {
   float pace = 1.0f;         // share of the allowed speed it drives at (robots drive slower)
   float steerGain = 2.2f;    // steering per radian of heading error
   bool flatOut = false;      // never lift (jumps: speed is what clears the gap)
+  float lane = 0;            // metres right of the line to drive at (robots keep to a side)
 };
 
 class PathFollower {

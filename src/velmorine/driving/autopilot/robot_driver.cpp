@@ -30,6 +30,7 @@ void RobotDriver::start() {
   style.pace = pace;
   style.lateralGrip = line->grip;
   style.flatOut = line->jump;
+  style.lane = lane;
   follower_ = PathFollower(line->path(), style);
   ready_ = true;
 }
@@ -59,7 +60,7 @@ void RobotDriver::fixedUpdate() {
 
 void registerRobotDriver() {
   engine::ComponentRegistry::add<RobotDriver>("RobotDriver", [](RobotDriver& d, engine::FieldReader& f) {
-    f.required("route", d.route).field("pace", d.pace);
+    f.required("route", d.route).field("pace", d.pace).field("lane", d.lane);
     if (!(d.pace > 0)) f.fail("field \"pace\" must be positive");
   });
 }

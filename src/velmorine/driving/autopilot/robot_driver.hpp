@@ -3,7 +3,8 @@
 // (robots are not players). It starts when the human player's car is in the race, at `pace` of
 // the speed the route allows. At creation it puts the whole car (its children's colliders too)
 // on the root object's layer, so a robot authored on a layer of its own never counts as the
-// player. Scene data fields: "route" (the object carrying the DrivingRoute), "pace".
+// player. Scene data fields: "route" (the object carrying the DrivingRoute), "pace", "lane"
+// (metres right of the line).
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 #include "velmorine/driving/autopilot/path_follower.hpp"
@@ -19,6 +20,7 @@ class RobotDriver : public engine::Component {
  public:
   engine::Ref<engine::GameObject> route;
   float pace = 0.8f;
+  float lane = 0;
 
   void awake() override;
   void start() override;

@@ -24,9 +24,17 @@ void LevelManager::awake() {
   }
 }
 
+void OnlineContent::awake() {
+  if (GameManager::instance().gameType != GameManager::GameType::ONLINE) return;
+  if (engine::GameObject* c = content.get()) c->setActive(true);
+}
+
 void LevelManager::registerTypes() {
   engine::ComponentRegistry::add<LevelManager>("LevelManager");
   engine::ComponentRegistry::add<MissionObject>("MissionObject");
+  engine::ComponentRegistry::add<OnlineContent>("OnlineContent", [](OnlineContent& o, engine::FieldReader& f) {
+    f.required("content", o.content);
+  });
 }
 
 }  // namespace velmorine

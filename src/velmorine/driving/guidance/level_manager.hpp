@@ -5,6 +5,11 @@
 #include <string>
 
 #include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+
+namespace engine {
+class GameObject;
+}
 
 namespace velmorine {
 
@@ -19,6 +24,15 @@ class LevelManager : public engine::Component {
  public:
   void awake() override;
   static void registerTypes();
+};
+
+// Content that exists only in online races (the online track under its OnlinePositionsManager):
+// authored inactive, activated at creation when the game type is ONLINE. Offline the content is
+// never woken, so nothing of it takes part. Scene data field: "content" (object reference).
+class OnlineContent : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> content;
+  void awake() override;
 };
 
 }  // namespace velmorine

@@ -1,0 +1,75 @@
+#pragma once
+// Runs real missions headless: every component the race scenes use is registered, each run
+// starts from a fresh program state (preferences, catalogue, game manager, engine).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_module.hpp"
+#include "engine/physics/physics_components.hpp"
+#include "engine/platform/analytics.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/platform/preferences.hpp"
+#include "engine/render/render_components.hpp"
+#include "engine/road/spline_road.hpp"
+#include "engine/vehicle/vehicle_components.hpp"
+#include "velmorine/catalogue/fresh_state.hpp"
+#include "velmorine/driving/autopilot/autopilot_driver.hpp"
+#include "velmorine/driving/guidance/guidance.hpp"
+#include "velmorine/driving/input_manager.hpp"
+#include "velmorine/driving/race_runner.hpp"
+#include "velmorine/driving/register_driving.hpp"
+#include "velmorine/driving/weather/weather.hpp"
+#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/race_components.hpp"
+
+namespace velmorine::testing {
+
+inline void registerSceneComponents() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::registerRenderComponents();
+  engine::AudioSource::registerType();
+  engine::registerPhysicsComponents();
+  engine::registerVehicleComponents();
+  engine::SplineRoad::registerTypes();
+  registerRaceComponents();
+  registerDrivingComponents();
+  registerWeather();
+  registerGuidance();
+  registerAutopilot();
+  // The platform's input pass (the runner leaves platform modules to its caller).
+  static engine::InputModule input;
+  engine::Engine::instance().addModule(&input);
+}
+
+// One race from a fresh start.
+inline RaceRun runMission(const std::string& car, int level, const std::string& driver,
+                          std::uint64_t seed = 7, double maxSeconds = 400) {
+  registerSceneComponents();
+  engine::log::setQuiet(std::getenv("VELMORINE_PROBE_VERBOSE") == nullptr);
+  engine::Engine::instance().reset();
+  engine::Engine::instance().setHeadless(true);
+  engine::Input::reset();
+  engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
+  engine::Analytics::clearCaptured();
+  restartCatalogue();
+  GameManager::resetForTests();
+  InputManager::resetSharedState();
+  RaceOptions options;
+  options.car = car;
+  options.level = level;
+  options.driver = driver;
+  options.seed = seed;
+  options.maxSeconds = maxSeconds;
+  RaceRun run = runRace(options);
+  engine::Engine::instance().reset();
+  return run;
+}
+
+}  // namespace velmorine::testing
