@@ -140,6 +140,7 @@ PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<BulletWorld>()) {
   bt_->broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&bt_->ghostPairs);
   bt_->world.setGravity(toBt(gravity_));
   bt_->world.getSolverInfo().m_numIterations = 10;
+  bt_->world.setInternalTickCallback(&PhysicsWorld::beforeTick, this, true);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -227,14 +228,18 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
 
 bool PhysicsWorld::layersCollide(int a, int b) const { return (layerMasks_[a & 31] >> (b & 31)) & 1u; }
 
-void PhysicsWorld::addAction(btActionInterface* action, PhysicsBody* body) {
+void PhysicsWorld::addAction(PhysicsAction* action, PhysicsBody* body) {
   removeAction(action);
-  bt_->world.addAction(action);
   actions_.emplace_back(action, body);
 }
 
-void PhysicsWorld::removeAction(btActionInterface* action) {
-  if (std::erase_if(actions_, [&](const auto& a) { return a.first == action; })) bt_->world.removeAction(action);
+void PhysicsWorld::removeAction(PhysicsAction* action) {
+  std::erase_if(actions_, [&](const auto& a) { return a.first == action; });
+}
+
+void PhysicsWorld::beforeTick(btDynamicsWorld* world, float dt) {
+  auto* self = static_cast<PhysicsWorld*>(world->getWorldUserInfo());
+  for (const auto& [action, body] : self->actions_) action->beforeStep(dt);
 }
 
 void PhysicsWorld::step(float dt) {
@@ -246,6 +251,7 @@ void PhysicsWorld::simulate(float dt) {
   if (!(dt > 0) || !std::isfinite(dt)) return;
   for (const auto& b : bodies_) b->lastImpact_ = 0;
   bt_->world.stepSimulation(dt, 0, dt);
+  for (const auto& [action, body] : actions_) action->afterStep(dt);
   collectImpacts();
   ++steps_;
 }

@@ -13,11 +13,20 @@
 #include "engine/physics/physics_types.hpp"
 
 class btDiscreteDynamicsWorld;
-class btActionInterface;
+class btDynamicsWorld;
 
 namespace engine {
 
 struct BulletWorld;
+
+// Per-step work of something riding on a body (a vehicle): before each step's integration, so
+// its forces meet gravity and contacts in the same solve, and after it.
+class PhysicsAction {
+ public:
+  virtual ~PhysicsAction() = default;
+  virtual void beforeStep(float dt) = 0;
+  virtual void afterStep(float /*dt*/) {}
+};
 
 class PhysicsWorld {
  public:
@@ -54,9 +63,10 @@ class PhysicsWorld {
                                     LayerMask layerMask = kAllLayers, bool hitTriggers = true,
                                     const PhysicsBody* ignore = nullptr) const;
 
-  // Per-step actions (vehicles), not owned. An action tied to a body leaves the world with it.
-  void addAction(btActionInterface* action, PhysicsBody* body = nullptr);
-  void removeAction(btActionInterface* action);
+  // Per-step actions (vehicles), not owned, run in the order added. An action tied to a body
+  // leaves the world with it.
+  void addAction(PhysicsAction* action, PhysicsBody* body = nullptr);
+  void removeAction(PhysicsAction* action);
 
   btDiscreteDynamicsWorld& bullet() const;
   std::uint64_t stepCount() const { return steps_; }
@@ -69,11 +79,13 @@ class PhysicsWorld {
   void refreshBody(PhysicsBody& body);  // after its shapes changed
   void refreshAabb(PhysicsBody& body);  // after it was moved
   void collectImpacts();
+  static void beforeTick(btDynamicsWorld* world, float dt);
 
   std::unique_ptr<BulletWorld> bt_;
   std::vector<std::unique_ptr<PhysicsBody>> bodies_;
   std::vector<PhysicsBody*> triggers_;
-  std::vector<std::pair<btActionInterface*, PhysicsBody*>> actions_;
+  std::vector<std::pair<PhysicsAction*, PhysicsBody*>> actions_;
+  float stepDt_ = 0;
   std::array<std::uint32_t, 32> layerMasks_;
   Vec3 gravity_{0, -9.81f, 0};
   TriggerHandler triggerHandler_;

@@ -116,7 +116,7 @@ void VehicleDynamics::updateAction(btCollisionWorld*, btScalar step) {
   const float dt = float(step);
   applyControls(dt);
   updateVehicle(step);  // transforms, suspension rays and springs, then our updateFriction
-  afterStep(dt);
+  finishStep(dt);
 }
 
 void VehicleDynamics::applyControls(float dt) {
@@ -153,6 +153,10 @@ void VehicleDynamics::updateFriction(btScalar step) {
   // no wheel is favoured by the order of the wheels.
   pushImpulse_.clear();
   pushAt_.clear();
+  int grounded = 0;
+  for (int i = 0; i < getNumWheels(); ++i) grounded += m_wheelInfo[i].m_raycastInfo.m_isInContact;
+  // Each wheel that holds the car still takes its share of stopping it, or together they overshoot.
+  const float share = grounded ? 1.0f / float(grounded) : 1.0f;
   for (int i = 0; i < getNumWheels(); ++i) {
     btWheelInfo& w = m_wheelInfo[i];
     WheelState& st = state_[i];
@@ -187,7 +191,7 @@ void VehicleDynamics::updateFriction(btScalar step) {
       } else {
         limit = std::min(limit, grip * kAssistedShare);
       }
-      impulse = clampf(-vF * mF, -limit, limit);  // never more than what stops the wheel
+      impulse = clampf(-vF * mF * share, -limit, limit);  // never more than what stops the car
     }
     float drive = driveForce_[i] * dt;
     if (drive != 0 && slip != WheelSlip::Locked) {
@@ -203,7 +207,7 @@ void VehicleDynamics::updateFriction(btScalar step) {
     }
     if (brake == 0 && drive == 0) {
       const float roll = tuning_.rollingResistance * st.load * dt;
-      impulse = clampf(-vF * mF, -roll, roll);
+      impulse = clampf(-vF * mF * share, -roll, roll);
     }
     float sideGrip = grip * (slip == WheelSlip::Locked ? 0.3f : slip == WheelSlip::Spinning ? 0.55f : 1.0f);
     sideGrip = std::sqrt(std::max(0.0f, sideGrip * sideGrip - impulse * impulse));
@@ -224,7 +228,7 @@ void VehicleDynamics::updateFriction(btScalar step) {
   for (int i = 0; i < pushImpulse_.size(); ++i) body.applyImpulse(pushImpulse_[i], pushAt_[i]);
 }
 
-void VehicleDynamics::afterStep(float dt) {
+void VehicleDynamics::finishStep(float dt) {
   btRigidBody& body = *getRigidBody();
   const btVector3 v = body.getLinearVelocity();
   const float speed = float(v.length());
@@ -260,8 +264,17 @@ void VehicleDynamics::afterStep(float dt) {
     if (st.spinAngle < 0) st.spinAngle += 360;
     st.steerAngle = float(w.m_steering) * kRad2Deg;
     w.m_rotation = st.spinAngle * kDeg2Rad;
-    if (wheelUpdateMode == WheelUpdateMode::Accurate) updateWheelTransform(i, false);
+    updateWheelTransform(i, false);  // spin and steering of this step
     st.pose = fromBt(getWheelTransformWS(i));
+  }
+}
+
+void VehicleDynamics::afterStep(float) {
+  if (wheelUpdateMode != WheelUpdateMode::Accurate) return;
+  // Follow the chassis to where this step's integration moved it.
+  for (int i = 0; i < getNumWheels(); ++i) {
+    updateWheelTransform(i, false);
+    state_[i].pose = fromBt(getWheelTransformWS(i));
   }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The car simulation: a btRaycastVehicle (suspension rays, wheel transforms) with our own tyre
 // model in place of Bullet's friction pass, plus the driver assists and force and speed limits.
-// It is a per-step action of the physics world; the ray caster is injected.
+// It is a per-step action of the physics world, run before each step's integration (so a car
+// at rest reads a velocity of zero); the ray caster is injected.
 #include <vector>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
+#include "engine/physics/physics_world.hpp"
 #include "engine/vehicle/vehicle_types.hpp"
 
 namespace engine {
@@ -13,7 +15,7 @@ namespace engine {
 class PhysicsBody;
 class PhysicsWorld;
 
-class VehicleDynamics : public btRaycastVehicle {
+class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
  public:
   // Adds itself to the chassis body's world; `raycaster` must outlive it. When the chassis body
   // is destroyed first, the world drops this action; the object may then only be destroyed. The chassis keeps
@@ -48,11 +50,13 @@ class VehicleDynamics : public btRaycastVehicle {
 
   void updateAction(btCollisionWorld* world, btScalar step) override;
   void updateFriction(btScalar step) override;
+  void beforeStep(float dt) override { updateAction(nullptr, dt); }
+  void afterStep(float dt) override;
 
  private:
   void placeCenterOfMass();
   void applyControls(float dt);
-  void afterStep(float dt);
+  void finishStep(float dt);
   float steerLimit(float speed) const;
 
   PhysicsBody& chassis_;

@@ -54,8 +54,8 @@ struct VehicleAssists {
   bool steeringLimit = true;    // narrows the steering angle as speed grows
 };
 
-// Fast: wheel poses come from the step's suspension pass (a step behind the chassis).
-// Accurate: recomputed after the suspension pass, so they match the chassis exactly.
+// Fast: wheel poses come from the step's suspension pass, before the chassis moved (a step
+// behind it). Accurate: recomputed after the step, so they sit exactly on the chassis.
 enum class WheelUpdateMode { Fast, Accurate };
 
 enum class WheelSlip { Grip, Spinning, Locked };
