@@ -8,6 +8,7 @@
 // With --screenshot FILE [--at SECONDS] it instead shows the demo scene in a window and saves the
 // frame as a PNG at that time (default 1 s), for looking at what the renderer draws.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +32,13 @@
 namespace {
 
 using namespace engine;
+
+double processCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
+         (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
+}
 
 // A frame-rate box and a few labels, like the race display's GUI pass.
 class HudProbe : public Component {
@@ -92,11 +100,15 @@ void frames(benchmark::State& state, bool shadows, int samples, bool empty = fal
   for (int i = 0; i < 5; ++i) Engine::instance().runFrame();  // rain fills, caches settle
 
   std::vector<double> ms;
+  double cpu0 = processCpuMs();
   for (auto _ : state) {
     auto a = clock::now();
     Engine::instance().runFrame();
     ms.push_back(std::chrono::duration<double, std::milli>(clock::now() - a).count());
   }
+  // CPU time of the whole process (main thread plus the software rasteriser's threads) per frame:
+  // steadier than wall time on a busy machine.
+  state.counters["cpu_ms_per_frame"] = ms.empty() ? 0 : (processCpuMs() - cpu0) / double(ms.size());
   std::sort(ms.begin(), ms.end());
   auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size())))]; };
   state.counters["p50_ms"] = pct(0.50);

@@ -45,6 +45,7 @@ struct GpuMesh {
   }
 };
 
+// Only the varyings a variant uses are written: each one costs interpolation per pixel.
 const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -55,98 +56,134 @@ uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform mat4 uLightViewProj;
 uniform vec2 uTiling;
+#if defined(FOG_LINEAR) || defined(FOG_EXP)
 out vec3 vWorld;
+#endif
+#ifdef LIT
 out vec3 vNormal;
+#endif
+#ifdef TEXTURED
 out vec2 vUv;
+#endif
 out vec4 vColor;
+#ifdef SHADOWS
 out vec4 vShadow;
+#endif
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
+#if defined(FOG_LINEAR) || defined(FOG_EXP)
   vWorld = world.xyz;
+#endif
+#ifdef LIT
   vNormal = uNormalMat * aNormal;
+#endif
+#ifdef TEXTURED
   vUv = aUv * uTiling;
+#endif
   vColor = aColor;
+#ifdef SHADOWS
   vShadow = uLightViewProj * world;
+#endif
   gl_Position = uViewProj * world;
 }
 )";
 
+// Features are compiled in (TEXTURED, LIT, SHADOWS, FOG_LINEAR, FOG_EXP, BLENDED) rather than
+// branched on: a software rasteriser pays for every branch side and every texture fetch.
 const char* kMeshFs = R"(
+#if defined(FOG_LINEAR) || defined(FOG_EXP)
 in vec3 vWorld;
+#endif
+#ifdef LIT
 in vec3 vNormal;
+#endif
+#ifdef TEXTURED
 in vec2 vUv;
+#endif
 in vec4 vColor;
+#ifdef SHADOWS
 in vec4 vShadow;
+#endif
 uniform vec4 uColor;
 uniform sampler2D uTex;
-uniform bool uUseTex;
-uniform bool uLit;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCamPos;
-uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;
-uniform bool uShadows;
 uniform highp sampler2DShadow uShadowMap;
 out vec4 fragColor;
+#ifdef SHADOWS
 float shadowFactor(vec3 n) {
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float bias = 0.0015 + 0.003 * (1.0 - abs(dot(n, uLightDir)));
-  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-  float s = 0.0;
-  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));
-  s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias));
-  s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
-  return s * 0.25;
+  // One comparison tap; linear filtering of the depth map blends the four nearest results.
+  float s = texture(uShadowMap, vec3(p.xy, p.z - bias));
+  // Outside the map there is no shadow.
+  vec2 inside = step(vec2(0.0), p.xy) * step(p.xy, vec2(1.0));
+  return mix(1.0, s, inside.x * inside.y * step(p.z, 1.0));
 }
+#endif
 void main() {
   vec4 c = uColor * vColor;
-  if (uUseTex) c *= texture(uTex, vUv);
-  if (uLit) {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    if (uShadows && diffuse > 0.0) diffuse *= shadowFactor(n);
-    c.rgb *= uAmbient + uLightColor * diffuse;
-    if (uFogMode != 0) {
-      float d = length(vWorld - uCamPos);
-      float f = uFogMode == 1 ? clamp((uFogParams.y - d) / (uFogParams.y - uFogParams.x), 0.0, 1.0)
-                              : exp(-uFogParams.z * d);
-      c.rgb = mix(uFogColor, c.rgb, f);
-    }
-  }
+#ifdef TEXTURED
+  c *= texture(uTex, vUv);
+#endif
+#ifdef LIT
+  vec3 n = normalize(vNormal);
+  n = gl_FrontFacing ? n : -n;
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+#ifdef SHADOWS
+  diffuse *= shadowFactor(n);
+#endif
+  c.rgb *= uAmbient + uLightColor * diffuse;
+#if defined(FOG_LINEAR) || defined(FOG_EXP)
+  float d = length(vWorld - uCamPos);
+#ifdef FOG_LINEAR
+  float f = clamp((uFogParams.y - d) / (uFogParams.y - uFogParams.x), 0.0, 1.0);
+#else
+  float f = exp(-uFogParams.z * d);
+#endif
+  c.rgb = mix(uFogColor, c.rgb, f);
+#endif
+#endif
+#ifdef BLENDED
   if (c.a < 0.004) discard;
+#endif
   fragColor = c;
 }
 )";
 
+// The sky is a coarse screen-covering grid whose colours are worked out per vertex: a software
+// rasteriser then only interpolates, instead of a direction and two powers per pixel.
+constexpr int kSkyCols = 24, kSkyRows = 16;
 const char* kSkyVs = R"(
-out vec2 vNdc;
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
-  gl_Position = vec4(p, 0.9999, 1.0);
-}
-)";
-
-const char* kSkyFs = R"(
-in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
-out vec4 fragColor;
+uniform ivec2 uGrid;
+out vec3 vColor;
 void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  int quad = gl_VertexID / 6;
+  int corner = gl_VertexID - quad * 6;
+  int cx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+  int cy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+  vec2 cell = vec2(float(quad - (quad / uGrid.x) * uGrid.x + cx), float(quad / uGrid.x + cy));
+  vec2 ndc = cell / vec2(uGrid) * 2.0 - 1.0;
+  vec4 far = uInvViewProj * vec4(ndc, 1.0, 1.0);
   vec3 dir = normalize(far.xyz / far.w - uCamPos);
-  vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, 0.6)) : mix(uHorizon, uGround, pow(-dir.y, 0.4));
-  fragColor = vec4(c, 1.0);
+  vColor = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, 0.6)) : mix(uHorizon, uGround, pow(-dir.y, 0.4));
+  gl_Position = vec4(ndc, 0.9999, 1.0);
 }
+)";
+
+const char* kSkyFs = R"(
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 const char* kDepthVs = R"(
@@ -251,6 +288,8 @@ bool sphereVisible(const Plane planes[6], Vec3 c, float r) {
   return true;
 }
 
+enum Feature { kTextured = 1, kLit = 2, kShadows = 4, kFogLinear = 8, kFogExp = 16, kBlended = 32 };
+
 struct DrawItem {
   const Mesh* mesh = nullptr;
   Mat4 model;
@@ -264,7 +303,10 @@ struct DrawItem {
 struct GlRenderer::State {
   bool es = false;
   std::string header;
-  Program mesh, sky, depth;
+  Program sky, depth;
+  // Mesh programs by feature bits, built on first use.
+  std::map<int, Program> meshPrograms;
+  Program* meshProgram(int features);
   GLuint skyVao = 0;
   GLuint whiteTex = 0;
   // Multisampled target.
@@ -277,7 +319,27 @@ struct GlRenderer::State {
   // Particle meshes rebuilt every frame.
   std::unordered_map<const ParticleSystem*, std::shared_ptr<Mesh>> particleMeshes;
   std::vector<DrawItem> opaque, transparent;
+  int cameraStamp = 0;
+  std::unordered_map<const Program*, int> programStamps;
 };
+
+Program* GlRenderer::State::meshProgram(int features) {
+  auto it = meshPrograms.find(features);
+  if (it != meshPrograms.end()) return it->second.id ? &it->second : nullptr;
+  std::string defines;
+  if (features & kTextured) defines += "#define TEXTURED\n";
+  if (features & kLit) defines += "#define LIT\n";
+  if (features & kShadows) defines += "#define SHADOWS\n";
+  if (features & kFogLinear) defines += "#define FOG_LINEAR\n";
+  if (features & kFogExp) defines += "#define FOG_EXP\n";
+  if (features & kBlended) defines += "#define BLENDED\n";
+  Program& p = meshPrograms[features];
+  if (!link(p, header + defines, kMeshVs, kMeshFs)) {
+    p.id = 0;
+    return nullptr;
+  }
+  return &p;
+}
 
 GlRenderer::GlRenderer() : s_(std::make_unique<State>()) {}
 
@@ -291,7 +353,7 @@ GlRenderer::~GlRenderer() {
   if (s_->shadowFbo) glDeleteFramebuffers(1, &s_->shadowFbo);
   if (s_->shadowTex) glDeleteTextures(1, &s_->shadowTex);
   if (s_->skyVao) glDeleteVertexArrays(1, &s_->skyVao);
-  glDeleteProgram(s_->mesh.id);
+  for (auto& [bits, p] : s_->meshPrograms) glDeleteProgram(p.id);
   glDeleteProgram(s_->sky.id);
   glDeleteProgram(s_->depth.id);
 }
@@ -303,7 +365,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create(bool es) {
   auto& s = *r->s_;
   s.es = es;
   s.header = std::string(r->glslVersionLine()) + "\nprecision highp float;\nprecision highp int;\n";
-  if (!link(s.mesh, s.header, kMeshVs, kMeshFs) || !link(s.sky, s.header, kSkyVs, kSkyFs) ||
+  if (!s.meshProgram(0) || !s.meshProgram(kLit | kTextured) || !link(s.sky, s.header, kSkyVs, kSkyFs) ||
       !link(s.depth, s.header, kDepthVs, kDepthFs))
     return nullptr;
   glGenVertexArrays(1, &s.skyVao);
@@ -588,36 +650,50 @@ void GlRenderer::renderFrame(int width, int height) {
     std::stable_sort(s.transparent.begin(), s.transparent.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.sortDepth > b.sortDepth; });
 
-    glUseProgram(s.mesh.id);
-    setMat4(s.mesh, "uViewProj", vp);
-    setMat4(s.mesh, "uLightViewProj", lightViewProj);
-    setVec3(s.mesh, "uLightDir", lightDir);
-    setRgb(s.mesh, "uLightColor", lightColor);
-    setRgb(s.mesh, "uAmbient", ambient);
-    setVec3(s.mesh, "uCamPos", camPos);
     FogMode fog = RenderSettings::fogMode();
-    glUniform1i(s.mesh.loc("uFogMode"), fog == FogMode::Off ? 0 : fog == FogMode::Linear ? 1 : 2);
-    setRgb(s.mesh, "uFogColor", RenderSettings::fogColor());
-    glUniform3f(s.mesh.loc("uFogParams"), RenderSettings::fogStart(), RenderSettings::fogEnd(), RenderSettings::fogDensity());
-    glUniform1i(s.mesh.loc("uTex"), 0);
-    glUniform1i(s.mesh.loc("uShadowMap"), 1);
+    bool camShadows = shadowsOn && !cam->orthographic;
+    int cameraStamp = ++s.cameraStamp;
+    Program* cur = nullptr;
+    // Picks the program for a material and, the first time in this camera, sets its view uniforms.
+    auto useProgram = [&](const Material& m, bool blended) {
+      int bits = (blended ? kBlended : 0) | (m.texture ? kTextured : 0);
+      if (!m.unlit) {
+        bits |= kLit | (camShadows ? kShadows : 0);
+        bits |= fog == FogMode::Linear ? kFogLinear : fog == FogMode::Exponential ? kFogExp : 0;
+      }
+      Program* p = s.meshProgram(bits);
+      if (!p) return false;
+      if (p != cur) glUseProgram(p->id);
+      cur = p;
+      if (s.programStamps[p] == cameraStamp) return true;
+      s.programStamps[p] = cameraStamp;
+      setMat4(*p, "uViewProj", vp);
+      setMat4(*p, "uLightViewProj", lightViewProj);
+      setVec3(*p, "uLightDir", lightDir);
+      setRgb(*p, "uLightColor", lightColor);
+      setRgb(*p, "uAmbient", ambient);
+      setVec3(*p, "uCamPos", camPos);
+      setRgb(*p, "uFogColor", RenderSettings::fogColor());
+      glUniform3f(p->loc("uFogParams"), RenderSettings::fogStart(), RenderSettings::fogEnd(), RenderSettings::fogDensity());
+      glUniform1i(p->loc("uTex"), 0);
+      glUniform1i(p->loc("uShadowMap"), 1);
+      return true;
+    };
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, s.shadowTex);
     glActiveTexture(GL_TEXTURE0);
-    bool camShadows = shadowsOn && !cam->orthographic;
 
-    auto drawItem = [&](const DrawItem& it) {
+    auto drawItem = [&](const DrawItem& it, bool blended) {
+      if (!useProgram(it.material, blended)) return;
       uploadMesh(*it.mesh);
-      setMat4(s.mesh, "uModel", it.model);
+      setMat4(*cur, "uModel", it.model);
       float nm[9];
       normalMatrix(it.model, nm);
-      glUniformMatrix3fv(s.mesh.loc("uNormalMat"), 1, GL_FALSE, nm);
+      glUniformMatrix3fv(cur->loc("uNormalMat"), 1, GL_FALSE, nm);
       const Material& m = it.material;
-      glUniform4f(s.mesh.loc("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
-      glUniform2f(s.mesh.loc("uTiling"), m.tiling.x, m.tiling.y);
-      glUniform1i(s.mesh.loc("uUseTex"), bindTexture(m.texture) ? 1 : 0);
-      glUniform1i(s.mesh.loc("uLit"), m.unlit ? 0 : 1);
-      glUniform1i(s.mesh.loc("uShadows"), camShadows ? 1 : 0);
+      glUniform4f(cur->loc("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
+      glUniform2f(cur->loc("uTiling"), m.tiling.x, m.tiling.y);
+      if (m.texture && !bindTexture(m.texture)) bindTexture(nullptr);  // undecodable: white
       glFrontFace(det3(it.model) < 0 ? GL_CW : GL_CCW);
       drawMesh(*it.mesh);
       ++stats_.drawCalls;
@@ -630,7 +706,7 @@ void GlRenderer::renderFrame(int width, int height) {
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    for (const auto& it : s.opaque) drawItem(it);
+    for (const auto& it : s.opaque) drawItem(it, false);
     if (cam->clearFlags == CameraClearFlags::Skybox) {
       glDisable(GL_CULL_FACE);
       glDepthMask(GL_FALSE);
@@ -642,17 +718,18 @@ void GlRenderer::renderFrame(int width, int height) {
       setRgb(s.sky, "uTop", k.topColor);
       setRgb(s.sky, "uHorizon", RenderSettings::fogMode() != FogMode::Off ? RenderSettings::fogColor() : k.horizonColor);
       setRgb(s.sky, "uGround", k.groundColor);
+      glUniform2i(s.sky.loc("uGrid"), kSkyCols, kSkyRows);
       glBindVertexArray(s.skyVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glDrawArrays(GL_TRIANGLES, 0, kSkyCols * kSkyRows * 6);
       ++stats_.drawCalls;
-      glUseProgram(s.mesh.id);
       glDepthMask(GL_TRUE);
+      cur = nullptr;
     }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    for (const auto& it : s.transparent) drawItem(it);
+    for (const auto& it : s.transparent) drawItem(it, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
