@@ -52,12 +52,18 @@ VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& rayca
     info.m_rollInfluence = tuning_.rollInfluence;
   }
   state_.resize(desc_.size());
+  wheelInChassis_.resize(int(desc_.size()), btTransform::getIdentity());
   driveForce_.assign(desc_.size(), 0);
   brakeForce_.assign(desc_.size(), 0);
   handbraked_.assign(desc_.size(), false);
   placeCenterOfMass();
   if (btRigidBody* body = chassis_.bulletBody()) body->setActivationState(DISABLE_DEACTIVATION);
   resetSuspension();
+  for (int i = 0; i < getNumWheels(); ++i) {
+    updateWheelTransform(i, false);
+    state_[i].pose = fromBt(getWheelTransformWS(i));
+    wheelInChassis_[i] = getRigidBody()->getWorldTransform().inverse() * getWheelTransformWS(i);
+  }
   world_.addAction(this, &chassis_);
 }
 
@@ -266,7 +272,15 @@ void VehicleDynamics::finishStep(float dt) {
     w.m_rotation = st.spinAngle * kDeg2Rad;
     updateWheelTransform(i, false);  // spin and steering of this step
     st.pose = fromBt(getWheelTransformWS(i));
+    wheelInChassis_[i] = body.getWorldTransform().inverse() * getWheelTransformWS(i);
   }
+}
+
+WheelState VehicleDynamics::wheel(int i) const {
+  WheelState s = state_[i];
+  if (wheelUpdateMode == WheelUpdateMode::Fast)
+    s.pose = fromBt(getRigidBody()->getWorldTransform() * wheelInChassis_[i]);
+  return s;
 }
 
 void VehicleDynamics::afterStep(float) {

@@ -37,7 +37,7 @@ class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
   // Signed speed along the car's forward axis, m/s (positive forward).
   float forwardSpeed() const;
   int wheelCount() const { return int(state_.size()); }
-  const WheelState& wheel(int i) const { return state_[i]; }
+  WheelState wheel(int i) const;
   const WheelDesc& wheelDesc(int i) const { return desc_[i]; }
   // Mean angular speed of the driven wheels (rad/s), what the gearbox sees.
   float drivenWheelSpeed() const;
@@ -68,6 +68,7 @@ class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
   std::vector<float> driveForce_, brakeForce_;
   std::vector<bool> handbraked_;
   btAlignedObjectArray<btVector3> pushImpulse_, pushAt_;  // friction pass scratch
+  btAlignedObjectArray<btTransform> wheelInChassis_;      // fast mode: wheels ride the chassis
   float steerAngle_ = 0;  // degrees, shared by the steered wheels
   float wheelbase_ = 2.5f;
   int driven_ = 0;

@@ -54,8 +54,9 @@ struct VehicleAssists {
   bool steeringLimit = true;    // narrows the steering angle as speed grows
 };
 
-// Fast: wheel poses come from the step's suspension pass, before the chassis moved (a step
-// behind it). Accurate: recomputed after the step, so they sit exactly on the chassis.
+// Fast: each wheel keeps the pose it had on the chassis in the step's suspension pass and rides
+// along with the chassis. Accurate: the wheels are placed again from the suspension geometry
+// after every step.
 enum class WheelUpdateMode { Fast, Accurate };
 
 enum class WheelSlip { Grip, Spinning, Locked };

@@ -175,6 +175,21 @@ TEST_F(FlatGround, WheelsSpinForwardWhenRolling) {
   EXPECT_NEAR(dyn().drivenWheelSpeed() * 0.34f, dyn().forwardSpeed(), 0.3f);
 }
 
+TEST_F(FlatGround, WheelsStayOnTheCarAtSpeedInBothUpdateModes) {
+  timeTo(30);
+  for (WheelUpdateMode mode : {WheelUpdateMode::Fast, WheelUpdateMode::Accurate}) {
+    dyn().wheelUpdateMode = mode;
+    run(0.1f);
+    const Pose chassis = car.body->pose();
+    for (int i = 0; i < dyn().wheelCount(); ++i) {
+      const WheelDesc& w = dyn().wheelDesc(i);
+      const float length = float(dyn().getWheelInfo(i).m_raycastInfo.m_suspensionLength);
+      const Vec3 hub = chassis.position + chassis.rotation * (w.position - Vec3{0, length, 0});
+      EXPECT_LT(distance(dyn().wheel(i).pose.position, hub), 0.02f) << "wheel " << i;
+    }
+  }
+}
+
 TEST_F(FlatGround, ResetPutsAnOverturnedCarUprightOnTheRoad) {
   car.body->setPose({{5, 2, 7}, Quat::euler(0, 90, 170)});
   run(2);
