@@ -17,9 +17,10 @@ class ComponentList {
   static void remove(T* c) { std::erase(items(), c); }
 
  private:
+  // Never freed: components may still unregister while static objects are torn down at exit.
   static std::vector<T*>& items() {
-    static std::vector<T*> v;
-    return v;
+    static auto* v = new std::vector<T*>();
+    return *v;
   }
 };
 

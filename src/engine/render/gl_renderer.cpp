@@ -24,14 +24,15 @@
 namespace engine {
 namespace {
 
-// GL names of meshes that went away; freed on the render thread at the next frame.
+// GL names of meshes that went away; freed on the render thread at the next frame. Never freed
+// themselves: shared meshes may die during static destruction at exit.
 std::vector<GLuint>& pendingBuffers() {
-  static std::vector<GLuint> v;
-  return v;
+  static auto* v = new std::vector<GLuint>();
+  return *v;
 }
 std::vector<GLuint>& pendingArrays() {
-  static std::vector<GLuint> v;
-  return v;
+  static auto* v = new std::vector<GLuint>();
+  return *v;
 }
 
 struct GpuMesh {
