@@ -1,0 +1,18 @@
+#pragma once
+// The gas pedal's press feedback: while the gas is down (InputManager::forward == 1) the pedal
+// shows at 0.8 of its authored local scale, otherwise at the authored scale; the change is
+// immediate.
+#include "engine/core/component.hpp"
+#include "engine/math/vec.hpp"
+
+namespace velmorine {
+
+class GasPedalScript : public engine::Component {
+ public:
+  engine::Vec3 scale{1, 1, 1};  // the authored local scale, stored when first active
+
+  void start() override;
+  void update() override;
+};
+
+}  // namespace velmorine

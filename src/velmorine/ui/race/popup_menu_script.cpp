@@ -1,0 +1,156 @@
+#include "velmorine/ui/race/popup_menu_script.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/resources.hpp"
+#include "engine/core/time.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/render/text_mesh.hpp"
+#include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/driving/input_manager.hpp"
+#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/timer_util.hpp"
+#include "velmorine/services/native_controller.hpp"
+
+namespace velmorine {
+
+namespace {
+
+void show(engine::GameObject* o, bool visible) {
+  if (o && o->activeSelf() != visible) o->setActive(visible);
+}
+
+bool shown(engine::GameObject* o) { return o && o->activeSelf(); }
+
+}  // namespace
+
+void PopupMenuScript::start() {
+  speedometer = engine::GameObject::findWithTag("Speedometer");
+  if (!speedometer) engine::log::warning("PopupMenuScript: no object tagged \"Speedometer\"");
+}
+
+void PopupMenuScript::update() {
+  if (isLoading) return;
+  const bool waiting = showWaiting();
+  if (GameManager::instance().isGameFinished) showResult();
+  else followPause(waiting);
+  const std::string clicked = InputManager::clickedButton;
+  if (!clicked.empty()) handleButton(clicked);
+}
+
+bool PopupMenuScript::showWaiting() {
+  const GameManager& gm = GameManager::instance();
+  if (!gm.isGameStarted && gm.gameType == GameManager::GameType::ONLINE) {
+    show(waitingMenu.get(), true);
+    show(speedometer.get(), false);
+    show(controls.get(), false);
+    return true;
+  }
+  if (shown(waitingMenu.get())) {
+    show(waitingMenu.get(), false);
+    show(speedometer.get(), true);
+    show(controls.get(), true);
+  }
+  return false;
+}
+
+void PopupMenuScript::showResult() {
+  const bool win = GameManager::instance().isWin;
+  show(speedometer.get(), false);
+  show(pauseMenu.get(), false);
+  if (win && engine::Time::timeScale() != 0) labelNextLevel();
+  show(win ? winMenu.get() : deathMenu.get(), true);
+  TimerUtil::pause();
+}
+
+void PopupMenuScript::labelNextLevel() {
+  GameManager& gm = GameManager::instance();
+  engine::GameObject* button = nextLevelButton.get();
+  if (GameManager::isOnline()) {
+    show(button, false);
+    gm.gameInfo = kOnlineWinText;
+    return;
+  }
+  const std::string label = gm.getNextLevelName();
+  if (label.empty()) {
+    show(button, false);
+    gm.gameInfo = kMoreStarsText;
+    return;
+  }
+  if (!button) return;
+  if (engine::TextMesh* text = button->getComponentInChildren<engine::TextMesh>(true)) text->setText(label);
+  show(button, true);
+}
+
+void PopupMenuScript::followPause(bool waiting) {
+  if (InputManager::pause) {
+    show(pauseMenu.get(), true);
+    show(speedometer.get(), false);
+    if (!GameManager::isOnline()) TimerUtil::pause();
+    return;
+  }
+  show(pauseMenu.get(), false);
+  // The waiting popup keeps the gauge hidden until the online race starts.
+  if (!waiting) show(speedometer.get(), true);
+  TimerUtil::release();
+}
+
+void PopupMenuScript::handleButton(const std::string& name) {
+  GameManager& gm = GameManager::instance();
+  using CT = GameSettings::controlType;
+  using SU = GameSettings::speedUnits;
+  if (name == "MenuButton") {
+    NativeController::trackEvent("game_click_MenuButton");
+    exitGame();
+    showLoadingMenu();
+    showAd();
+    InputManager::clickedButton.clear();
+    engine::SceneManager::loadSceneAsync("menu");
+  } else if (name == "NextButton") {
+    NativeController::trackEvent("game_click_NextButton");
+    showLoadingMenu();
+    InputManager::clickedButton.clear();
+    gm.setToNextLevel();
+    engine::SceneManager::loadSceneAsync(gm.getCurrentLevel().scene);
+  } else if (name == "RetryButton") {
+    NativeController::trackEvent("game_click_RetryButton");
+    exitGame();
+    showLoadingMenu();
+    showAd();
+    InputManager::clickedButton.clear();
+    gm.getCurrentLevel();  // makes the game type's level when none is set
+    if (gm.gameType == GameManager::GameType::ONLINE || gm.gameType == GameManager::GameType::SPORT)
+      gm.currentLevel->scene = GameManager::getRandomSceneName();
+    engine::SceneManager::loadSceneAsync(gm.getCurrentLevel().scene);
+  } else if (name == "ContinueButton") {
+    InputManager::pause = false;
+  } else if (name == "GyroMode") {
+    GameSettings::setControlType(CT::Gyro);
+  } else if (name == "LeftRightMode") {
+    GameSettings::setControlType(CT::LRButtons);
+  } else if (name == "WheelMode") {
+    GameSettings::setControlType(CT::SWheel);
+  } else if (name == "KMHButton") {
+    GameSettings::setSpeedUnits(SU::KMH);
+  } else if (name == "MPHButton") {
+    GameSettings::setSpeedUnits(SU::MPH);
+  }
+}
+
+void PopupMenuScript::showLoadingMenu() {
+  isLoading = true;
+  show(pauseMenu.get(), false);
+  show(deathMenu.get(), false);
+  show(winMenu.get(), false);
+  show(waitingMenu.get(), false);
+  show(loadingMenu.get(), true);
+}
+
+void PopupMenuScript::exitGame() {
+  // Leaving the online room: exitingGame of GamePlayController belongs here once it exists.
+}
+
+void PopupMenuScript::showAd() {
+  if (AdsUtil* ads = NativeController::adsUtil()) ads->showInterstitial();
+}
+
+}  // namespace velmorine

@@ -1,0 +1,55 @@
+#pragma once
+// Decides each frame which popup covers the race and carries out the popup buttons.
+//
+// Each frame, in order (nothing at all once a scene change was asked for):
+//  1. online and not started: the waiting popup shows, the gauge and the controls hide; after
+//     the start the waiting popup hides and they come back;
+//  2. finished: gauge and pause popup hide; on the first result frame of a win the next-level
+//     button is labelled (or hidden with the "collect more stars" line, or hidden online with the
+//     first-place line); the win or the loss popup shows; time is frozen;
+//  3. not finished: InputManager::pause shows the pause popup and freezes time (online races go
+//     on behind it); a clear flag hides it and releases time;
+//  4. InputManager::clickedButton: "MenuButton", "NextButton", "RetryButton" change the scene
+//     behind the loading popup, "ContinueButton" clears the pause, "GyroMode", "LeftRightMode",
+//     "WheelMode", "KMHButton", "MPHButton" store the control type or the speed units.
+#include <string>
+
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+
+namespace engine {
+class GameObject;
+}
+
+namespace velmorine {
+
+class PopupMenuScript : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> controls;     // the touch-control group
+  engine::Ref<engine::GameObject> pauseMenu;
+  engine::Ref<engine::GameObject> deathMenu;
+  engine::Ref<engine::GameObject> winMenu;
+  engine::Ref<engine::GameObject> loadingMenu;
+  engine::Ref<engine::GameObject> waitingMenu;
+  bool isLoading = false;                        // final for the scene
+  engine::Ref<engine::GameObject> nextLevelButton;  // a child carries its 3D text label
+  engine::Ref<engine::GameObject> speedometer;   // the object tagged "Speedometer"
+
+  static constexpr const char* kOnlineWinText = "You are the FIRST, congratulations!!!";
+  static constexpr const char* kMoreStarsText = "To unlock next car collect more stars...";
+
+  void start() override;
+  void update() override;
+
+ private:
+  bool showWaiting();  // true while the online race waits for its start
+  void showResult();
+  void labelNextLevel();
+  void followPause(bool waiting);
+  void handleButton(const std::string& name);
+  void showLoadingMenu();
+  static void exitGame();
+  static void showAd();
+};
+
+}  // namespace velmorine

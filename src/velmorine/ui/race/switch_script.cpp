@@ -1,0 +1,31 @@
+#include "velmorine/ui/race/switch_script.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "velmorine/driving/input_manager.hpp"
+
+namespace velmorine {
+
+engine::Material* SwitchScript::mainMaterial() {
+  engine::MeshRenderer* r = renderer_.get();
+  return r ? &r->material() : nullptr;
+}
+
+void SwitchScript::start() {
+  renderer_ = gameObject().getComponent<engine::MeshRenderer>();
+  if (engine::Material* m = mainMaterial()) startColor = m->color;
+  else engine::log::warning("SwitchScript: no MeshRenderer on \"" + gameObject().name() + "\"");
+}
+
+bool SwitchScript::assistOff() const {
+  const std::string& name = gameObject().name();
+  return (name == "TC" && !InputManager::tc) || (name == "ABS" && !InputManager::abs) ||
+         (name == "ESP" && !InputManager::esp);
+}
+
+void SwitchScript::update() {
+  if (engine::Material* m = mainMaterial()) m->color = assistOff() ? kOffColor : startColor;
+}
+
+}  // namespace velmorine
