@@ -257,7 +257,7 @@ LOOKS = {
 
 def road_object(name, points, closed, look, width=12.0, banking=None):
     road = {"type": "SplineRoad", "points": [r3(p) for p in points], "width": width,
-            "closed": closed, "materialType": look["material"]}
+            "closed": closed, "materialType": look["material"], "embankment": 2.5, "groundLevel": 0}
     if banking:
         road["banking"] = banking
     surface = obj("Surface", components=[{"type": "SurfaceScript"}], tag="Road")
@@ -503,7 +503,7 @@ def lap_length(car, level, scene):
     left = {3: good * 1.35 + 4, 2: good * 0.82, 1: good * 0.35}[stars]
     lap = (limit + (laps - 1) * add_t - left) / laps
     # Every lap must fit in the time it has (the first in the limit alone).
-    lap = min(lap, limit * 0.8, (add_t * 0.9 if laps > 1 else lap))
+    lap = min(lap, limit * 0.88, (add_t * 0.9 if laps > 1 else lap))
     return max(lap, 18.0) * v, stars
 
 
@@ -611,8 +611,9 @@ def jump_mission(car, level, scene, rng, name):
                                   components=[box_collider([18, 6, 4], trigger=True), {"type": "Waypoint"}])]))
     route = [[0, 0.05, z0 + 10 + 8 * k] for k in range(int((runway + ramp_len + gap + 150) / 8))]
     TRACKS.append([[p[0] + x, p[1], p[2]] for p in route])
+    # A good run-up: fast enough to clear the gap, slow enough to land on the landing deck.
     kids.append(obj("Route", components=[{"type": "DrivingRoute", "points": [r3(p) for p in route],
-                                          "closed": False, "jump": True}]))
+                                          "closed": False, "jump": True, "maxSpeed": 30}]))
     return obj(name, children=kids, active=True, position=[x, 0, 0]), {"length": round(runway + gap + 150), "stars": 3}
 
 

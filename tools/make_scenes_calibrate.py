@@ -45,8 +45,17 @@ def main():
         except json.JSONDecodeError:
             continue
         value = measure(summary)
-        if value is not None:
-            table["%s %d" % (summary["car"], summary["level"])] = value
+        if value is None:
+            continue
+        key = "%s %d" % (summary["car"], summary["level"])
+        old = table.get(key)
+        if old is None:
+            table[key] = value
+        elif summary.get("gameType") == "checkpoints":
+            # Legs differ with the random chain; keep the slowest seen so the bonus stays safe.
+            table[key] = max(old, value)
+        else:
+            table[key] = round((old + value) / 2, 2)  # damped: a resized track drives differently
     out.write_text(json.dumps(dict(sorted(table.items())), indent=1) + "\n")
     print("%d missions calibrated in %s" % (len(table), out))
 

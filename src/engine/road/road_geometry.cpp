@@ -116,20 +116,43 @@ RoadMesh buildRoadMesh(const RoadShape& shape, const std::vector<RoadSample>& sa
   const int n = static_cast<int>(samples.size());
   if (n < 2) return mesh;
   const float half = std::max(shape.width, 0.1f) * 0.5f;
+  const bool banks = shape.embankment > 0;
+  const int per = banks ? 4 : 2;
   for (const RoadSample& s : samples) {
-    mesh.vertices.push_back(s.position - s.right * half);
-    mesh.vertices.push_back(s.position + s.right * half);
+    const Vec3 left = s.position - s.right * half, right = s.position + s.right * half;
+    const float v = s.distance / (half * 2.0f);
+    auto outer = [&](Vec3 edge, Vec3 away) {
+      Vec3 flat{away.x, 0, away.z};
+      flat = flat.normalized();
+      const float drop = std::max(edge.y - shape.groundLevel, 0.0f);
+      Vec3 o = edge + flat * std::max(0.5f, drop * shape.embankment);
+      o.y = std::min(edge.y, shape.groundLevel);
+      return o;
+    };
+    if (banks) {
+      mesh.vertices.push_back(outer(left, -s.right));
+      mesh.normals.push_back(Vec3::up());
+      mesh.uvs.push_back({-0.5f, v});
+    }
+    mesh.vertices.push_back(left);
+    mesh.vertices.push_back(right);
     mesh.normals.push_back(s.up);
     mesh.normals.push_back(s.up);
-    float v = s.distance / (half * 2.0f);
     mesh.uvs.push_back({0, v});
     mesh.uvs.push_back({1, v});
+    if (banks) {
+      mesh.vertices.push_back(outer(right, s.right));
+      mesh.normals.push_back(Vec3::up());
+      mesh.uvs.push_back({1.5f, v});
+    }
   }
   const int spans = shape.closed ? n : n - 1;
   for (int i = 0; i < spans; ++i) {
-    int a = 2 * i, b = 2 * ((i + 1) % n);
-    // (left_i, left_i+1, right_i): the cross product of its edges points up.
-    mesh.indices.insert(mesh.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    const int a = per * i, b = per * ((i + 1) % n);
+    // Each quad (column k to k+1): (k_i, k_i+1, k+1_i) and (k+1_i, k_i+1, k+1_i+1); the cross
+    // product of their edges points up.
+    for (int k = 0; k + 1 < per; ++k)
+      mesh.indices.insert(mesh.indices.end(), {a + k, b + k, a + k + 1, a + k + 1, b + k, b + k + 1});
   }
   return mesh;
 }

@@ -26,6 +26,11 @@ struct RoadShape {
   float width = 8.0f;
   bool closed = false;             // a loop: the last point joins the first
   float spacing = 2.0f;            // distance between samples, metres (clamped to >= 0.25)
+  // Embankments: when > 0, each edge gets a shoulder sloping down to `groundLevel` with this
+  // much horizontal run per metre of drop (at least 0.5 m wide), so a car that leaves a raised
+  // road rolls down to the ground instead of dropping under the road.
+  float embankment = 0;
+  float groundLevel = 0;
 };
 
 struct RoadMesh {
@@ -40,7 +45,8 @@ struct RoadMesh {
 std::vector<RoadSample> sampleRoad(const RoadShape& shape);
 
 // Two vertices per sample (left edge, right edge), two triangles per span; a closed road also
-// joins its last span to the first.
+// joins its last span to the first. With embankments, four per sample (outer left, left, right,
+// outer right) and six triangles per span.
 RoadMesh buildRoadMesh(const RoadShape& shape, const std::vector<RoadSample>& samples);
 
 // The sample nearest to `point` (index), searching all samples; -1 when there are none.

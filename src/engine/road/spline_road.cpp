@@ -89,6 +89,7 @@ void SplineRoad::registerTypes() {
     f.field("width", r.shape.width);
     f.field("closed", r.shape.closed);
     f.field("spacing", r.shape.spacing);
+    f.field("embankment", r.shape.embankment).field("groundLevel", r.shape.groundLevel);
     f.field("materialType", r.materialType);
     f.field("collider", r.collider);
     if (f.has("points") && r.shape.points.size() < 2) f.fail("field \"points\" needs at least two points");

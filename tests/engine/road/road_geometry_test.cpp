@@ -88,3 +88,29 @@ TEST(RoadGeometry, DegenerateShapesGiveNothing) {
   EXPECT_TRUE(buildRoadMesh(same, {}).indices.empty());
   EXPECT_EQ(nearestSample({}, {}), -1);
 }
+
+TEST(RoadGeometry, EmbankmentsSlopeFromARaisedRoadToTheGround) {
+  RoadShape s;
+  s.points = {{0, 4, 0}, {0, 4, 40}};
+  s.width = 10;
+  s.embankment = 2;
+  s.groundLevel = 0;
+  auto samples = sampleRoad(s);
+  RoadMesh m = buildRoadMesh(s, samples);
+  ASSERT_EQ(m.vertices.size(), samples.size() * 4);
+  // Outer left, left, right, outer right: 4 m of drop gives 8 m of run, down to the ground.
+  EXPECT_NEAR(m.vertices[0].x, -13, 1e-3);
+  EXPECT_NEAR(m.vertices[0].y, 0, 1e-4);
+  EXPECT_NEAR(m.vertices[1].y, 4, 1e-4);
+  EXPECT_NEAR(m.vertices[3].x, 13, 1e-3);
+  EXPECT_EQ(m.indices.size(), (samples.size() - 1) * 18);
+  for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+    Vec3 a = m.vertices[m.indices[i]], b = m.vertices[m.indices[i + 1]], c = m.vertices[m.indices[i + 2]];
+    EXPECT_GT(cross(b - a, c - a).y, 0) << "triangle " << i / 3;
+  }
+  // A road at ground level keeps a narrow flat shoulder.
+  s.points = {{0, 0, 0}, {0, 0, 40}};
+  m = buildRoadMesh(s, sampleRoad(s));
+  EXPECT_NEAR(m.vertices[0].x, -5.5f, 1e-3);
+  EXPECT_NEAR(m.vertices[0].y, 0, 1e-4);
+}

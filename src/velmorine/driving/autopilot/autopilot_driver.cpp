@@ -47,6 +47,7 @@ bool AutopilotDriver::choosePath() {
   DrivingStyle style;
   style.lateralGrip = route->grip;
   style.flatOut = route->jump;
+  style.topSpeed = route->maxSpeed;
   follower_ = PathFollower(route->path(), style);
   return true;
 }
@@ -87,7 +88,17 @@ void AutopilotDriver::onEvents() {
   const double now = engine::Time::time();
   const float dt = lastTime_ < 0 ? engine::Time::deltaTime() : float(now - lastTime_);
   lastTime_ = now;
-  DriveCommand c = follower_.drive({t.position(), t.forward(), speed}, dt);
+  DriveCommand c = follower_.drive({t.position(), t.forward(), speed, t.up()}, dt);
+
+  // The reset button is tapped: down for one frame, up the next.
+  if (resetTapped_) {
+    touches_.release("RefreshButton");
+    resetTapped_ = false;
+  }
+  if (c.reset) {
+    touches_.hold("RefreshButton");
+    resetTapped_ = true;
+  }
 
   // Pedals: gas forward; the reverse pedal brakes while rolling forward and backs out otherwise.
   const bool gas = !c.reverse && c.throttle > 0.5f;

@@ -5,7 +5,7 @@
 // controls chosen in the settings as a player would choose them. It follows the active mission's
 // driving line at the speed each curve allows, takes jump runs flat out, and in checkpoint
 // missions plans over the city's streets to goalPosition of GameManager, planning again whenever
-// a new checkpoint appears.
+// a new checkpoint appears. A car on its roof or wedged fast gets the reset button.
 #include <memory>
 
 #include "engine/math/vec.hpp"
@@ -32,6 +32,7 @@ class AutopilotDriver : public Driver {
   PathFollower follower_;
   bool havePath_ = false;
   bool checkpoints_ = false;
+  bool resetTapped_ = false;
   engine::Vec3 plannedGoal_{1e9f, 1e9f, 1e9f};
   const void* car_ = nullptr;
   double lastTime_ = -1;

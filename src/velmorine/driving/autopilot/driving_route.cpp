@@ -133,6 +133,8 @@ StreetNetwork* StreetNetwork::find() {
 void registerRouteTypes() {
   engine::ComponentRegistry::add<DrivingRoute>("DrivingRoute", [](DrivingRoute& r, engine::FieldReader& f) {
     f.required("points", r.points).field("closed", r.closed).field("jump", r.jump).field("grip", r.grip);
+    f.field("maxSpeed", r.maxSpeed);
+    if (!(r.maxSpeed > 0)) f.fail("field \"maxSpeed\" must be positive");
     if (r.points.size() < 2) f.fail("field \"points\" needs at least two points");
     if (!(r.grip > 0)) f.fail("field \"grip\" must be positive");
   });

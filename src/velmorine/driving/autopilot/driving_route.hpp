@@ -2,7 +2,8 @@
 // Scene data for driving: the line a mission's robots and the autopilot follow (DrivingRoute),
 // and the street graph of a city (StreetNetwork) that the autopilot plans over.
 // DrivingRoute fields: "points" (array of [x, y, z] in the object's frame), "closed", "jump"
-// (take it flat out), "grip" (m/s² of cornering the line is planned with).
+// (take it without lifting), "grip" (m/s² of cornering the line is planned with), "maxSpeed"
+// (m/s; a jump's run-up speed).
 // StreetNetwork fields: "nodes" (intersections, [x, y, z]), "edges" (node index pairs, flat).
 #include <vector>
 
@@ -18,6 +19,7 @@ class DrivingRoute : public engine::Component {
   bool closed = false;
   bool jump = false;
   float grip = 7.0f;
+  float maxSpeed = 90.0f;
 
   // The line in world space.
   RoutePath path() const;

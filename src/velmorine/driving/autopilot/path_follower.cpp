@@ -12,6 +12,8 @@ constexpr float kStuckSpeed = 0.8f;    // m/s below which a car pushing on is st
 constexpr float kStuckAfter = 2.0f;    // s of pushing without moving
 constexpr float kBackOutFor = 1.6f;    // s spent backing out
 constexpr float kLostDistance = 30.0f; // m from the line before searching all of it again
+constexpr float kTippedFor = 1.0f;     // s on its side or roof before a reset
+constexpr int kBackOutsBeforeReset = 2;
 }  // namespace
 
 void PathFollower::setPath(RoutePath path) {
@@ -58,6 +60,17 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
     return std::atan2(engine::dot(d, right), engine::dot(d, fwd));
   };
 
+  // On its side or roof, or wedged where backing out does not help: the reset button.
+  upsideDownTime_ = s.up.y < 0.3f ? upsideDownTime_ + dt : 0.0f;
+  if (upsideDownTime_ > kTippedFor || backOuts_ > kBackOutsBeforeReset) {
+    upsideDownTime_ = 0;
+    backOuts_ = 0;
+    reverseTime_ = 0;
+    stuckTime_ = 0;
+    cmd.reset = true;
+    return cmd;
+  }
+
   // Backing out of a wall or a ditch: reverse with the wheels turned the other way.
   if (reverseTime_ > 0) {
     reverseTime_ -= dt;
@@ -91,9 +104,11 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
     if (stuckTime_ > kStuckAfter) {
       stuckTime_ = 0;
       reverseTime_ = kBackOutFor;
+      ++backOuts_;
     }
   } else {
     stuckTime_ = 0;
+    if (std::fabs(speed) > 5.0f) backOuts_ = 0;
   }
   return cmd;
 }

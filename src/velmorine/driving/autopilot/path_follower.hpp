@@ -12,6 +12,7 @@ struct DriveState {
   engine::Vec3 position;
   engine::Vec3 forward;  // unit, the car's nose
   float speed = 0;       // signed forward speed, m/s
+  engine::Vec3 up{0, 1, 0};  // unit, the car's roof
 };
 
 struct DriveCommand {
@@ -19,6 +20,7 @@ struct DriveCommand {
   float throttle = 0;  // 0 .. 1 forward
   float brake = 0;     // 0 .. 1
   bool reverse = false;  // backing out: drive backwards (throttle is the reverse pedal)
+  bool reset = false;    // the car is on its side or roof, or backing out did not help: reset it
   float targetSpeed = 0;
 };
 
@@ -53,6 +55,8 @@ class PathFollower {
   int index_ = -1;
   float stuckTime_ = 0;
   float reverseTime_ = 0;
+  float upsideDownTime_ = 0;
+  int backOuts_ = 0;  // back-outs since the car last drove freely
 };
 
 }  // namespace velmorine

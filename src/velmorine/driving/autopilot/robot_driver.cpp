@@ -30,6 +30,7 @@ void RobotDriver::start() {
   style.pace = pace;
   style.lateralGrip = line->grip;
   style.flatOut = line->jump;
+  style.topSpeed = line->maxSpeed;
   style.lane = lane;
   follower_ = PathFollower(line->path(), style);
   ready_ = true;
@@ -45,8 +46,12 @@ void RobotDriver::fixedUpdate() {
     in.brake = 1;
     return;
   }
-  DriveState s{transform().position(), transform().forward(), car->forwardSpeed()};
+  DriveState s{transform().position(), transform().forward(), car->forwardSpeed(), transform().up()};
   DriveCommand c = follower_.drive(s, engine::Time::fixedDeltaTime());
+  if (c.reset) {
+    car->resetUpright();
+    return;
+  }
   in.steering = c.steer;
   in.handbrake = 0;
   if (c.reverse) {

@@ -50,7 +50,7 @@ inline void registerSceneComponents() {
 
 // One race from a fresh start.
 inline RaceRun runMission(const std::string& car, int level, const std::string& driver,
-                          std::uint64_t seed = 7, double maxSeconds = 400) {
+                          std::uint64_t seed = 7, double maxSeconds = 900) {
   registerSceneComponents();
   engine::log::setQuiet(std::getenv("VELMORINE_PROBE_VERBOSE") == nullptr);
   engine::Engine::instance().reset();

@@ -19,6 +19,7 @@ struct Tracer : engine::EngineModule {
     auto* h = velmorine::GameManager::instance().humanPlayerScript.get();
     engine::Vec3 p = h ? h->transform().position() : engine::Vec3{};
     auto* vc = h ? h->currentVehicleController() : nullptr;
+    std::printf("clock=%.1f info=%s ", velmorine::GameManager::instance().timerTime, velmorine::GameManager::instance().checkPointInfo.c_str());
     std::printf("t=%.1f car=%d pos=(%.1f %.1f %.1f) v=%.1f fwd=%.2f rev=%.2f roll=%.2f touches=%d gyro=%.1f in(th=%.2f br=%.2f st=%.2f)\n",
                 engine::Time::time(), h != nullptr, p.x, p.y, p.z, vc ? vc->forwardSpeed() : 0.0f,
                 velmorine::InputManager::forward, velmorine::InputManager::reverse, velmorine::InputManager::roll,

@@ -1,0 +1,91 @@
+// Every mission of the catalogue, played headless in its real scene: the autopilot wins each one
+// (timed ones inside their limits), and standing still wins nothing (the timed ones are lost when
+// their clock runs out). One test per mission so CTest can run them in parallel.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "velmorine/catalogue/levels.hpp"
+#include "velmorine/driving/autopilot/mission_fixture.hpp"
+
+using velmorine::testing::runMission;
+
+namespace {
+
+struct Mission {
+  std::string car;
+  int level;
+};
+
+void PrintTo(const Mission& m, std::ostream* os) { *os << m.car << " level " << m.level; }
+
+std::vector<Mission> allMissions() {
+  std::vector<Mission> out;
+  for (const char* car : {"Lamborghini", "Audi", "Chevrolet", "Saleen", "Nissan", "Mustang", "Acura",
+                          "Aston", "Ferrari"})
+    for (int level = 0; level < 6; ++level) out.push_back({car, level});
+  return out;
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Mission>& info) {
+  return info.param.car + "_" + std::to_string(info.param.level);
+}
+
+bool timed(const std::string& gameType) { return gameType == "lap" || gameType == "checkpoints"; }
+
+class EveryMission : public ::testing::TestWithParam<Mission> {};
+
+TEST_P(EveryMission, AutopilotWinsWithAtLeastOneStar) {
+  const Mission& m = GetParam();
+  velmorine::RaceRun run = runMission(m.car, m.level, "autopilot");
+  ASSERT_TRUE(run.ok) << run.error;
+  const velmorine::RaceSummary& s = run.summary;
+  EXPECT_EQ(s.result, "win") << s.toText();
+  EXPECT_GE(s.stars, 1);
+  EXPECT_LE(s.stars, 3);
+  if (timed(s.gameType)) EXPECT_GT(s.timerTime, 0.0f) << "a timed win leaves time on the clock";
+  // The win was recorded as a real one: the level's star key holds the stars.
+  bool won = false;
+  for (const std::string& e : s.events) won |= e == "level_win_" + m.car + "_" + std::to_string(m.level);
+  EXPECT_TRUE(won);
+}
+
+TEST_P(EveryMission, StandingStillWinsNothing) {
+  const Mission& m = GetParam();
+  velmorine::RaceRun run = runMission(m.car, m.level, "idle", 7, 240);
+  ASSERT_TRUE(run.ok) << run.error;
+  const velmorine::RaceSummary& s = run.summary;
+  EXPECT_NE(s.result, "win") << s.toText();
+  if (timed(s.gameType)) {
+    EXPECT_EQ(s.result, "loss") << "the clock runs out";
+    EXPECT_EQ(s.timerTime, 0.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, EveryMission, ::testing::ValuesIn(allMissions()), nameOf);
+
+// The same seed and driver give the same race twice, to the last metre.
+TEST(MissionDeterminism, SameSeedSameRace) {
+  for (const Mission& m : {Mission{"Saleen", 0}, Mission{"Lamborghini", 2}, Mission{"Audi", 3}}) {
+    velmorine::RaceRun a = runMission(m.car, m.level, "autopilot", 11);
+    velmorine::RaceRun b = runMission(m.car, m.level, "autopilot", 11);
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(a.summary.toJson(), b.summary.toJson()) << m.car << " " << m.level;
+  }
+}
+
+// The missions are tuned so the thresholds mean something: some give three stars, others fewer.
+TEST(MissionTuning, StarsVaryAcrossTheCatalogue) {
+  int three = 0, fewer = 0;
+  for (const Mission& m : allMissions()) {
+    velmorine::RaceRun run = runMission(m.car, m.level, "autopilot");
+    if (run.summary.result != "win") continue;
+    (run.summary.stars == 3 ? three : fewer) += 1;
+  }
+  EXPECT_GT(three, 0);
+  EXPECT_GE(fewer, 5);
+}
+
+}  // namespace
