@@ -128,3 +128,28 @@ TEST_F(RenderComponentsTest, ParticlesFillTheirVolumeAndStayBounded) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(RenderSettings, QualityValuesAreKeptInRange) {
+  RenderSettings::reset();
+  struct Case {
+    int asked, kept;
+  } cases[] = {{-1, 0}, {0, 0}, {1, 0}, {2, 2}, {3, 2}, {4, 4}, {7, 4}, {8, 8}, {64, 8}};
+  for (auto c : cases) {
+    RenderSettings::setAntiAliasing(c.asked);
+    EXPECT_EQ(RenderSettings::antiAliasing(), c.kept) << c.asked;
+  }
+  RenderSettings::setFog(FogMode::Linear, Color::white(), 100, 20, -5);  // end before start
+  EXPECT_GT(RenderSettings::fogEnd(), RenderSettings::fogStart());
+  EXPECT_EQ(RenderSettings::fogDensity(), 0);
+  RenderSettings::setFog(FogMode::Exponential, Color::white(), std::nanf(""), std::nanf(""), 0.02f);
+  EXPECT_EQ(RenderSettings::fogStart(), 0);
+  EXPECT_GT(RenderSettings::fogEnd(), 0);
+  RenderSettings::reset();
+  EXPECT_EQ(RenderSettings::fogMode(), FogMode::Off);
+}
+
+}  // namespace
+}  // namespace engine

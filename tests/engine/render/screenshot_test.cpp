@@ -100,11 +100,26 @@ Pixel at(const std::vector<std::uint8_t>& px, int w, int x, int y) {
 }
 
 // Draws a green square through the GUI facade in the GUI pass.
+// Then two overlapping squares: the first drawn has the lower depth, so it must end on top.
 class GuiSquare : public Component {
  public:
   const Texture* texture = nullptr;
-  void onGui() override { Gui::drawTexture({10, 10, 40, 40}, texture); }
+  const Texture* red = nullptr;
+  const Texture* blue = nullptr;
+  void onGui() override {
+    Gui::drawTexture({10, 10, 40, 40}, texture);
+    Gui::setDepth(-1);
+    Gui::drawTexture({60, 10, 40, 40}, red);
+    Gui::setDepth(5);
+    Gui::drawTexture({80, 10, 40, 40}, blue);
+  }
 };
+
+const Texture* solid(const char* name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  std::vector<std::uint8_t> px;
+  for (int i = 0; i < 4; ++i) px.insert(px.end(), {r, g, b, 255});
+  return Texture::create(name, 2, 2, px);
+}
 
 std::vector<std::uint8_t> loadPng(const std::string& path, int& w, int& h) {
   int n = 0;
@@ -132,10 +147,10 @@ TEST(Screenshot, DemoSceneRendersWithTheDisplayLayerOverTheWorld) {
   Engine::instance().addModule(render.get());
   Engine::instance().addModule(&gui);
   buildRenderDemoScene();
-  std::vector<std::uint8_t> greenPixels(16);
-  for (int i = 0; i < 4; ++i) greenPixels[std::size_t(i) * 4 + 1] = greenPixels[std::size_t(i) * 4 + 3] = 255;
-  GameObject::create("GuiSquare")->addComponent<GuiSquare>().texture =
-      Texture::create("test_green", 2, 2, greenPixels);
+  auto& squares = GameObject::create("GuiSquare")->addComponent<GuiSquare>();
+  squares.texture = solid("test_green", 0, 255, 0);
+  squares.red = solid("test_red", 255, 0, 0);
+  squares.blue = solid("test_blue", 0, 0, 255);
 
   auto path = (std::filesystem::temp_directory_path() / ("velmorine_demo_" + std::to_string(::getpid()) + ".png")).string();
   std::filesystem::remove(path);
@@ -178,6 +193,11 @@ TEST(Screenshot, DemoSceneRendersWithTheDisplayLayerOverTheWorld) {
   EXPECT_LT(square.r, 10);
   EXPECT_GT(square.g, 245);
   EXPECT_LT(square.b, 10);
+  Pixel overlap = at(px, w, 90, 30);  // red (depth -1) over blue (depth 5)
+  EXPECT_GT(overlap.r, 245);
+  EXPECT_LT(overlap.b, 10);
+  Pixel blueOnly = at(px, w, 110, 30);
+  EXPECT_GT(blueOnly.b, 245);
 }
 
 }  // namespace
