@@ -18,6 +18,7 @@
 #include "engine/platform/data_paths.hpp"
 #include "engine/render/render_components.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
+#include "velmorine/driving/human_player_script.hpp"
 #include "velmorine/driving/input_manager.hpp"
 #include "velmorine/driving/race_runner.hpp"
 #include "velmorine/driving/register_driving.hpp"
@@ -127,18 +128,36 @@ TEST_F(RaceRunnerTest, IdleCarLosesWhenTheClockRunsOut) {
   EXPECT_LT(s.odometer, 1);
 }
 
-TEST_F(RaceRunnerTest, SteeringButtonsTurnTheCarOffTheRoad) {
-  // Straight on, then hard right for a while: the car leaves the road to the right and misses the
-  // finish line; the script quits before the clock runs out.
-  const RaceSummary s = race(trackLevel("lap", 1, 40),
-                             script("{\"t\":1.2,\"press\":\"GasPedal\"}\n"
-                                    "{\"t\":3,\"press\":\"RollRight\"}\n"
-                                    "{\"t\":4.5,\"release\":\"RollRight\"}\n"
-                                    "{\"t\":9,\"quit\":true}\n"));
-  EXPECT_EQ(s.result, "unfinished");
-  EXPECT_EQ(s.checkPointInfo, "0/1");
-  EXPECT_NEAR(s.realSeconds, 9, 0.05);
-  EXPECT_GT(s.odometer, 40);
+TEST_F(RaceRunnerTest, SteeringTurnsTheCarOffTheRoadToEitherSide) {
+  // Straight on, then steering for a second and a half: the car leaves the road on that side and
+  // misses the finish line; the script quits before the clock runs out.
+  struct Case {
+    GameSettings::controlType type;
+    const char* steer;
+    float side;  // +1 right (+x), -1 left
+  };
+  const Case cases[] = {
+      {GameSettings::controlType::LRButtons, "{\"t\":3,\"press\":\"RollRight\"}\n{\"t\":4.5,\"release\":\"RollRight\"}\n", 1},
+      {GameSettings::controlType::LRButtons, "{\"t\":3,\"press\":\"RollLeft\"}\n{\"t\":4.5,\"release\":\"RollLeft\"}\n", -1},
+      {GameSettings::controlType::Gyro, "{\"t\":3,\"tilt\":-35}\n{\"t\":4.5,\"tilt\":0}\n", 1},  // clockwise: right
+      {GameSettings::controlType::Gyro, "{\"t\":3,\"tilt\":35}\n{\"t\":4.5,\"tilt\":0}\n", -1},
+  };
+  for (const Case& c : cases) {
+    engine::Engine::instance().reset();
+    engine::Input::reset();
+    GameSettings::setControlType(c.type);
+    const RaceSummary s = race(trackLevel("lap", 1, 40),
+                               script(std::string("{\"t\":1.2,\"press\":\"GasPedal\"}\n") + c.steer +
+                                      "{\"t\":9,\"quit\":true}\n"));
+    EXPECT_EQ(s.result, "unfinished") << c.steer;
+    EXPECT_EQ(s.checkPointInfo, "0/1") << c.steer;
+    EXPECT_NEAR(s.realSeconds, 9, 0.05);
+    EXPECT_GT(s.odometer, 40);
+    // The scene stays loaded after the run: the car stands off the road on the steered side.
+    HumanPlayerScript* human = game().humanPlayerScript.get();
+    ASSERT_NE(human, nullptr);
+    EXPECT_GT(human->transform().position().x * c.side, 7) << c.steer;
+  }
 }
 
 TEST_F(RaceRunnerTest, SameSeedAndDriverGiveTheSameRace) {
