@@ -1,0 +1,99 @@
+// A whole headless race, start to result: the Saleen's second mission (two laps of the desert
+// track, about 145 s of game time) driven by the autopilot. Reports how many seconds of race run
+// per second of wall time on the calling thread ("speedup"; the budget is 100x real time).
+//   taskset -c 0 build/.../bench/race_bench
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_module.hpp"
+#include "engine/physics/physics_components.hpp"
+#include "engine/platform/analytics.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/platform/preferences.hpp"
+#include "engine/render/render_components.hpp"
+#include "engine/road/spline_road.hpp"
+#include "engine/vehicle/vehicle_components.hpp"
+#include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/catalogue/levels.hpp"
+#include "velmorine/catalogue/player_model.hpp"
+#include "velmorine/catalogue/registry.hpp"
+#include "velmorine/driving/autopilot/autopilot_driver.hpp"
+#include "velmorine/driving/guidance/guidance.hpp"
+#include "velmorine/driving/input_manager.hpp"
+#include "velmorine/driving/race_runner.hpp"
+#include "velmorine/driving/register_driving.hpp"
+#include "velmorine/driving/weather/weather.hpp"
+#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/race_components.hpp"
+
+namespace {
+
+void setUp() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::log::setQuiet(true);
+  engine::registerRenderComponents();
+  engine::AudioSource::registerType();
+  engine::registerPhysicsComponents();
+  engine::registerVehicleComponents();
+  engine::SplineRoad::registerTypes();
+  velmorine::registerRaceComponents();
+  velmorine::registerDrivingComponents();
+  velmorine::registerWeather();
+  velmorine::registerGuidance();
+  velmorine::registerAutopilot();
+  static engine::InputModule input;
+  engine::Engine::instance().addModule(&input);
+}
+
+velmorine::RaceRun race(const char* car, int level) {
+  engine::Engine::instance().reset();
+  engine::Engine::instance().setHeadless(true);
+  engine::Input::reset();
+  engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
+  engine::Analytics::clearCaptured();
+  velmorine::Levels::resetForTests();
+  velmorine::PlayerModel::resetForTests();
+  velmorine::Registry::resetForTests();
+  velmorine::GameSettings::resetForTests();
+  velmorine::GameManager::resetForTests();
+  velmorine::InputManager::resetSharedState();
+  velmorine::RaceOptions options;
+  options.car = car;
+  options.level = level;
+  options.driver = "autopilot";
+  options.seed = 7;
+  options.maxSeconds = 900;
+  return velmorine::runRace(options);
+}
+
+void runBench(benchmark::State& state, const char* car, int level) {
+  setUp();
+  double game = 0, wall = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    velmorine::RaceRun run = race(car, level);
+    auto t1 = std::chrono::steady_clock::now();
+    if (!run.ok || run.summary.result != "win") state.SkipWithError("the race was not won");
+    game += run.summary.realSeconds;
+    wall += std::chrono::duration<double>(t1 - t0).count();
+  }
+  state.counters["race_s"] = benchmark::Counter(game / double(state.iterations()));
+  state.counters["speedup"] = benchmark::Counter(wall > 0 ? game / wall : 0);
+}
+
+void BM_LapRaceDesert(benchmark::State& state) { runBench(state, "Saleen", 1); }
+void BM_RobotRaceMountains(benchmark::State& state) { runBench(state, "Lamborghini", 2); }
+void BM_CheckpointsCity(benchmark::State& state) { runBench(state, "Acura", 0); }
+
+}  // namespace
+
+BENCHMARK(BM_LapRaceDesert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RobotRaceMountains)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckpointsCity)->Unit(benchmark::kMillisecond)->Iterations(3);
