@@ -52,7 +52,7 @@ PhysicsShape* PhysicsBody::addShape(const ShapeDesc& desc, const Pose& local, in
     hull.convex = true;
     return addShape(hull, local, layer, user);
   }
-  auto data = buildShape(desc, type_ == BodyType::Static);
+  auto data = buildShape(desc);
   if (!data) return nullptr;
   auto shape = std::make_unique<PhysicsShape>();
   shape->body = this;

@@ -87,36 +87,75 @@ struct TriggerContacts : btCollisionWorld::ContactResultCallback {
   }
 };
 
-struct NearestRay : btCollisionWorld::RayResultCallback {
-  std::uint32_t mask = kAllLayers;
+// Ray queries walk the broad phase themselves and test each collider of a candidate: boxes
+// exactly (Bullet's convex ray test loses precision on boxes much larger than the ray, like a
+// wheel's short ray on a road plate), everything else through Bullet's single-shape test.
+struct NearestRay : btBroadphaseRayCallback {
+  btVector3 from, to;
+  LayerMask mask = kAllLayers;
   bool hitTriggers = true;
   const PhysicsBody* ignore = nullptr;
+  btScalar best = 1;
   PhysicsShape* shape = nullptr;
-  btVector3 normal;
+  btVector3 normal{0, 1, 0};
 
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const PhysicsBody* b = bodyOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    if (!b || b == ignore || !b->hasEnabledShapes()) return false;
-    return hitTriggers || b->type() != BodyType::Trigger;
-  }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-    const PhysicsBody* body = bodyOf(r.m_collisionObject);
-    if (!body || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-    const auto* compound = static_cast<const btCompoundShape*>(r.m_collisionObject->getCollisionShape());
-    const btCollisionShape* leaf = nullptr;
-    // Compound children report their index as the triangle index with part -1.
-    if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1) {
-      int child = r.m_localShapeInfo->m_triangleIndex;
-      if (child >= 0 && child < compound->getNumChildShapes()) leaf = compound->getChildShape(child);
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    const PhysicsBody* body = bodyOf(object);
+    if (!body || body == ignore || !body->hasEnabledShapes()) return true;
+    if (!hitTriggers && body->type() == BodyType::Trigger) return true;
+    const auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      const btCollisionShape* child = compound->getChildShape(i);
+      auto* collider = static_cast<PhysicsShape*>(child->getUserPointer());
+      if (!collider || !(mask & (1u << (collider->layer & 31)))) continue;
+      const btTransform t = object->getWorldTransform() * compound->getChildTransform(i);
+      if (child->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        testBox(static_cast<const btBoxShape&>(*child), t, collider);
+        continue;
+      }
+      btCollisionWorld::ClosestRayResultCallback cb(from, to);
+      cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+      cb.m_closestHitFraction = best;
+      btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                      btTransform(btQuaternion::getIdentity(), to), object, child, t, cb);
+      if (cb.hasHit() && cb.m_closestHitFraction < best) {
+        best = cb.m_closestHitFraction;
+        shape = collider;
+        normal = cb.m_hitNormalWorld;
+      }
     }
-    PhysicsShape* hit = shapeOf(body, leaf);
-    if (!hit || !(mask & (1u << (hit->layer & 31)))) return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
-    m_collisionObject = r.m_collisionObject;
-    shape = hit;
-    normal = normalInWorld ? r.m_hitNormalLocal
-                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    return r.m_hitFraction;
+    return true;
+  }
+
+  // Slab test in the box's frame; a ray that starts inside the box does not hit it.
+  void testBox(const btBoxShape& box, const btTransform& t, PhysicsShape* collider) {
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const btTransform inv = t.inverse();
+    const btVector3 o = inv * from;
+    const btVector3 d = inv.getBasis() * (to - from);
+    btScalar enter = -1, leave = 1;
+    int axis = -1;
+    for (int a = 0; a < 3; ++a) {
+      if (std::fabs(d[a]) < 1e-12f) {
+        if (o[a] < -half[a] || o[a] > half[a]) return;
+        continue;
+      }
+      btScalar t1 = (-half[a] - o[a]) / d[a], t2 = (half[a] - o[a]) / d[a];
+      if (t1 > t2) std::swap(t1, t2);
+      if (t1 > enter) {
+        enter = t1;
+        axis = a;
+      }
+      leave = std::min(leave, t2);
+      if (enter > leave) return;
+    }
+    if (axis < 0 || enter < 0 || enter >= best) return;
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0 ? -1 : 1;
+    best = enter;
+    shape = collider;
+    normal = t.getBasis() * n;
   }
 };
 
@@ -308,16 +347,22 @@ std::optional<ShapeHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float
   // Bullet needs a finite ray; 100 km is beyond any scene.
   const float length = std::min(maxDistance, 1.0e5f);
   NearestRay cb;
-  cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // the more precise convex test
+  cb.from = toBt(origin);
+  cb.to = toBt(origin + dir * length);
   cb.mask = layerMask;
   cb.hitTriggers = hitTriggers;
   cb.ignore = ignore;
-  const btVector3 from = toBt(origin), to = toBt(origin + dir * length);
-  bt_->world.rayTest(from, to, cb);
+  const btVector3 delta = (cb.to - cb.from).normalized();
+  for (int a = 0; a < 3; ++a) {
+    cb.m_rayDirectionInverse[a] = delta[a] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / delta[a];
+    cb.m_signs[a] = cb.m_rayDirectionInverse[a] < 0;
+  }
+  cb.m_lambda_max = delta.dot(cb.to - cb.from);
+  bt_->broadphase.rayTest(cb.from, cb.to, cb);
   if (!cb.shape) return std::nullopt;
   ShapeHit hit;
   hit.shape = cb.shape;
-  hit.distance = float(cb.m_closestHitFraction) * length;
+  hit.distance = float(cb.best) * length;
   hit.point = origin + dir * hit.distance;
   hit.normal = fromBt(cb.normal.normalized());
   return hit;

@@ -18,19 +18,9 @@ std::unique_ptr<ShapeData> fail(const std::string& why) {
   return nullptr;
 }
 
-ShapeDesc boxMesh(Vec3 half) {
-  ShapeDesc m;
-  m.kind = ShapeKind::Mesh;
-  for (int i = 0; i < 8; ++i)
-    m.vertices.push_back({i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z});
-  m.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-               2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-  return m;
-}
-
 }  // namespace
 
-std::unique_ptr<ShapeData> buildShape(const ShapeDesc& d, bool staticBody) {
+std::unique_ptr<ShapeData> buildShape(const ShapeDesc& d) {
   auto data = std::make_unique<ShapeData>();
   switch (d.kind) {
     case ShapeKind::Box: {
@@ -38,7 +28,6 @@ std::unique_ptr<ShapeData> buildShape(const ShapeDesc& d, bool staticBody) {
       // A flat box is legal (a ground plate); keep a sliver so the solver has a volume.
       Vec3 half{std::max(std::fabs(d.size.x), 0.002f) * 0.5f, std::max(std::fabs(d.size.y), 0.002f) * 0.5f,
                 std::max(std::fabs(d.size.z), 0.002f) * 0.5f};
-      if (staticBody && std::max({half.x, half.y, half.z}) > 10) return buildShape(boxMesh(half));
       data->shape = std::make_unique<btBoxShape>(toBt(half));
       break;
     }

@@ -18,8 +18,6 @@ struct ShapeData {
 };
 
 // Builds the Bullet shape for `desc`; returns nullptr (after logging why) for an unusable one.
-// Large boxes of static bodies become triangle meshes: Bullet's convex ray test loses precision
-// on boxes much larger than the ray (a wheel's short ray on a road plate).
-std::unique_ptr<ShapeData> buildShape(const ShapeDesc& desc, bool staticBody = false);
+std::unique_ptr<ShapeData> buildShape(const ShapeDesc& desc);
 
 }  // namespace engine

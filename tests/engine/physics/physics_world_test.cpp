@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace engine {
@@ -184,6 +185,25 @@ TEST_F(WorldFixture, RaycastFindsNearestHitOnMaskedLayers) {
   EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, 4, kAllLayers));  // too short
   EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, 100, 1u << 20));  // no such layer
   EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 0}, 100));          // no direction
+}
+
+TEST_F(WorldFixture, RaycastIsExactOnLargeAndTurnedBoxes) {
+  // A wheel's short ray on the 100 m ground plate, far from its centre.
+  for (float x : {0.0f, 0.8f, 45.0f}) {
+    auto hit = world.raycast({x, 0.2f, 1.35f}, {0, -1, 0}, 0.64f);
+    ASSERT_TRUE(hit) << x;
+    EXPECT_NEAR(hit->distance, 0.2f, 1e-4f);
+    EXPECT_NEAR(hit->normal.y, 1, 1e-4f);
+  }
+  // A box turned 45 degrees about y: its edge points at the ray.
+  PhysicsBody* post = world.createBody(BodyType::Static, {{0, 1, 10}, Quat::euler(0, 45, 0)});
+  post->addShape(box({2, 2, 2}), {});
+  auto hit = world.raycast({0, 1, 0}, {0, 0, 1}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.z, 10 - std::sqrt(2.0f), 1e-3f);
+  // Rays that start inside a collider pass out of it.
+  hit = world.raycast({0, 1, 10}, {0, 0, 1}, 20);
+  EXPECT_FALSE(hit);
 }
 
 TEST_F(WorldFixture, RaycastNamesTheChildColliderOfACompound) {
