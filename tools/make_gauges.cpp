@@ -314,7 +314,7 @@ Canvas dial(Font& bold, Font& regular, const DialStyle& d) {
   }
   ticks(c, s, {outer, face * 0.14f, face * 0.07f, face * 0.025f, face * 0.012f, d.majorStep, d.minorStep, d.tick});
   numbers(c, bold, s, d.numberStep, face * 0.64f, face * d.numberSize, d.number);
-  if (*d.label) regular.draw(c, d.label, m, m - face * 0.36f, face * 0.06f, d.number);
+  if (*d.label) regular.draw(c, d.label, m, m - face * 0.5f, face * 0.06f, d.number);
   return c;
 }
 
