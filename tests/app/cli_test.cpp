@@ -1,0 +1,97 @@
+// The binary as a player or a script runs it: exit codes, one-line errors, the preference store
+// across processes, the analytics file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;  // stdout and stderr together
+};
+
+Result run(const std::string& arguments) {
+  Result r;
+  std::string command = std::string(VELMORINE_BINARY) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 4096> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
+  int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  std::filesystem::path dir;
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("velmorine-cli-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string dataDir() const { return "--data-dir " + dir.string(); }
+};
+
+TEST_F(CliTest, VersionAndHelpExitZero) {
+  Result v = run("--version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("velmorine ", 0), 0u) << v.out;
+  Result h = run("--help");
+  EXPECT_EQ(h.status, 0);
+  for (const char* command : {"play", "race", "serve", "terrain", "prefs", "events", "gauge"})
+    EXPECT_NE(h.out.find(command), std::string::npos) << command;
+}
+
+TEST_F(CliTest, BadFlagsAndValuesPrintOneLineAndExitTwo) {
+  for (const char* args : {"--no-such-flag", "prefs", "race --car Saleen --level 9",
+                           "play --window 10x10 --headless", "prefs set total_stars many"}) {
+    Result r = run(std::string(args) + " " + dataDir());
+    EXPECT_EQ(r.status, 2) << args << ": " << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+  }
+}
+
+TEST_F(CliTest, PreferencesPersistAcrossProcessesWithTheKindOfTheirKey) {
+  ASSERT_EQ(run("prefs set total_stars 5 " + dataDir()).status, 0);
+  ASSERT_EQ(run("prefs set ControlType Gyro " + dataDir()).status, 0);
+  Result get = run("prefs get total_stars " + dataDir());
+  EXPECT_EQ(get.status, 0);
+  EXPECT_EQ(get.out, "5\n");
+  Result list = run("prefs list " + dataDir());
+  EXPECT_NE(list.out.find("ControlType=Gyro"), std::string::npos) << list.out;
+  ASSERT_EQ(run("prefs reset " + dataDir()).status, 0);
+  EXPECT_EQ(run("prefs get total_stars " + dataDir()).status, 2);
+}
+
+TEST_F(CliTest, AGarbageStoreIsKeptAsideAndTheGameStartsFromDefaults) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "prefs.db") << std::string(5000, 'x');
+  Result set = run("prefs set total_stars 3 " + dataDir());
+  EXPECT_EQ(set.status, 0) << set.out;
+  EXPECT_EQ(run("prefs get total_stars " + dataDir()).out, "3\n");
+  bool kept = false;
+  for (auto& entry : std::filesystem::directory_iterator(dir))
+    kept |= entry.path().filename().string().rfind("prefs.db.corrupt-", 0) == 0;
+  EXPECT_TRUE(kept);
+}
+
+TEST_F(CliTest, HeadlessPlayGoesFromTheFirstSceneToTheMenuAndRecordsEvents) {
+  Result play = run("play --headless --max-seconds 3 " + dataDir());
+  EXPECT_EQ(play.status, 0) << play.out;
+  EXPECT_NE(play.out.find("scene: menu"), std::string::npos) << play.out;
+  Result events = run("events --tail 50 " + dataDir());
+  EXPECT_NE(events.out.find("\"quality_HIGH\""), std::string::npos) << events.out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "velmorine.log"));
+}
+
+}  // namespace
