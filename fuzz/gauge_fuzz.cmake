@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # The gauge configuration fuzz target, built only by clang where libFuzzer links. The reader's
 # sources are compiled into the target so that libFuzzer's coverage guidance sees them.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
