@@ -24,16 +24,22 @@
 #include "velmorine/driving/register_driving.hpp"
 #include "velmorine/race/race_components.hpp"
 #include "velmorine/race/race_fixture.hpp"
+#include "velmorine/services/service_components.hpp"
 
 namespace velmorine {
 namespace {
 
 class RaceRunnerTest : public testing::RaceFixture {
  protected:
+  static void frames(int n) { engine::Engine::instance().runFrames(n); }
   void SetUp() override {
     RaceFixture::SetUp();
-    // The sound player lives across scene loads, as the services object does in the game.
-    engine::GameObject::find("SoundEffects")->dontDestroyOnLoad();
+    // The track brings its own sound player (it plays through the fixture's recorder). The
+    // fixture's one is started and fully gone before the race scene loads: a load outside a frame
+    // frees objects still waiting to start or to be swept while the engine's lists name them.
+    frames(1);
+    engine::GameObject::destroy(engine::GameObject::find("SoundEffects"));
+    frames(1);
     engine::DataPaths::setAssetsDir(VELMORINE_ASSETS_DIR);
     engine::SceneLoader::clearCache();
     engine::registerRenderComponents();
@@ -41,6 +47,7 @@ class RaceRunnerTest : public testing::RaceFixture {
     engine::registerVehicleComponents();
     engine::AudioSource::registerType();
     registerRaceComponents();
+    registerServiceComponents();
     registerDrivingComponents();
     engine::Input::reset();
     engine::Engine::instance().addModule(&input_);
@@ -103,7 +110,7 @@ TEST_F(RaceRunnerTest, HoldingTheGasPedalPassesTheCheckpointsToAWin) {
   EXPECT_GT(s.timerTime, 30 - s.raceSeconds + 3 * 5 - 0.5);  // each checkpoint added its bonus
   EXPECT_TRUE(hasEvent(s, "level_start_"));
   EXPECT_TRUE(hasEvent(s, "level_win_"));
-  EXPECT_EQ(sounds.played(), (std::vector<std::string>{"check", "check", "check", "win"}));
+  EXPECT_EQ(sounds.played(), (std::vector<std::string>{"checkpoint", "checkpoint", "checkpoint", "win"}));
 }
 
 TEST_F(RaceRunnerTest, LapOverTheSecurityPointsWinsAtTheFinishLine) {
@@ -162,6 +169,7 @@ TEST_F(RaceRunnerTest, SteeringTurnsTheCarOffTheRoadToEitherSide) {
 
 TEST_F(RaceRunnerTest, SameSeedAndDriverGiveTheSameRace) {
   const std::string drive = script("{\"t\":1.2,\"press\":\"GasPedal\"}\n{\"t\":2.5,\"tilt\":-20}\n");
+  engine::Engine::instance().reset();  // both runs start from the same clock
   const RaceSummary a = race(trackLevel("checkpoints", 3, 30), drive);
   engine::Engine::instance().reset();
   const RaceSummary b = race(trackLevel("checkpoints", 3, 30), drive);
