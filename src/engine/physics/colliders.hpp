@@ -1,8 +1,11 @@
 #pragma once
 // Collider components. A collider under a Rigidbody (on its object or a child) is part of that
 // body; one without is static and follows its transform when it is moved. A trigger collider
-// reports every collider that enters it (once per entry) to the components of its object through
-// onTriggerEnter. Disabling a collider takes it out of collision and ray casts at once.
+// reports every collider of a moving body (dynamic or kinematic) that enters it, once per entry,
+// to the components of its object through onTriggerEnter; a trigger riding on a body also sees
+// static colliders, never its own body's. Triggers do not enter each other. Disabling a collider
+// takes it out of collision and ray casts at once; colliders join the world at the next physics
+// step or ray cast.
 // Scene data fields: "isTrigger", "center", and per shape: BoxCollider "size"; SphereCollider
 // "radius"; CapsuleCollider "radius", "height", "direction" (0 x, 1 y, 2 z); MeshCollider
 // "vertices", "triangles" (three indices each), "convex"; TerrainCollider "columns", "rows",
