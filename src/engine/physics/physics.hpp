@@ -5,6 +5,7 @@
 // report trigger entries.
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "engine/core/layers.hpp"
 #include "engine/math/vec.hpp"
@@ -37,6 +38,7 @@ class Physics {
   static void setGravity(Vec3 g);
   // Bodies on layers a and b stop (or resume) colliding with each other.
   static void ignoreLayerCollision(int a, int b, bool ignore = true);
+  static void ignoreLayerCollision(std::string_view a, std::string_view b, bool ignore = true);
   static bool getIgnoreLayerCollision(int a, int b);
 
   // Puts new colliders and moved transforms into the world (the step and ray casts do this).

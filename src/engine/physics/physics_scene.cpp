@@ -212,6 +212,11 @@ void Physics::setGravity(Vec3 g) { PhysicsScene::instance().world().setGravity(g
 void Physics::ignoreLayerCollision(int a, int b, bool ignore) {
   PhysicsScene::instance().world().setLayerCollision(a, b, !ignore);
 }
+void Physics::ignoreLayerCollision(std::string_view a, std::string_view b, bool ignore) {
+  const int la = Layers::index(a), lb = Layers::index(b);
+  if (la < 0 || lb < 0) return;  // no free layer: logged by Layers
+  ignoreLayerCollision(la, lb, ignore);
+}
 bool Physics::getIgnoreLayerCollision(int a, int b) { return !PhysicsScene::instance().world().layersCollide(a, b); }
 void Physics::syncTransforms() { PhysicsScene::instance().syncIn(); }
 void Physics::step(float dt) { PhysicsScene::instance().step(dt); }

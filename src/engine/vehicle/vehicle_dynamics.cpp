@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/physics/bullet_convert.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -33,7 +34,11 @@ VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& rayca
       desc_(wheels) {
   setCoordinateSystem(0, 1, 2);
   float front = -1e9f, rear = 1e9f;
-  for (const WheelDesc& w : desc_) {
+  for (WheelDesc& w : desc_) {
+    if (!(w.radius >= 0.05f)) {
+      log::warning("Vehicle wheel radius " + std::to_string(w.radius) + " is too small; using 0.05 m");
+      w.radius = 0.05f;
+    }
     front = std::max(front, w.position.z);
     rear = std::min(rear, w.position.z);
     if (w.driven) ++driven_;
@@ -120,6 +125,16 @@ float VehicleDynamics::steerLimit(float speed) const {
 
 void VehicleDynamics::updateAction(btCollisionWorld*, btScalar step) {
   const float dt = float(step);
+  if (getRigidBody()->getInvMass() == 0) {
+    // A kinematic (held) car: nothing to drive; the wheels just stay on it.
+    for (int i = 0; i < getNumWheels(); ++i) {
+      updateWheelTransform(i, false);
+      state_[i].pose = fromBt(getWheelTransformWS(i));
+      state_[i].angularSpeed = 0;
+      wheelInChassis_[i] = getRigidBody()->getWorldTransform().inverse() * getWheelTransformWS(i);
+    }
+    return;
+  }
   applyControls(dt);
   updateVehicle(step);  // transforms, suspension rays and springs, then our updateFriction
   finishStep(dt);

@@ -167,8 +167,8 @@ TEST_F(PhysicsComponents, ChildCollidersFormOneBodyThatRaysName) {
 }
 
 TEST_F(PhysicsComponents, IgnoredLayerPairsPassThrough) {
+  Physics::ignoreLayerCollision("Ghosts", "Default");
   const int ghosts = Layers::index("Ghosts");
-  Physics::ignoreLayerCollision(ghosts, 0);
   GameObject* b = ball({0, 2, 0});
   b->setLayer(ghosts);
   runFor(1);

@@ -118,6 +118,12 @@ TEST_F(CarTemplates, KinematicCarStaysOnTheGridUntilReleased) {
   car->getComponent<VehicleController>()->input().throttle = 1;
   runFor(2);
   EXPECT_EQ(car->transform().position(), grid);
+  auto* controller = car->getComponent<VehicleController>();
+  for (int i = 0; i < 4; ++i) {  // the held car's wheels stay on it, with sane numbers
+    EXPECT_LT(distance(controller->wheel(i).pose.position, grid), 3);
+    EXPECT_TRUE(std::isfinite(controller->wheel(i).load));
+    EXPECT_EQ(controller->wheel(i).angularSpeed, 0);
+  }
   rb->setKinematic(false);
   runFor(2);
   EXPECT_GT(car->transform().position().z, grid.z + 3);
