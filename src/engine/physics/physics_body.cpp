@@ -88,6 +88,22 @@ void PhysicsBody::setShapeLocalPose(PhysicsShape* shape, const Pose& local) {
   rebuildCompound();
 }
 
+bool PhysicsBody::reshape(PhysicsShape* shape, const ShapeDesc& desc) {
+  if (!shape || shape->body != this) return false;
+  if (desc.kind == ShapeKind::Mesh && !desc.convex && type_ == BodyType::Dynamic) {
+    ShapeDesc hull = desc;
+    hull.convex = true;
+    return reshape(shape, hull);
+  }
+  auto data = buildShape(desc);
+  if (!data) return false;
+  data->shape->setUserPointer(shape);
+  std::unique_ptr<ShapeData> old = std::move(shape->data);
+  shape->data = std::move(data);
+  rebuildCompound();  // before `old` frees the Bullet shape the compound pointed to
+  return true;
+}
+
 void PhysicsBody::rebuildCompound() {
   while (compound_->getNumChildShapes() > 0) compound_->removeChildShapeByIndex(compound_->getNumChildShapes() - 1);
   const btTransform toCom(btQuaternion::getIdentity(), toBt(-centerOfMass_));

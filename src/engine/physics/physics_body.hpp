@@ -44,6 +44,9 @@ class PhysicsBody {
   void removeShape(PhysicsShape* shape);
   void setShapeEnabled(PhysicsShape* shape, bool enabled);
   void setShapeLocalPose(PhysicsShape* shape, const Pose& local);
+  // Replaces the geometry of a shape in place (it stays the same collider for triggers and
+  // rays). False, with the shape unchanged, when the description is unusable.
+  bool reshape(PhysicsShape* shape, const ShapeDesc& desc);
   const std::vector<std::unique_ptr<PhysicsShape>>& shapes() const { return shapes_; }
   bool hasEnabledShapes() const { return enabledShapeCount() > 0; }
 

@@ -149,13 +149,24 @@ void PhysicsScene::followTransforms() {
     }
     const unsigned long long v = c.ownBody_ ? chainVersion(t) : chainVersion(t, &rb->transform());
     if (v == c.seenVersion_) continue;
-    if (!(t.lossyScale() == c.seenScale_)) {
-      attach(c);  // a new size needs a new shape
-      continue;
+    PhysicsBody* body = c.ownBody_ ? c.ownBody_ : rb->body();
+    if (const Vec3 scale = t.lossyScale(); !(scale == c.seenScale_)) {
+      // Resized in place, so a trigger keeps knowing what is inside it.
+      const std::optional<ShapeDesc> desc = c.shapeDesc(scale);
+      if (!desc || !body->reshape(c.shape_, *desc)) {
+        attach(c);
+        continue;
+      }
+      c.seenScale_ = scale;
     }
     c.seenVersion_ = v;
-    if (c.ownBody_) c.ownBody_->setPose(worldPose(t));
-    else rb->body()->setShapeLocalPose(c.shape_, localPose(t, rb->transform(), engine::scale(c.center, c.seenScale_)));
+    const Vec3 offset = engine::scale(c.center, c.seenScale_);
+    if (c.ownBody_) {
+      c.ownBody_->setShapeLocalPose(c.shape_, {offset, {}});
+      c.ownBody_->setPose(worldPose(t));
+    } else {
+      rb->body()->setShapeLocalPose(c.shape_, localPose(t, rb->transform(), offset));
+    }
   }
 }
 

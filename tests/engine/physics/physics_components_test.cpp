@@ -118,6 +118,28 @@ TEST_F(PhysicsComponents, TriggerReportsEachEntryWithColliderObjectAndRoot) {
   EXPECT_EQ(probe.entries.size(), 2u);  // came back: a new entry
 }
 
+TEST_F(PhysicsComponents, ResizedTriggerKeepsWhatIsInsideAndTakesItsNewSize) {
+  GameObject* zone = GameObject::create("Zone");
+  zone->transform().setPosition({0, 1, 0});
+  auto& box = zone->addComponent<BoxCollider>();
+  box.isTrigger = true;
+  box.size = {4, 2, 4};
+  auto& probe = zone->addComponent<TriggerProbe>();
+  GameObject* b = ball({0, 0.5f, 0});
+  runFor(0.2f);
+  ASSERT_EQ(probe.entries.size(), 1u);
+  for (int i = 0; i < 10; ++i) {  // a pulsing zone: still one entry
+    zone->transform().setLocalScale(Vec3::one() * (1 + 0.05f * float(i)));
+    runFor(0.05f);
+  }
+  EXPECT_EQ(probe.entries.size(), 1u);
+  auto hit = Physics::raycast({0, 1, -20}, {0, 0, 1}, 40);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->gameObject, zone);
+  EXPECT_NEAR(hit->point.z, -2 * 1.45f, 1e-3f);  // the 4 m box at scale 1.45
+  (void)b;
+}
+
 TEST_F(PhysicsComponents, DisabledColliderLeavesRayCastsAtOnce) {
   GameObject* button = GameObject::create("PlayButton");
   button->setLayer(Layers::index("UI"));
