@@ -8,9 +8,6 @@ float TiltInput::roll() const { return engine::Input::gyroRoll() - zeroAngle_; }
 
 void TiltInput::calibrate() { zeroAngle_ = engine::Input::gyroRoll(); }
 
-void TiltInput::start() {
-  engine::Input::setGyroEnabled(true);
-  calibrate();
-}
+void TiltInput::start() { calibrate(); }
 
 }  // namespace velmorine

@@ -1,7 +1,9 @@
 #pragma once
 // The tilt-sensing component: the device's roll angle in degrees, tilting clockwise (as the
-// player sees the screen) negative. It switches the gyroscope on and takes the angle at which the
-// player holds the device when the race starts as zero.
+// player sees the screen) negative. It takes the angle at which the player holds the device when
+// the race starts as zero. Whether there is a gyroscope at all is the input backend's word
+// (Input::gyroEnabled: a device with a sensor, or a script that tilts); without one, tilt
+// steering gives no target and the steering keeps its last one.
 #include "engine/core/component.hpp"
 
 namespace velmorine {

@@ -75,10 +75,10 @@ TEST_F(InputManagerTest, BothButtonsSteerLeft) {
 }
 
 TEST_F(InputManagerTest, TiltMapsRollAroundTheHoldingAngle) {
-  engine::Input::setGyroRoll(10);  // the way the player holds the device at the start
+  engine::Input::setGyroEnabled(true);  // a device with a gyroscope
+  engine::Input::setGyroRoll(10);       // the way the player holds it at the start
   InputManager& sampler = makeSampler(Type::Gyro);
   frames(1);
-  EXPECT_TRUE(engine::Input::gyroEnabled());
   struct Case {
     float roll, target;
   };
