@@ -278,7 +278,7 @@ void Engine::runFrame() {
     std::sort(order.begin(), order.end());
     for (auto& [when, id] : order) {
       auto it = std::find_if(state_->invokes.begin(), state_->invokes.end(),
-                             [id](const Invoke& i) { return i.id == id; });
+                             [id = id](const Invoke& i) { return i.id == id; });
       if (it == state_->invokes.end()) continue;
       if (!ownerAlive(it->ownerLife, it->owner)) {
         state_->invokes.erase(it);
@@ -469,7 +469,7 @@ InvokeId Component::invokeRepeating(std::function<void()> fn, float delay, float
 }
 
 void Component::cancelInvoke(InvokeId id) {
-  std::erase_if(Engine::instance().state_->invokes, [id](const Invoke& i) { return i.id == id; });
+  std::erase_if(Engine::instance().state_->invokes, [id = id](const Invoke& i) { return i.id == id; });
 }
 
 void Component::cancelInvokes() {
