@@ -2,9 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "driving_fixture.hpp"
+#include "engine/core/resources.hpp"
 #include "engine/math/vec.hpp"
+#include "engine/physics/physics_components.hpp"
+#include "engine/platform/data_paths.hpp"
+#include "engine/render/render_components.hpp"
+#include "velmorine/driving/register_driving.hpp"
 #include "velmorine/driving/driver.hpp"
 #include "velmorine/driving/key_control_touches.hpp"
 #include "velmorine/driving/scripted_driver.hpp"
@@ -312,6 +319,59 @@ TEST_F(ScriptedDriverTest, DriverChoicesByName) {
   EXPECT_NE(error.find("unknown driver \"robot\""), std::string::npos);
   registerDriver("robot", [](std::string_view, std::string&) { return std::make_unique<Driver>(); });
   EXPECT_NE(makeDriver("robot", error), nullptr);
+}
+
+}  // namespace
+}  // namespace velmorine
+
+namespace velmorine {
+namespace {
+
+using ScriptedDriverScenesTest = testing::DrivingFixture;
+
+// The timeline goes on across a scene load: a tap after the load lands on the new scene's button,
+// seen through that scene's own camera.
+TEST_F(ScriptedDriverScenesTest, TimelineGoesOnAcrossSceneLoads) {
+  const auto dir = std::filesystem::temp_directory_path() / "velmorine-driver-scenes";
+  std::filesystem::create_directories(dir / "scenes");
+  const auto previous = engine::DataPaths::assetsDir();
+  engine::DataPaths::setAssetsDir(dir);
+  engine::registerPhysicsComponents();
+  engine::registerRenderComponents();
+  registerDrivingComponents();
+  const std::string camera =
+      R"({"name":"UICamera","layer":"UI","position":[0,0,-10],"components":[{"type":"Camera",
+          "orthographic":true,"orthographicSize":0.5,"depth":1,"cullingMask":["UI"]}]},
+         {"name":"InputManager","components":[{"type":"InputManager"}]})";
+  auto button = [](const char* name, float x) {
+    return std::string(R"({"name":")") + name + R"(","layer":"UI","position":[)" + std::to_string(x) +
+           R"(,0,0],"components":[{"type":"BoxCollider","size":[0.1,0.1,0.1]}]})";
+  };
+  std::ofstream(dir / "scenes/first.json") << "{\"objects\":[" << camera << "," << button("Play", 0.3f) << "]}";
+  std::ofstream(dir / "scenes/second.json") << "{\"objects\":[" << camera << "," << button("Continue", -0.3f) << "]}";
+
+  auto parse = parseTimeline("{\"t\":0.2,\"tap\":\"Play\"}\n{\"t\":1,\"tap\":\"Continue\"}\n", "test");
+  ASSERT_TRUE(parse.ok());
+  ScriptedDriver driver(parse.events);
+  engine::Engine::instance().addModule(&driver);
+  frames(1);  // the fixture's objects start before the first scene replaces them
+  engine::SceneManager::loadScene("first");
+  driver.begin();
+  std::vector<std::string> clicks;
+  bool loaded = false;
+  while (driver.elapsed() < 1.5) {
+    frames(1);
+    if (!InputManager::clickedButton.empty()) clicks.push_back(InputManager::clickedButton);
+    if (!loaded && InputManager::clickedButton == "Play") {
+      engine::SceneManager::loadSceneAsync("second");
+      loaded = true;
+    }
+  }
+  EXPECT_EQ(engine::SceneManager::activeSceneName(), "second");
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Play", "Continue"}));
+  engine::Engine::instance().removeModule(&driver);
+  engine::DataPaths::setAssetsDir(previous);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
