@@ -334,7 +334,7 @@ def marker(name, y, kind, options):
     """An option row's frame; it glides between the option buttons themselves (kept just in front
     of them, it has no collider, so touches reach the buttons)."""
     return node(name, (0, y, -0.07), [quad("race_marker", 0.22, 0.105),
-                                      {"type": "OptionSelectorScript", "type": kind,
+                                      {"type": "OptionSelectorScript", "optionType": kind,
                                        "options": [ref("../" + o) for o in options], "speed": 0.5}])
 
 

@@ -46,7 +46,7 @@ void registerRaceUiComponents() {
     f.field("logText", c.logText);
   });
   ComponentRegistry::add<OptionSelectorScript>("OptionSelectorScript", [](OptionSelectorScript& c, FieldReader& f) {
-    f.field("type", c.type).field("options", c.options).field("speed", c.speed);
+    f.field("optionType", c.type).field("options", c.options).field("speed", c.speed);
   });
 }
 

@@ -4,7 +4,8 @@
 //   SwitchScript, ControlTypeSwitcher (steeringWheel, leftRightButtons), CheckpointsInfoScript,
 //   InfoTextScript, StarsManager, SpeedometerScript (speedometer1..4), PopupMenuScript (controls,
 //   pauseMenu, deathMenu, winMenu, loadingMenu, waitingMenu, nextLevelButton), WaitingPopupScript
-//   (logText), OptionSelectorScript (type, options, speed).
+//   (logText), OptionSelectorScript ("optionType" for its `type`, since "type" names the
+//   component in scene data; options, speed).
 namespace velmorine {
 void registerRaceUiComponents();
 }

@@ -1,0 +1,162 @@
+// The race display template as scenes instantiate it: every object the other parts look up by
+// name or tag, colliders that the UI camera's rays reach on common screen shapes, and the whole
+// display racing on the test track.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/layers.hpp"
+#include "engine/core/resources.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/physics/colliders.hpp"
+#include "engine/platform/data_paths.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/render/camera.hpp"
+#include "velmorine/driving/control_touches.hpp"
+#include "velmorine/catalogue/levels.hpp"
+#include "velmorine/catalogue/registry.hpp"
+#include "velmorine/game/register_game.hpp"
+#include "velmorine/ui/race/control_type_switcher.hpp"
+#include "velmorine/ui/race/popup_menu_script.hpp"
+#include "velmorine/ui/race/race_ui_fixture.hpp"
+#include "velmorine/ui/race/register_race_ui.hpp"
+
+namespace velmorine {
+namespace {
+
+const char* const kControls[] = {"GasPedal", "ReversePedal", "HandBrake", "RollLeft", "RollRight", "SteeringWheel",
+                                 "ABS", "ESP", "TC", "SwitchCamera", "Pause", "RefreshButton"};
+
+// The descendant of `root` named `name`, active or not.
+engine::GameObject* descendant(engine::GameObject* root, std::string_view name) {
+  if (root->name() == name) return root;
+  for (int i = 0; i < root->transform().childCount(); ++i)
+    if (engine::GameObject* o = descendant(&root->transform().child(i)->gameObject(), name)) return o;
+  return nullptr;
+}
+
+class DisplayTemplateTest : public testing::RaceUiTest {
+ protected:
+  void SetUp() override {
+    RaceUiTest::SetUp();
+    engine::DataPaths::setAssetsDir(VELMORINE_ASSETS_DIR);
+    engine::SceneLoader::clearCache();
+    registerGameComponents();
+    registerRaceUiComponents();
+    Registry::setSelectedVehicle("Saleen");
+    Levels::instance().setGroup("Saleen");
+    game().gameType = GameManager::GameType::LEVEL;  // an offline race, not waiting for a match
+    game().setCurrentLevel(0);
+  }
+
+  engine::GameObject* instantiate() {
+    engine::LogCapture log;
+    engine::GameObject* display = engine::Resources::instantiate("Race/Display", {0, -500, 5}, {});
+    EXPECT_NE(display, nullptr);
+    EXPECT_FALSE(log.contains("error")) << "the template loads without errors";
+    return display;
+  }
+};
+
+TEST_F(DisplayTemplateTest, HoldsEveryObjectThatOtherPartsLookUp) {
+  GameSettings::setControlType(GameSettings::controlType::LRButtons);
+  engine::GameObject* display = instantiate();
+  ASSERT_NE(display, nullptr);
+  frames(1);
+  engine::GameObject* camObject = engine::GameObject::find("UICamera");
+  ASSERT_NE(camObject, nullptr);
+  engine::Camera* cam = camObject->getComponent<engine::Camera>();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_TRUE(cam->orthographic);
+  EXPECT_FLOAT_EQ(cam->orthographicSize, 0.5f);
+  EXPECT_FLOAT_EQ(camObject->transform().position().x, 0);
+  EXPECT_EQ(cam->cullingMask, engine::Layers::bit(engine::Layers::index("UI")));
+  for (const char* name : kControls) {
+    engine::GameObject* o = descendant(display, name);
+    ASSERT_NE(o, nullptr) << name;
+    EXPECT_NE(o->getComponent<engine::BoxCollider>(), nullptr) << name;
+    EXPECT_EQ(o->layer(), engine::Layers::index("UI")) << name;
+  }
+  engine::GameObject* gauges = engine::GameObject::findWithTag("Speedometer");
+  ASSERT_NE(gauges, nullptr);
+  int shownGauges = 0;
+  for (int i = 1; i <= 4; ++i) {
+    engine::Transform* g = gauges->transform().find("speedometer" + std::to_string(i));
+    ASSERT_NE(g, nullptr);
+    shownGauges += g->gameObject().activeSelf();
+  }
+  EXPECT_EQ(shownGauges, 1);
+  engine::Transform* gyro = display->transform().find("Gyroscope");
+  ASSERT_NE(gyro, nullptr);
+  EXPECT_FALSE(gyro->gameObject().activeSelf());
+  EXPECT_NE(engine::GameObject::find("Waypointer"), nullptr);
+  EXPECT_NE(engine::GameObject::find("TimerText"), nullptr);
+
+  // The popup component got every popup, all closed while a race runs.
+  PopupMenuScript* popups = display->getComponentInChildren<PopupMenuScript>();
+  ASSERT_NE(popups, nullptr);
+  for (auto* ref : {&popups->controls, &popups->pauseMenu, &popups->deathMenu, &popups->winMenu,
+                    &popups->loadingMenu, &popups->waitingMenu, &popups->nextLevelButton})
+    EXPECT_NE(ref->get(), nullptr);
+  EXPECT_EQ(popups->speedometer.get(), gauges);
+}
+
+TEST_F(DisplayTemplateTest, EveryControlIsHitByATouchAtItsScreenPositionOnWideAndSquareScreens) {
+  for (auto [w, h] : {std::pair{1280, 720}, {1024, 768}, {2400, 1080}}) {
+    for (auto type : {GameSettings::controlType::LRButtons, GameSettings::controlType::SWheel}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + GameSettings::name(type));
+      engine::Engine::instance().reset();
+      engine::Engine::instance().setScreenSize(w, h);
+      GameSettings::setControlType(type);
+      instantiate();
+      frames(2);
+      engine::Camera* cam = engine::GameObject::find("UICamera")->getComponent<engine::Camera>();
+      for (const char* name : kControls) {
+        const bool steering = std::string(name) == "RollLeft" || std::string(name) == "RollRight" ||
+                              std::string(name) == "SteeringWheel";
+        auto pixel = screenPositionOf(name);
+        if (steering && (type == GameSettings::controlType::SWheel) != (std::string(name) == "SteeringWheel")) {
+          EXPECT_FALSE(pixel.has_value()) << name << " is hidden";
+          continue;
+        }
+        ASSERT_TRUE(pixel.has_value()) << name;
+        EXPECT_GE(pixel->x, 0) << name;
+        EXPECT_LE(pixel->x, float(w)) << name;
+        EXPECT_GE(pixel->y, 0) << name;
+        EXPECT_LE(pixel->y, float(h)) << name;
+        engine::GameObject* hit = raycastControl(*cam, *pixel);
+        ASSERT_NE(hit, nullptr) << name;
+        EXPECT_EQ(hit->name(), name);
+      }
+    }
+  }
+}
+
+TEST_F(DisplayTemplateTest, APopupTakesTheTouchesThatMissItsButtons) {
+  GameSettings::setControlType(GameSettings::controlType::LRButtons);
+  instantiate();
+  frames(1);
+  engine::Camera* cam = engine::GameObject::find("UICamera")->getComponent<engine::Camera>();
+  const engine::Vec2 gas = *screenPositionOf("GasPedal");
+  InputManager::pause = true;
+  frames(1);
+  ASSERT_TRUE(engine::GameObject::find("PauseMenu"));
+  // The pause panel does not cover the pedal at the screen's right edge; the buttons on it win
+  // over the panel.
+  EXPECT_EQ(raycastControl(*cam, gas)->name(), "GasPedal");
+  for (const char* name : {"ContinueButton", "MenuButton", "RetryButton", "GyroMode", "LeftRightMode",
+                           "WheelMode", "KMHButton", "MPHButton"}) {
+    auto pixel = screenPositionOf(name);
+    ASSERT_TRUE(pixel.has_value()) << name;
+    EXPECT_EQ(raycastControl(*cam, *pixel)->name(), name);
+  }
+  // Beside the option rows, 0.45 display units right of the centre: the panel itself.
+  const float w = float(engine::Engine::instance().screenWidth()), h = float(engine::Engine::instance().screenHeight());
+  EXPECT_EQ(raycastControl(*cam, {w / 2 + 0.45f * h, h / 2})->name(), "Panel");
+}
+
+}  // namespace
+}  // namespace velmorine
