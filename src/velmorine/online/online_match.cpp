@@ -1,0 +1,264 @@
+#include "velmorine/online/online_match.hpp"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/resources.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/net/network_client.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/platform/random.hpp"
+#include "velmorine/catalogue/player_model.hpp"
+#include "velmorine/driving/game_play_controller.hpp"
+#include "velmorine/driving/online_positions_manager.hpp"
+#include "velmorine/online/vehicle_script.hpp"
+#include "velmorine/race/game_manager.hpp"
+#include "velmorine/services/native_controller.hpp"
+
+namespace velmorine {
+namespace {
+
+std::unique_ptr<OnlineMatch>& installedMatch() {
+  static std::unique_ptr<OnlineMatch> match;
+  return match;
+}
+
+GameManager& game() { return GameManager::instance(); }
+
+std::string sceneName() { return game().getCurrentLevel().scene; }
+
+}  // namespace
+
+OnlineMatch::OnlineMatch(engine::NetworkClient& client) : client_(client) { client_.addListener(this); }
+
+OnlineMatch::~OnlineMatch() { client_.removeListener(this); }
+
+OnlineMatch& OnlineMatch::install(engine::NetworkClient& client) {
+  uninstall();
+  installedMatch() = std::make_unique<OnlineMatch>(client);
+  OnlineMatch* match = installedMatch().get();
+  GamePlayController::onlineStartHook = [match](GamePlayController& c) { match->onlineStart(c); };
+  GamePlayController::remoteCallHook = [match](std::string_view name) { match->client_.remoteCall(name); };
+  GamePlayController::networkInstantiateHook = [match](std::string_view path, engine::Vec3 at, engine::Quat rot,
+                                                       int group) {
+    return match->instantiateCar(path, at, rot, group);
+  };
+  GamePlayController::exitingGameHook = [match] { match->exitingGame(); };
+  OnlinePositionsManager::isMasterClientHook = [match] { return match->client_.isMasterClient(); };
+  return *match;
+}
+
+OnlineMatch* OnlineMatch::installed() { return installedMatch().get(); }
+
+void OnlineMatch::uninstall() {
+  if (!installedMatch()) return;
+  GamePlayController::onlineStartHook = {};
+  GamePlayController::remoteCallHook = {};
+  GamePlayController::networkInstantiateHook = {};
+  GamePlayController::exitingGameHook = {};
+  OnlinePositionsManager::isMasterClientHook = {};
+  installedMatch().reset();
+}
+
+void OnlineMatch::setStatus(std::string line) {
+  if (GamePlayController* c = GamePlayController::instance) c->lastLog = std::move(line);
+}
+
+bool OnlineMatch::raceRunning() {
+  const GameManager& g = game();
+  return g.gameType == GameManager::GameType::ONLINE && g.isGameStarted && !g.isGameFinished;
+}
+
+void OnlineMatch::onlineStart(GamePlayController&) {
+  ownCar_.reset();
+  copies_.clear();
+  roomRequestPending_ = false;
+  client_.setNickname("Player" + std::to_string(engine::Random::range(1, 100)));
+  client_.setScore(PlayerModel::instance().getTotalStars());
+  if (!client_.connect(kVersion, serverAddress_))
+    engine::log::error("online: the connection to the room server could not be requested");
+  NativeController::trackEvent("online_main_try_connect");
+  setStatus("Connecting to server...");
+}
+
+void OnlineMatch::onConnectedToMaster() {
+  engine::log::info("connected to master");
+  client_.joinLobby();
+  NativeController::trackEvent("online_main_connected");
+  setStatus("Searching for a room...");
+}
+
+void OnlineMatch::onJoinedLobby() {
+  engine::log::info("joined lobby");
+  NativeController::trackEvent("online_main_lobby_joined");
+}
+
+void OnlineMatch::onRoomListUpdate() {
+  // Only a program still in the lobby searches; inside a room (or on the way there) it waits.
+  if (client_.inLobby() && !client_.inRoom() && !roomRequestPending_) CreateGame();
+}
+
+void OnlineMatch::CreateGame() {
+  const auto& rooms = client_.roomList();
+  engine::log::info("searching for a match");
+  engine::log::info(std::to_string(rooms.size()) + " rooms");
+  const std::string scene = sceneName();
+  for (const engine::RoomInfo& room : rooms) {
+    if (!room.open || !room.name.ends_with(scene)) continue;
+    roomRequestPending_ = client_.joinRoom(room.name);
+    NativeController::trackEvent("online_main_room_try_join");
+    setStatus("Opponent found! Starting game...");
+    return;
+  }
+  engine::log::info("try create room");
+  NativeController::trackEvent("online_main_room_try_create");
+  engine::RoomOptions options;
+  options.maxPlayers = kRoomPlayers;
+  roomRequestPending_ = client_.createRoom(client_.nickname() + "-" + scene, options);
+  setStatus("No free rooms found. Creating new room...");
+}
+
+void OnlineMatch::onJoinRoomFailed(std::uint16_t, const std::string&) {
+  roomRequestPending_ = false;
+  engine::log::info("join room failed");
+  NativeController::trackEvent("online_main_room_join_failed");
+  CreateGame();
+}
+
+void OnlineMatch::onCreateRoomFailed(std::uint16_t code, const std::string&) {
+  roomRequestPending_ = false;
+  engine::log::info("failed to create room");
+  if (code != kRoomNameTaken) return;
+  client_.setNickname(client_.nickname() + "-2");
+  CreateGame();
+}
+
+void OnlineMatch::onCreatedRoom() {
+  SetCustomProperties(client_.localPlayer().id, 0, static_cast<int>(client_.players().size()) - 1);
+  setStatus("Room created! Waiting for an opponent...");
+}
+
+bool OnlineMatch::checkSameNameOnPlayersList(std::string_view name) const {
+  for (const engine::NetPlayer& p : client_.otherPlayers())
+    if (p.nickname == name) return true;
+  return false;
+}
+
+void OnlineMatch::SetCustomProperties(int playerId, int car, int position) {
+  client_.setCustomProperties(playerId, {{"car", car}, {"spawn", position}});
+}
+
+void OnlineMatch::onJoinedRoom() {
+  roomRequestPending_ = false;
+  NativeController::trackEvent("online_main_room_joined");
+  std::string name = client_.nickname();
+  while (checkSameNameOnPlayersList(name)) name += "-2";
+  if (name != client_.nickname()) client_.setNickname(name);
+  SetCustomProperties(client_.localPlayer().id, 0, static_cast<int>(client_.players().size()) - 1);
+  if (GamePlayController* c = GamePlayController::instance) c->startCoroutine(c->createVehicle());
+  else engine::log::warning("online: inside a room without a race scene controller; no car is spawned");
+}
+
+void OnlineMatch::onPlayerEnteredRoom(const engine::NetPlayer& player) {
+  if (!client_.isMasterClient()) return;
+  SetCustomProperties(player.id, 0, static_cast<int>(client_.players().size()) - 1);
+  if (GamePlayController* c = GamePlayController::instance) {
+    const bool wasStarted = game().isGameStarted;
+    c->challengeStarted();
+    if (!wasStarted && game().isGameStarted) reportStart();
+  }
+}
+
+void OnlineMatch::onPlayerLeftRoom(const engine::NetPlayer&) {
+  if (client_.isMasterClient()) {
+    const auto players = client_.players();
+    for (std::size_t i = 0; i < players.size(); ++i)
+      SetCustomProperties(players[i].id, players[i].property("car", 0), static_cast<int>(i));
+  }
+  if (raceRunning()) {
+    NativeController::trackEvent("online_game_other_disconnected");
+    if (GamePlayController* c = GamePlayController::instance) c->winGame();
+  } else {
+    NativeController::trackEvent("online_waiting_other_disconnected");
+  }
+}
+
+void OnlineMatch::onDisconnected() {
+  roomRequestPending_ = false;
+  if (raceRunning()) {
+    NativeController::trackEvent("online_game_me_disconnected");
+    if (GamePlayController* c = GamePlayController::instance) c->looseGame();
+  } else {
+    NativeController::trackEvent("online_waiting_me_disconnected");
+  }
+}
+
+void OnlineMatch::exitingGame() {
+  if (client_.inRoom()) client_.leaveRoom();
+  if (client_.state() != engine::ClientState::Disconnected) client_.disconnect();
+}
+
+void OnlineMatch::onRemoteCall(const engine::RemoteCallEvent& call) {
+  GamePlayController* c = GamePlayController::instance;
+  if (!c) return;
+  if (call.name == "challengeStarted") {
+    const bool wasStarted = game().isGameStarted;
+    c->challengeStarted();
+    if (!wasStarted && game().isGameStarted) reportStart();
+  } else if (call.name == "winGame") {
+    c->winGame();
+  } else if (call.name == "looseGame") {
+    c->looseGame();
+  }
+}
+
+engine::GameObject* OnlineMatch::instantiateCar(std::string_view templatePath, engine::Vec3 position,
+                                                engine::Quat rotation, int group) {
+  engine::GameObject* car = engine::Resources::instantiate(templatePath, position, rotation);
+  if (!car) {
+    engine::log::error("online: the car template \"" + std::string(templatePath) + "\" could not be created");
+    return nullptr;
+  }
+  const int view = client_.instantiate(templatePath, position, rotation, group);
+  if (view == 0) engine::log::error("online: the room service refused the car; the opponent will not see it");
+  auto* script = car->getComponent<VehicleScript>();
+  if (!script) script = &car->addComponent<VehicleScript>();
+  if (view != 0 && !script->isDestroyed()) script->attach(client_, view, client_.localPlayer().id, true);
+  ownCar_ = car;
+  ownCarStart_ = position;
+  return car;
+}
+
+void OnlineMatch::onObjectInstantiated(const engine::NetObject& object) {
+  if (copies_.contains(object.viewId) && copies_[object.viewId].get()) return;
+  engine::GameObject* copy = engine::Resources::instantiate(object.path, object.position, object.rotation);
+  if (!copy) {
+    engine::log::error("online: the opponent's car \"" + object.path + "\" could not be created");
+    return;
+  }
+  auto* script = copy->getComponent<VehicleScript>();
+  if (!script) script = &copy->addComponent<VehicleScript>();
+  if (!script->isDestroyed()) script->attach(client_, object.viewId, object.ownerId, false);
+  copies_[object.viewId] = copy;
+}
+
+void OnlineMatch::onObjectRemoved(int viewId) {
+  auto it = copies_.find(viewId);
+  if (it == copies_.end()) return;
+  if (engine::GameObject* copy = it->second.get()) engine::GameObject::destroy(copy);
+  copies_.erase(it);
+}
+
+void OnlineMatch::reportStart() {
+  engine::GameObject* car = ownCar_.get();
+  if (!car) return;
+  char line[160];
+  const engine::Vec3 p = car->transform().position();
+  std::snprintf(line, sizeof line,
+                "online: race started; own car waited %.3f m from its start slot (%.1f, %.1f, %.1f), slot %d",
+                (p - ownCarStart_).length(), p.x, p.y, p.z, client_.localPlayer().property("spawn", -1));
+  engine::log::info(line);
+}
+
+}  // namespace velmorine

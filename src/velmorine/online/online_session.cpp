@@ -1,0 +1,98 @@
+#include "velmorine/online/online_session.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/time.hpp"
+#include "engine/net/network_module.hpp"
+#include "engine/platform/log.hpp"
+#include "velmorine/online/online_match.hpp"
+#include "velmorine/online/register_online.hpp"
+#include "velmorine/online/vehicle_script.hpp"
+
+namespace velmorine {
+namespace {
+
+double wallSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void RealTimePacer::onPresent() {
+  const int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
+  const double period = 1.0 / fps;
+  const double now = wallSeconds();
+  if (next_ <= 0 || now - next_ > period) next_ = now;
+  next_ += period;
+  const double wait = next_ - wallSeconds();
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+}
+
+bool ensureServer(const std::string& address, double seconds) {
+  const std::string target = address.empty() ? engine::defaultServerAddress() : address;
+  {
+    engine::NetworkClient probe;
+    if (probe.connect(OnlineMatch::kVersion, target)) {
+      const double end = wallSeconds() + seconds;
+      while (!probe.isConnected() && probe.state() != engine::ClientState::Disconnected && wallSeconds() < end) {
+        probe.service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (probe.isConnected()) {
+        probe.disconnect();
+        return true;
+      }
+    }
+  }
+  engine::NetworkModule& net = engine::NetworkModule::instance();
+  if (!net.startEmbeddedServer(target)) {
+    engine::log::warning("online: no room server answers at " + target + " and none could be started here");
+    return false;
+  }
+  engine::log::info("online: no room server answered at " + target + "; serving rooms in this process");
+  return true;
+}
+
+OnlineSession::OnlineSession(std::string server, bool pace) : pace_(pace) {
+  registerOnlineComponents();
+  OnlineMatch::installed()->setServerAddress(std::move(server));
+  VehicleScript::resetFollowStats();
+  engine::Engine& eng = engine::Engine::instance();
+  eng.setClock(engine::Engine::Clock::Real);
+  eng.addModule(&engine::NetworkModule::instance());
+  if (pace_) eng.addModule(&pacer_);
+}
+
+OnlineSession::~OnlineSession() {
+  finish();
+  engine::Engine& eng = engine::Engine::instance();
+  if (pace_) eng.removeModule(&pacer_);
+  eng.removeModule(&engine::NetworkModule::instance());
+}
+
+void OnlineSession::finish(double seconds) {
+  if (finished_) return;
+  finished_ = true;
+  engine::NetworkClient& client = engine::NetworkModule::instance().client();
+  if (OnlineMatch* match = OnlineMatch::installed()) match->exitingGame();
+  const double end = wallSeconds() + seconds;
+  while (client.state() != engine::ClientState::Disconnected && wallSeconds() < end) {
+    client.service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const VehicleScript::FollowStats& s = VehicleScript::followStats();
+  const engine::ClientStats net = client.stats();
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "online: opponent's car followed over %lld records, position error mean %.3f m, max %.3f m; "
+                "%llu records sent, %llu received",
+                static_cast<long long>(s.records), s.meanError(), s.maxError,
+                static_cast<unsigned long long>(net.statesSent), static_cast<unsigned long long>(net.statesReceived));
+  engine::log::info(line);
+}
+
+}  // namespace velmorine

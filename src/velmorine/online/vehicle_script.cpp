@@ -1,0 +1,158 @@
+#include "velmorine/online/vehicle_script.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/net/network_client.hpp"
+#include "engine/net/state_record.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/vehicle/vehicle_controller.hpp"
+#include "velmorine/catalogue/vehicles.hpp"
+#include "velmorine/driving/abstract_player_script.hpp"
+#include "velmorine/driving/online_player_script.hpp"
+#include "velmorine/race/game_manager.hpp"
+
+namespace velmorine {
+namespace {
+
+VehicleScript::FollowStats& stats() {
+  static VehicleScript::FollowStats s;
+  return s;
+}
+
+std::string withoutCloneSuffix(std::string name) {
+  constexpr std::string_view kClone = "(Clone)";
+  if (name.ends_with(kClone)) name.resize(name.size() - kClone.size());
+  return name;
+}
+
+}  // namespace
+
+const VehicleScript::FollowStats& VehicleScript::followStats() { return stats(); }
+void VehicleScript::resetFollowStats() { stats() = {}; }
+
+void VehicleScript::attach(engine::NetworkClient& client, int view, int owner, bool mine) {
+  if (client_) client_->detachObserver(viewId);
+  client_ = &client;
+  viewId = view;
+  ownerId = owner;
+  isMine = mine;
+  client.attachObserver(viewId, this);
+}
+
+void VehicleScript::awake() {
+  if (GameManager::instance().gameType != GameManager::GameType::ONLINE) engine::GameObject::destroy(this);
+}
+
+void VehicleScript::start() {
+  thisRigidbody = gameObject().getComponent<engine::Rigidbody>();
+  thisTransform = &transform();
+  // Until the first record arrives the copy stays where its networked creation put it.
+  correctPlayerPos = thisTransform->position();
+  correctPlayerRot = thisTransform->rotation();
+  updateTime = engine::Time::time();
+  if (isMine) engine::log::info("is my view " + std::to_string(ownerId) + " - " + std::to_string(viewId));
+
+  if (!bindPlayerScript()) playerScript = &gameObject().addComponent<OnlinePlayerScript>();
+  if (const Vehicle* model = Vehicles::instance().getByName(withoutCloneSuffix(gameObject().name())))
+    playerScript->vehicleModelId = model->id;
+}
+
+bool VehicleScript::bindPlayerScript() {
+  playerScript = gameObject().getComponent<AbstractPlayerScript>();
+  return playerScript.get() != nullptr;
+}
+
+void VehicleScript::onDestroy() {
+  if (client_) client_->detachObserver(viewId);
+  client_ = nullptr;
+}
+
+bool VehicleScript::writeState(engine::StateWriter& out) {
+  AbstractPlayerScript* script = playerScript.get();
+  engine::VehicleController* vehicle = script ? script->currentVehicleController() : nullptr;
+  if (!vehicle || !thisTransform) {
+    bindPlayerScript();
+    return false;
+  }
+  const engine::VehicleInput& input = vehicle->input();
+  out.writeUnit(input.steering);
+  out.writeUnit(input.throttle);
+  out.writeUnit(input.brake);
+  out.writeUnit(input.handbrake);
+  out.writePosition(thisTransform->position());
+  out.writeQuat(thisTransform->rotation().normalized());
+  out.writeVelocity(thisRigidbody ? thisRigidbody->velocity() : engine::Vec3{});
+  out.writeVelocity(thisRigidbody ? thisRigidbody->angularVelocity() : engine::Vec3{});
+  return true;
+}
+
+void VehicleScript::readState(engine::StateReader& in) {
+  AbstractPlayerScript* script = playerScript.get();
+  engine::VehicleController* vehicle = script ? script->currentVehicleController() : nullptr;
+  if (!vehicle || !thisTransform) {
+    bindPlayerScript();
+    return;
+  }
+  engine::VehicleInput input;
+  input.steering = in.readFloat();
+  input.throttle = in.readFloat();
+  input.brake = in.readFloat();
+  input.handbrake = in.readFloat();
+  const engine::Vec3 position = in.readVec3();
+  const engine::Quat rotation = in.readQuat();
+  const engine::Vec3 velocity = in.readVec3();
+  const engine::Vec3 angularVelocity = in.readVec3();
+  if (in.failed()) {
+    engine::log::warning("VehicleScript: view " + std::to_string(viewId) + " sent a record of another shape; ignored");
+    return;
+  }
+  vehicle->input() = input;
+  correctPlayerPos = position;
+  correctPlayerRot = rotation;
+  currentVelocity = velocity;
+  currentAngularVelocity = angularVelocity;
+  updateTime = engine::Time::time();
+  received_ = true;
+
+  FollowStats& s = stats();
+  const double error = (thisTransform->position() - position).length();
+  ++s.records;
+  s.sumError += error;
+  s.maxError = std::max(s.maxError, error);
+}
+
+float VehicleScript::blendFactor(float step) { return std::clamp(step * kBlendPerSecond, 0.0f, 1.0f); }
+
+VehicleScript::Pose VehicleScript::correction(const Pose& current, engine::Vec3 receivedPosition,
+                                              engine::Quat receivedRotation, engine::Vec3 receivedVelocity,
+                                              float secondsSinceReceived, float step) {
+  Pose next = current;
+  next.snapped = false;
+  if ((receivedPosition - next.position).length() > kSnapDistance) {
+    next.position = receivedPosition;
+    next.rotation = receivedRotation;
+    next.snapped = true;
+  }
+  const engine::Vec3 target = receivedPosition + receivedVelocity * secondsSinceReceived;
+  const float k = blendFactor(step);
+  next.position = next.position + (target - next.position) * k;
+  next.rotation = engine::nlerp(next.rotation, receivedRotation, k);
+  return next;
+}
+
+void VehicleScript::fixedUpdate() {
+  // The owner's car is left to its own physics; a copy without any record yet stays put.
+  if (isMine || !received_ || !thisTransform) return;
+  Pose current{thisTransform->position(), thisTransform->rotation()};
+  Pose next = correction(current, correctPlayerPos, correctPlayerRot, currentVelocity,
+                         engine::Time::time() - updateTime, engine::Time::deltaTime());
+  thisTransform->setPosition(next.position);
+  thisTransform->setRotation(next.rotation);
+}
+
+}  // namespace velmorine

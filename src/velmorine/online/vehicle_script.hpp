@@ -1,0 +1,88 @@
+#pragma once
+// Replication of one car of an online race. On the owner's phone it writes the car's state
+// record each stream tick (the four driver inputs, world position, rotation, velocity and
+// angular velocity, in that order); on the other phone the copy reads it, feeds the inputs into
+// its own vehicle physics and, each physics step, pulls its body toward the received position
+// extrapolated along the received velocity (snapping when it is more than 2 away).
+//
+// Outside an online race the component removes itself at creation: offline cars carry no
+// replication. The network side (view id, owner id, whether the view is this phone's) is set by
+// whoever creates the car over the network, before the car's first frame.
+#include <cstdint>
+
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/math/quat.hpp"
+#include "engine/math/vec.hpp"
+#include "engine/net/network_listener.hpp"
+
+namespace engine {
+class NetworkClient;
+class Rigidbody;
+class Transform;
+}  // namespace engine
+
+namespace velmorine {
+
+class AbstractPlayerScript;
+
+class VehicleScript : public engine::Component, public engine::StateObserver {
+ public:
+  static constexpr float kSnapDistance = 2.0f;
+  static constexpr float kBlendPerSecond = 4.0f;
+
+  engine::Ref<AbstractPlayerScript> playerScript;  // human on the owner's phone, online on the copy
+  engine::Rigidbody* thisRigidbody = nullptr;
+  engine::Transform* thisTransform = nullptr;
+  engine::Vec3 correctPlayerPos;        // last received world position
+  engine::Quat correctPlayerRot;        // last received world rotation
+  engine::Vec3 currentVelocity;         // last received linear velocity
+  engine::Vec3 currentAngularVelocity;  // last received angular velocity (kept, not used)
+  float updateTime = 0;                 // game time at which the last record arrived
+
+  // The network view of this car. `isMine`: the car belongs to this phone (it writes records).
+  int viewId = 0;
+  int ownerId = 0;
+  bool isMine = false;
+
+  // Binds the car to the client's stream of `viewId` (the client reads or writes through this
+  // component until it is destroyed).
+  void attach(engine::NetworkClient& client, int viewId, int ownerId, bool isMine);
+
+  void awake() override;
+  void start() override;
+  void fixedUpdate() override;
+  void onDestroy() override;
+
+  bool writeState(engine::StateWriter& out) override;
+  void readState(engine::StateReader& in) override;
+
+  // One physics step of the copy's correction, as a pure function of the values it uses.
+  struct Pose {
+    engine::Vec3 position;
+    engine::Quat rotation;
+    bool snapped = false;
+  };
+  static Pose correction(const Pose& current, engine::Vec3 receivedPosition, engine::Quat receivedRotation,
+                         engine::Vec3 receivedVelocity, float secondsSinceReceived, float step);
+  // The blend factor of one step: step x 4, limited to 0..1.
+  static float blendFactor(float step);
+
+  // How closely the copies of this process followed their owners: at every received record, the
+  // distance between the copy and the position the owner reported.
+  struct FollowStats {
+    std::int64_t records = 0;
+    double sumError = 0;
+    double maxError = 0;
+    double meanError() const { return records ? sumError / static_cast<double>(records) : 0; }
+  };
+  static const FollowStats& followStats();
+  static void resetFollowStats();
+
+ private:
+  bool bindPlayerScript();
+  engine::NetworkClient* client_ = nullptr;
+  bool received_ = false;
+};
+
+}  // namespace velmorine
