@@ -19,6 +19,7 @@
 #include "velmorine/catalogue/vehicles.hpp"
 #include "velmorine/driving/driver.hpp"
 #include "velmorine/game/register_game.hpp"
+#include "velmorine/online/online_session.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/ui/menu/menu_page_manager.hpp"
 
@@ -101,6 +102,8 @@ void runPlay() {
   if (!platform) throw std::runtime_error("cannot open the game window (see the log); try --headless");
   engine::Physics::install();
   eng.addModule(&engine::NetworkModule::instance());
+  // Online on one computer: with no room server answering, this process serves the rooms.
+  if (a.mode == "online") ensureServer(a.server);
 
   std::string error;
   std::unique_ptr<Driver> driver;

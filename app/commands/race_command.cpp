@@ -6,11 +6,15 @@
 
 #include "app_context.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/net/network_types.hpp"
 #include "engine/render/platform_run.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
 #include "velmorine/driving/key_control_touches.hpp"
+#include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/race_runner.hpp"
 #include "velmorine/game/register_game.hpp"
+#include "velmorine/online/online_session.hpp"
+#include "velmorine/ui/menu/menu_page_manager.hpp"
 
 namespace velmorine::app {
 namespace {
@@ -21,7 +25,28 @@ struct RaceArgs {
   bool window = false;
   std::string screenshot;
   float screenshotAt = 3;
+  std::string mode;    // "sport", "city" or "online" instead of a mission
+  std::string server;  // online room server "host:port"
 };
+
+// A free drive or the online race: the game type and level record the menu's buttons set.
+void applyMode(RaceArgs& args) {
+  GameManager& game = GameManager::instance();
+  if (args.options.car.empty()) args.options.car = Registry::getSelectedVehicleOrSetDefault(game.defaultCar);
+  if (args.mode == "sport") {
+    args.options.gameType = GameManager::GameType::SPORT;
+    game.gameType = args.options.gameType;
+    args.options.levelOverride = MenuPageManager::sportLevel();
+  } else if (args.mode == "city") {
+    args.options.gameType = GameManager::GameType::CITY;
+    game.gameType = args.options.gameType;
+    args.options.levelOverride = MenuPageManager::cityLevel();
+  } else {
+    args.options.gameType = GameManager::GameType::ONLINE;
+    game.gameType = args.options.gameType;  // the online level draws its scene by game type
+    args.options.levelOverride = MenuPageManager::onlineLevel();
+  }
+}
 
 }  // namespace
 
@@ -29,10 +54,13 @@ void addRaceCommand(CLI::App& root) {
   static RaceArgs args;
   auto* race = root.add_subcommand("race", "Run one race scene to its result and print a summary");
   addGlobalOptions(*race);
-  race->add_option("--car", args.options.car, "Car of the mission (a catalogue name, e.g. Saleen)")->required();
-  race->add_option("--level", args.options.level, "Mission index in the car's group (0..5)")
-      ->required()
-      ->check(CLI::Range(0, 5));
+  race->add_option("--car", args.options.car, "Car of the mission (a catalogue name, e.g. Saleen)");
+  auto* level = race->add_option("--level", args.options.level, "Mission index in the car's group (0..5)")
+                    ->check(CLI::Range(0, 5));
+  auto* mode = race->add_option("--mode", args.mode, "A free drive or the online race instead of a mission")
+                   ->check(CLI::IsMember({"sport", "city", "online"}));
+  level->excludes(mode);
+  race->add_option("--server", args.server, "Online room server HOST:PORT (default: the \"server\" setting)");
   race->add_option("--driver", args.options.driver,
                    "Who drives: idle, script:FILE (a timeline), or a registered driver such as autopilot")
       ->capture_default_str();
@@ -46,11 +74,16 @@ void addRaceCommand(CLI::App& root) {
   race->add_option("--at", args.screenshotAt, "Seconds of the scene's unscaled time for --screenshot")
       ->check(CLI::NonNegativeNumber);
   race->add_flag("--json", args.json, "Print the summary as one JSON object on the last line");
-  race->callback([] {
+  race->callback([level] {
     startServices(args.json);
     registerGameComponents();
     engine::registerVehicleComponents();  // the car templates need them; registering twice is harmless
     if (auto& seed = globalOptions().seed) args.options.seed = *seed;
+    if (args.mode.empty() && (args.options.car.empty() || level->count() == 0))
+      throw UsageError("race needs --car and --level, or --mode sport|city|online");
+    if (!args.server.empty() && !engine::parseServerAddress(args.server))
+      throw UsageError("--server must be HOST:PORT (got \"" + args.server + "\")");
+    if (!args.mode.empty()) applyMode(args);
 
     engine::PlatformOptions platform;
     platform.window = args.window;
@@ -62,7 +95,11 @@ void addRaceCommand(CLI::App& root) {
     KeyControlTouches keys;
     if (args.window) engine::Engine::instance().addModule(&keys);
 
+    std::unique_ptr<OnlineSession> online;
+    if (args.options.gameType == GameManager::GameType::ONLINE)
+      online = std::make_unique<OnlineSession>(args.server, !args.window);
     RaceRun result = runRace(args.options);
+    online.reset();  // leaves the room after the last remote call went out
     if (args.window) engine::Engine::instance().removeModule(&keys);
     run.reset();
     if (!result.ok) throw UsageError(result.error);

@@ -20,6 +20,7 @@ std::function<void(GamePlayController&)> GamePlayController::onlineStartHook;
 std::function<void(std::string_view)> GamePlayController::remoteCallHook;
 std::function<engine::GameObject*(std::string_view, engine::Vec3, engine::Quat, int)>
     GamePlayController::networkInstantiateHook;
+std::function<void()> GamePlayController::exitingGameHook;
 
 namespace {
 
@@ -147,6 +148,18 @@ void GamePlayController::winGame() {
   game.doWinAction();
   if (remoteCallHook) remoteCallHook("looseGame");
   NativeController::trackEvent("online_game_won");
+}
+
+void GamePlayController::challengeStarted() {
+  GameManager& game = GameManager::instance();
+  if (game.isGameStarted) return;
+  game.challengeStarted();
+  if (remoteCallHook) remoteCallHook("challengeStarted");
+  NativeController::trackEvent("online_challenge_started");
+}
+
+void GamePlayController::exitingGame() {
+  if (exitingGameHook) exitingGameHook();
 }
 
 void GamePlayController::looseGame() {

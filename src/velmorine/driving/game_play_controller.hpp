@@ -46,6 +46,8 @@ class GamePlayController : public engine::Component, public OnlineRaceController
   static std::function<engine::GameObject*(std::string_view templatePath, engine::Vec3 position,
                                            engine::Quat rotation, int group)>
       networkInstantiateHook;
+  // Leaving the room and the service (the online module installs it).
+  static std::function<void()> exitingGameHook;
 
   void awake() override;
   void start() override;
@@ -60,6 +62,11 @@ class GamePlayController : public engine::Component, public OnlineRaceController
   // race is over (winGame: once it is over as a win).
   void winGame() override;
   void looseGame();
+  // The race starts (only while it has not): GameManager::challengeStarted releases the car,
+  // the other phone is told, "online_challenge_started" is sent.
+  void challengeStarted();
+  // Leaves the online room and disconnects; nothing to do outside an online match.
+  static void exitingGame();
 
   // The car created by the last spawning sequence (null before it ran).
   engine::GameObject* spawnedCar() const { return car_.get(); }

@@ -50,7 +50,7 @@ RaceRun runRace(const RaceOptions& options) {
   GameManager& game = GameManager::instance();
   Registry::setSelectedVehicle(options.car);
   Levels::instance().setGroup(options.car);
-  game.gameType = GameManager::GameType::NONE;
+  game.gameType = options.gameType;
   if (options.levelOverride) {
     game.setCurrentLevel(*options.levelOverride);
   } else {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "velmorine/catalogue/level.hpp"
+#include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
 
@@ -20,6 +21,9 @@ struct RaceOptions {
   double maxSeconds = 600;         // unscaled seconds the scene may run
   std::string scene;               // loads this scene instead of the level's own (test tracks)
   std::optional<Level> levelOverride;  // plays this level record instead of the catalogue's
+  // The menu's game type: NONE for a mission; SPORT, CITY or ONLINE with their level record in
+  // levelOverride (the caller brings the network for ONLINE).
+  GameManager::GameType gameType = GameManager::GameType::NONE;
 };
 
 struct RaceSummary {

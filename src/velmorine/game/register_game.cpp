@@ -3,10 +3,12 @@
 #include "engine/physics/physics_components.hpp"
 #include "engine/render/platform_run.hpp"
 #include "engine/road/spline_road.hpp"
+#include "velmorine/driving/autopilot/autopilot_driver.hpp"
 #include "velmorine/driving/guidance/guidance.hpp"
 #include "velmorine/driving/register_driving.hpp"
 #include "velmorine/driving/weather/weather.hpp"
 #include "velmorine/gauge/gauge_components.hpp"
+#include "velmorine/online/register_online.hpp"
 #include "velmorine/race/race_components.hpp"
 #include "velmorine/services/service_components.hpp"
 #include "velmorine/ui/menu/register_menu.hpp"
@@ -20,8 +22,10 @@ void registerGameComponents() {
   registerServiceComponents();
   registerRaceComponents();
   registerDrivingComponents();
+  registerOnlineComponents();
   registerWeather();
   registerGuidance();
+  registerAutopilot();
   registerGaugeComponents();
   registerMenuComponents();
 }
