@@ -6,16 +6,23 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/layers.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/core/scene_loader.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_module.hpp"
 #include "engine/physics/colliders.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/text_mesh.hpp"
+#include "engine/vehicle/vehicle_components.hpp"
 #include "velmorine/driving/control_touches.hpp"
+#include "velmorine/driving/race_runner.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/game/register_game.hpp"
@@ -23,6 +30,7 @@
 #include "velmorine/ui/race/popup_menu_script.hpp"
 #include "velmorine/ui/race/race_ui_fixture.hpp"
 #include "velmorine/ui/race/register_race_ui.hpp"
+#include "velmorine/ui/race/switch_script.hpp"
 
 namespace velmorine {
 namespace {
@@ -156,6 +164,101 @@ TEST_F(DisplayTemplateTest, APopupTakesTheTouchesThatMissItsButtons) {
   // Beside the option rows, 0.45 display units right of the centre: the panel itself.
   const float w = float(engine::Engine::instance().screenWidth()), h = float(engine::Engine::instance().screenHeight());
   EXPECT_EQ(raycastControl(*cam, {w / 2 + 0.45f * h, h / 2})->name(), "Panel");
+}
+
+// The test track with its stand-in display replaced by the template, as the race scenes use it,
+// in an assets folder that shares everything else with the real one.
+class DisplayRaceTest : public DisplayTemplateTest {
+ protected:
+  void SetUp() override {
+    DisplayTemplateTest::SetUp();
+    // The fixture's sound player is gone before the scene (with its own) loads.
+    frames(1);
+    engine::GameObject::destroy(engine::GameObject::find("SoundEffects"));
+    frames(1);
+    namespace fs = std::filesystem;
+    dir_ = fs::temp_directory_path() / ("raceui-display-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "assets" / "scenes");
+    for (const auto& entry : fs::directory_iterator(VELMORINE_ASSETS_DIR))
+      if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), dir_ / "assets" / entry.path().filename());
+    nlohmann::json track = nlohmann::json::parse(std::ifstream(fs::path(VELMORINE_ASSETS_DIR) / "scenes/test_track.json"));
+    nlohmann::json objects = nlohmann::json::array();
+    for (auto& o : track["objects"]) {
+      const std::string name = o.value("name", "");
+      if (name == "UICamera" || name == "Timer" || name == "RaceDisplay" || name == "gyroscope") continue;
+      if (name == "GamePlayController")
+        for (auto& c : o["components"])
+          if (c.value("type", "") == "GamePlayController") c["gyroscope"] = {{"ref", "RaceDisplay/Gyroscope"}};
+      objects.push_back(o);
+    }
+    objects.push_back({{"name", "RaceDisplay"}, {"template", "Race/Display"}});
+    track["objects"] = objects;
+    std::ofstream(dir_ / "assets/scenes/display_track.json") << track.dump();
+    std::ofstream(dir_ / "drive.ndjson") << "{\"t\":0.8,\"tap\":\"ABS\"}\n"
+                                            "{\"t\":1.5,\"press\":\"GasPedal\"}\n"
+                                            "{\"t\":3,\"tap\":\"Pause\"}\n"
+                                            "{\"t\":4,\"tap\":\"ContinueButton\"}\n";
+    engine::registerVehicleComponents();  // the car and its camera rig
+    engine::DataPaths::setAssetsDir(dir_ / "assets");
+    engine::SceneLoader::clearCache();
+    engine::Input::reset();
+    engine::Engine::instance().addModule(&input_);
+    GameSettings::setControlType(GameSettings::controlType::LRButtons);
+  }
+  void TearDown() override {
+    engine::Engine::instance().removeModule(&input_);
+    engine::Input::reset();
+    DisplayTemplateTest::TearDown();
+    engine::DataPaths::setAssetsDir(VELMORINE_ASSETS_DIR);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::filesystem::path dir_;
+  engine::InputModule input_;
+};
+
+TEST_F(DisplayRaceTest, ARaceDrivenThroughTheDisplayEndsInTheWinPopupWithItsStars) {
+  Level level(0, "Test", "checkpoints", "display_track");
+  level.neededCheckpointsCount = 3;
+  level.gameTimeLimit = 30;
+  level.checkPointTimeToAdd = 5;
+  level.goodFinishTime = 20;
+  RaceOptions options;
+  options.car = "Saleen";
+  options.scene = "display_track";
+  options.levelOverride = level;
+  options.driver = "script:" + (dir_ / "drive.ndjson").string();
+  options.seed = 7;
+  options.maxSeconds = 60;
+  engine::LogCapture log;
+  const RaceRun run = runRace(options);
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_FALSE(log.contains("unknown component type"));
+  EXPECT_EQ(run.summary.result, "win");
+  EXPECT_EQ(run.summary.checkPointInfo, "3/3");
+  // The pause between the taps at 3 s and 4 s held the clock: game time lags the real time.
+  EXPECT_LT(run.summary.raceSeconds, run.summary.realSeconds - 0.8);
+
+  // The race scene is still up. The result came in after the popups' frame work, so the next
+  // frame opens the win popup, which freezes time and reveals the stars frame by frame.
+  frames(1);
+  EXPECT_EQ(engine::Time::timeScale(), 0);
+  ASSERT_NE(engine::GameObject::find("WinMenu"), nullptr);
+  EXPECT_EQ(engine::GameObject::find("PauseMenu"), nullptr);
+  EXPECT_EQ(engine::GameObject::find("GasPedal") != nullptr, true);
+  EXPECT_EQ(engine::GameObject::findWithTag("Speedometer"), nullptr);  // hidden behind the result
+  EXPECT_EQ(engine::GameObject::find("CheckpointsInfo")->getComponent<engine::TextMesh>()->text(), "3/3");
+  EXPECT_FALSE(engine::GameObject::find("TimerText")->getComponent<engine::TextMesh>()->text().empty());
+  EXPECT_FALSE(InputManager::abs);
+  EXPECT_EQ(engine::GameObject::find("ABS")->getComponent<engine::MeshRenderer>()->material().color,
+            SwitchScript::kOffColor);
+  frames(28 * run.summary.stars);
+  int shown = 0;
+  for (const char* group : {"OneStar", "TwoStars", "ThreeStars"})
+    if (engine::GameObject* g = engine::GameObject::find(group))
+      for (int i = 0; i < g->transform().childCount(); ++i) shown += g->transform().child(i)->gameObject().activeSelf();
+  EXPECT_EQ(shown, run.summary.stars);
 }
 
 }  // namespace
