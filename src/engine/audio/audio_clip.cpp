@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
@@ -17,6 +18,7 @@ struct ClipCache {
   std::mutex mutex;
   std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips;
   std::set<std::string, std::less<>> missing;
+  std::vector<std::unique_ptr<AudioClip>> retired;  // forgotten by name, kept for backends
 };
 
 ClipCache& cache() {
@@ -116,8 +118,8 @@ void AudioClip::clearCache() {
   auto& c = cache();
   std::lock_guard lock(c.mutex);
   c.missing.clear();
-  // Clips are kept alive (a backend may still be playing one); only forget the names.
-  for (auto& [n, clip] : c.clips) clip.release();
+  // Clips stay alive (a backend may still be playing one); only their names are forgotten.
+  for (auto& [n, clip] : c.clips) c.retired.push_back(std::move(clip));
   c.clips.clear();
 }
 

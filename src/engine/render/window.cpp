@@ -65,6 +65,8 @@ Window::~Window() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+  // The last SDL user shuts SDL down completely, which also frees its desktop-bus connection.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 void Window::windowSize(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
