@@ -6,6 +6,7 @@
 #include "engine/platform/log.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/driving/game_play_controller.hpp"
 #include "velmorine/driving/input_manager.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/race/timer_util.hpp"
@@ -100,7 +101,7 @@ void PopupMenuScript::handleButton(const std::string& name) {
   using SU = GameSettings::speedUnits;
   if (name == "MenuButton") {
     NativeController::trackEvent("game_click_MenuButton");
-    exitGame();
+    GamePlayController::exitingGame();
     showLoadingMenu();
     showAd();
     InputManager::clickedButton.clear();
@@ -113,7 +114,7 @@ void PopupMenuScript::handleButton(const std::string& name) {
     engine::SceneManager::loadSceneAsync(gm.getCurrentLevel().scene);
   } else if (name == "RetryButton") {
     NativeController::trackEvent("game_click_RetryButton");
-    exitGame();
+    GamePlayController::exitingGame();
     showLoadingMenu();
     showAd();
     InputManager::clickedButton.clear();
@@ -143,10 +144,6 @@ void PopupMenuScript::showLoadingMenu() {
   show(winMenu.get(), false);
   show(waitingMenu.get(), false);
   show(loadingMenu.get(), true);
-}
-
-void PopupMenuScript::exitGame() {
-  // Leaving the online room: exitingGame of GamePlayController belongs here once it exists.
 }
 
 void PopupMenuScript::showAd() {

@@ -10,7 +10,7 @@
 //  3. not finished: InputManager::pause shows the pause popup and freezes time (online races go
 //     on behind it); a clear flag hides it and releases time;
 //  4. InputManager::clickedButton: "MenuButton", "NextButton", "RetryButton" change the scene
-//     behind the loading popup, "ContinueButton" clears the pause, "GyroMode", "LeftRightMode",
+//     behind the loading popup (menu and retry first leave the online room and show an ad), "ContinueButton" clears the pause, "GyroMode", "LeftRightMode",
 //     "WheelMode", "KMHButton", "MPHButton" store the control type or the speed units.
 #include <string>
 
@@ -48,7 +48,6 @@ class PopupMenuScript : public engine::Component {
   void followPause(bool waiting);
   void handleButton(const std::string& name);
   void showLoadingMenu();
-  static void exitGame();
   static void showAd();
 };
 

@@ -181,9 +181,15 @@ TEST_F(PopupsTest, AnOnlineWinHidesTheNextButtonAndALossShowsTheLossPopup) {
   EXPECT_EQ(engine::Time::timeScale(), 0);
 }
 
-TEST_F(PopupsTest, MenuAndRetryLeaveWithAnAdAndNextGoesOnWithout) {
+TEST_F(PopupsTest, MenuAndRetryLeaveTheRoomWithAnAdAndNextGoesOnWithout) {
   engine::GameObject::create("Services")->addComponent<NativeController>();
   frames(1);
+  int exits = 0;
+  bool loadingWhenLeft = false;
+  GamePlayController::exitingGameHook = [&] {
+    ++exits;
+    loadingWhenLeft = loadingMenu->activeSelf();
+  };
   struct Case {
     const char* button;
     GT type;
@@ -212,7 +218,10 @@ TEST_F(PopupsTest, MenuAndRetryLeaveWithAnAdAndNextGoesOnWithout) {
     if (c.type != GT::LEVEL) game().currentLevel.reset();
     const int levelBefore = game().getCurrentLevel().id;
     const std::string sceneBefore = game().getCurrentLevel().scene;
+    exits = 0;
     click(c.button);
+    EXPECT_EQ(exits, c.ad ? 1 : 0);  // the paths with an ad are the ones that leave the room
+    EXPECT_FALSE(loadingWhenLeft);   // before the loading popup
     EXPECT_TRUE(popup->isLoading);
     EXPECT_EQ(shown(), "LoadingMenu");
     EXPECT_EQ(InputManager::clickedButton, "");
@@ -230,6 +239,7 @@ TEST_F(PopupsTest, MenuAndRetryLeaveWithAnAdAndNextGoesOnWithout) {
       EXPECT_TRUE(expected == "mountains" || expected == "desert" || expected == "winter") << expected;
     }
   }
+  GamePlayController::exitingGameHook = {};
 }
 
 TEST_F(PopupsTest, TwoSceneChangingButtonsInSuccessiveFramesLoadOnlyTheFirst) {
