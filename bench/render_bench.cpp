@@ -94,6 +94,10 @@ void frames(benchmark::State& state, bool shadows, int samples, bool empty = fal
   GameObject::create("Hud")->addComponent<HudProbe>();
 
   using clock = std::chrono::steady_clock;
+  // What a scene load does: compile the scene's shader variants, upload meshes and textures.
+  auto tp = clock::now();
+  render->renderer().prepare();
+  state.counters["prepare_ms"] = std::chrono::duration<double, std::milli>(clock::now() - tp).count();
   auto t0 = clock::now();
   Engine::instance().runFrame();
   double first = std::chrono::duration<double, std::milli>(clock::now() - t0).count();

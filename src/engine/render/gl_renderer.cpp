@@ -291,6 +291,15 @@ bool sphereVisible(const Plane planes[6], Vec3 c, float r) {
 
 enum Feature { kTextured = 1, kLit = 2, kShadows = 4, kFogLinear = 8, kFogExp = 16, kBlended = 32 };
 
+int featureBits(const Material& m, bool blended, bool shadows, FogMode fog) {
+  int bits = (blended ? kBlended : 0) | (m.texture ? kTextured : 0);
+  if (!m.unlit) {
+    bits |= kLit | (shadows ? kShadows : 0);
+    bits |= fog == FogMode::Linear ? kFogLinear : fog == FogMode::Exponential ? kFogExp : 0;
+  }
+  return bits;
+}
+
 struct DrawItem {
   const Mesh* mesh = nullptr;
   Mat4 model;
@@ -446,6 +455,32 @@ void setVec3(Program& p, const char* name, Vec3 v) { glUniform3f(p.loc(name), v.
 void setRgb(Program& p, const char* name, Color c) { glUniform3f(p.loc(name), c.r, c.g, c.b); }
 
 }  // namespace
+
+void GlRenderer::prepare() {
+  auto& s = *s_;
+  FogMode fog = RenderSettings::fogMode();
+  Light* light = Light::main();
+  bool shadows = RenderSettings::shadows() && light && light->shadows && s.shadowFbo;
+  for (MeshRenderer* r : MeshRenderer::allRenderers()) {
+    if (!r->mesh() || r->materials.empty()) continue;
+    const Material& m = r->materials[0];
+    s.meshProgram(featureBits(m, m.transparent, false, fog));
+    if (shadows && !m.unlit) s.meshProgram(featureBits(m, m.transparent, true, fog));
+    uploadMesh(*r->mesh());
+    if (m.texture) GlTextureCache::get(m.texture);
+  }
+  Material text;
+  text.unlit = true;
+  text.texture = FontAtlas::get() ? FontAtlas::get()->texture() : nullptr;
+  if (!TextMesh::allTexts().empty()) {
+    s.meshProgram(featureBits(text, true, false, fog));
+    GlTextureCache::get(text.texture);
+  }
+  Material particle;
+  particle.unlit = true;
+  if (!ParticleSystem::allSystems().empty()) s.meshProgram(featureBits(particle, true, false, fog));
+  glBindVertexArray(0);
+}
 
 void GlRenderer::renderFrame(int width, int height) {
   auto& s = *s_;
@@ -657,12 +692,7 @@ void GlRenderer::renderFrame(int width, int height) {
     Program* cur = nullptr;
     // Picks the program for a material and, the first time in this camera, sets its view uniforms.
     auto useProgram = [&](const Material& m, bool blended) {
-      int bits = (blended ? kBlended : 0) | (m.texture ? kTextured : 0);
-      if (!m.unlit) {
-        bits |= kLit | (camShadows ? kShadows : 0);
-        bits |= fog == FogMode::Linear ? kFogLinear : fog == FogMode::Exponential ? kFogExp : 0;
-      }
-      Program* p = s.meshProgram(bits);
+      Program* p = s.meshProgram(featureBits(m, blended, camShadows, fog));
       if (!p) return false;
       if (p != cur) glUseProgram(p->id);
       cur = p;

@@ -18,6 +18,9 @@ class GlRenderer {
   // default framebuffer.
   void renderFrame(int width, int height);
   const char* glslVersionLine() const;
+  // Compiles the shader variants and uploads the meshes and textures that the current scene's
+  // renderers need, so a scene pays for them while loading instead of in its first frames.
+  void prepare();
 
   struct Stats {
     int drawCalls = 0;

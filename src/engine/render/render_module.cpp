@@ -52,6 +52,7 @@ std::unique_ptr<RenderModule> RenderModule::create(const WindowOptions& options)
   if (!font) font = io.Fonts->AddFontDefault();
   ImGui_ImplSDL2_InitForOpenGL(m->window_->sdlWindow(), m->window_->glContext());
   ImGui_ImplOpenGL3_Init(m->renderer_->glslVersionLine());
+  ImGui_ImplOpenGL3_CreateDeviceObjects();  // now, not in the first frame
   m->gui_ = std::make_unique<ImGuiGuiBackend>(font);
   Gui::setBackend(m->gui_.get());
   m->input_ = std::make_unique<WindowInput>();
@@ -110,6 +111,8 @@ void RenderModule::onEvents() {
   }
   input_->pollDevices();
 }
+
+void RenderModule::onSceneLoaded() { renderer_->prepare(); }
 
 void RenderModule::onRender() {
   renderStart_ = nowSeconds();

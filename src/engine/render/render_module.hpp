@@ -39,6 +39,7 @@ class RenderModule : public EngineModule {
   void onGuiBegin() override;
   void onGui() override;
   void onPresent() override;
+  void onSceneLoaded() override;
 
  private:
   RenderModule() = default;
