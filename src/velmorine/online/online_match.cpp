@@ -74,6 +74,7 @@ void OnlineMatch::onlineStart(GamePlayController&) {
   ownCar_.reset();
   copies_.clear();
   roomRequestPending_ = false;
+  refusedRooms_.clear();
   client_.setNickname("Player" + std::to_string(engine::Random::range(1, 100)));
   client_.setScore(PlayerModel::instance().getTotalStars());
   if (!client_.connect(kVersion, serverAddress_))
@@ -96,6 +97,7 @@ void OnlineMatch::onJoinedLobby() {
 
 void OnlineMatch::onRoomListUpdate() {
   // Only a program still in the lobby searches; inside a room (or on the way there) it waits.
+  refusedRooms_.clear();
   if (client_.inLobby() && !client_.inRoom() && !roomRequestPending_) CreateGame();
 }
 
@@ -105,8 +107,9 @@ void OnlineMatch::CreateGame() {
   engine::log::info(std::to_string(rooms.size()) + " rooms");
   const std::string scene = sceneName();
   for (const engine::RoomInfo& room : rooms) {
-    if (!room.open || !room.name.ends_with(scene)) continue;
+    if (!room.open || !room.name.ends_with(scene) || refusedRooms_.contains(room.name)) continue;
     roomRequestPending_ = client_.joinRoom(room.name);
+    joiningRoom_ = room.name;
     NativeController::trackEvent("online_main_room_try_join");
     setStatus("Opponent found! Starting game...");
     return;
@@ -121,6 +124,7 @@ void OnlineMatch::CreateGame() {
 
 void OnlineMatch::onJoinRoomFailed(std::uint16_t, const std::string&) {
   roomRequestPending_ = false;
+  refusedRooms_.insert(joiningRoom_);
   engine::log::info("join room failed");
   NativeController::trackEvent("online_main_room_join_failed");
   CreateGame();
@@ -128,6 +132,7 @@ void OnlineMatch::onJoinRoomFailed(std::uint16_t, const std::string&) {
 
 void OnlineMatch::onCreateRoomFailed(std::uint16_t code, const std::string&) {
   roomRequestPending_ = false;
+  joiningRoom_.clear();
   engine::log::info("failed to create room");
   if (code != kRoomNameTaken) return;
   client_.setNickname(client_.nickname() + "-2");
@@ -227,6 +232,10 @@ engine::GameObject* OnlineMatch::instantiateCar(std::string_view templatePath, e
   if (view != 0 && !script->isDestroyed()) script->attach(client_, view, client_.localPlayer().id, true);
   ownCar_ = car;
   ownCarStart_ = position;
+  char line[160];
+  std::snprintf(line, sizeof line, "online: own car created at (%.2f, %.2f, %.2f) for start slot %d", position.x,
+                position.y, position.z, client_.isMasterClient() ? 0 : 1);
+  engine::log::info(line);
   return car;
 }
 

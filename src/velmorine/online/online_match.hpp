@@ -10,6 +10,7 @@
 // car's network view.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,8 @@ class OnlineMatch : public engine::NetworkListener {
 
   // The online start: nickname "Player" + 1..99, score = total stars, connect with kVersion.
   void onlineStart(GamePlayController& controller);
-  // Searches the room list: joins the first open room named for this race scene, else creates one.
+  // Searches the room list: joins the first open room named for this race scene (not one that
+  // refused this player since the list last changed), else creates one.
   void CreateGame();
   // True when another player in the room has exactly that nickname.
   bool checkSameNameOnPlayersList(std::string_view name) const;
@@ -89,6 +91,10 @@ class OnlineMatch : public engine::NetworkListener {
   engine::NetworkClient& client_;
   std::string serverAddress_;
   bool roomRequestPending_ = false;  // a join or create is on its way
+  // Rooms that refused this player since the last room list; skipped so a full room at the
+  // head of the list cannot keep the search joining it forever.
+  std::set<std::string> refusedRooms_;
+  std::string joiningRoom_;
   engine::Ref<engine::GameObject> ownCar_;
   engine::Vec3 ownCarStart_;
   std::map<int, engine::Ref<engine::GameObject>> copies_;  // by view id

@@ -1,0 +1,190 @@
+// Online races end to end: a room server in the test, `velmorine race --mode online` processes
+// that find each other, race on a straight online lap and report what happened.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "engine/net/net_test_support.hpp"
+#include "engine/net/room_server.hpp"
+#include "online_support.hpp"
+
+namespace online_e2e {
+namespace {
+
+bool has(const nlohmann::json& summary, const std::string& event) {
+  if (!summary.contains("events")) return false;
+  for (const auto& e : summary["events"])
+    if (e == event) return true;
+  return false;
+}
+
+class OnlineMatchE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("velmorine-online-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    assets_ = makeOnlineAssets(root_);
+    engine::ServerConfig config;
+    config.port = 0;
+    ASSERT_TRUE(server_.start(config));
+    address_ = "127.0.0.1:" + std::to_string(server_.port());
+    observer_.client.setNickname("Observer");
+    ASSERT_TRUE(observer_.client.connect("v1.2", address_));
+    ASSERT_TRUE(waitFor([&] { return observer_.has("connected"); }, 5000ms, pump()));
+    observer_.client.joinLobby();
+    ASSERT_TRUE(waitFor([&] { return observer_.has("lobby"); }, 5000ms, pump()));
+  }
+  void TearDown() override {
+    observer_.client.disconnect();
+    waitFor([&] { return observer_.has("disconnected"); }, 3000ms, pump());
+    server_.stop();
+    if (!HasFailure()) fs::remove_all(root_);
+  }
+
+  // Keeps the observer serviced (a silent peer is dropped by the server).
+  std::function<void()> pump() {
+    return [this] { observer_.client.service(); };
+  }
+  std::vector<std::string> raceArgs(const std::string& car, const std::string& driver, int seed, int maxSeconds) {
+    return {"--mode", "online", "--car", car, "--driver", driver, "--server", address_, "--json",
+            "--scene", "online_straight", "--assets", assets_.string(), "--seed", std::to_string(seed),
+            "--max-seconds", std::to_string(maxSeconds)};
+  }
+  std::unique_ptr<RaceProcess> race(const std::string& dir, const std::string& car, const std::string& driver,
+                                    int seed, int maxSeconds = 90) {
+    auto p = std::make_unique<RaceProcess>(root_ / dir, raceArgs(car, driver, seed, maxSeconds));
+    EXPECT_TRUE(p->started());
+    return p;
+  }
+  // Rooms of the online race scene the lobby lists now.
+  int onlineRooms() const {
+    int n = 0;
+    for (const auto& r : observer_.client.roomList()) n += r.name.ends_with("-mountains");
+    return n;
+  }
+  bool waitForRooms(int n, std::chrono::milliseconds timeout = 15000ms) {
+    return waitFor([&] { return observer_.client.isConnected() && onlineRooms() == n; }, timeout, pump());
+  }
+
+  // One whole match: the faster car makes the room, the slower one joins; both drive the lap.
+  void playMatch(const std::string& tag, bool report) {
+    auto fast = race(tag + "-a", "Ferrari", "autopilot", 11);
+    ASSERT_TRUE(waitForRooms(1)) << "the first player's room never appeared\n" << fast->log();
+    auto slow = race(tag + "-b", "Nissan", "autopilot", 12);
+    ASSERT_TRUE(fast->waitExit(120s, pump()) && slow->waitExit(30s, pump()));
+    EXPECT_EQ(fast->exitCode(), 0);
+    EXPECT_EQ(slow->exitCode(), 0);
+    const nlohmann::json a = fast->summary(), b = slow->summary();
+
+    // They met: one made the room, the other joined it, and the race started on both.
+    EXPECT_TRUE(has(a, "online_main_room_try_create")) << a.dump();
+    EXPECT_TRUE(has(b, "online_main_room_try_join")) << b.dump();
+    for (const auto* s : {&a, &b}) {
+      EXPECT_TRUE(has(*s, "online_main_room_joined"));
+      EXPECT_TRUE(has(*s, "online_challenge_started"));
+    }
+    // The first across the line won; the other lost on its word.
+    EXPECT_EQ(a.value("result", ""), "win") << a.dump();
+    EXPECT_EQ(b.value("result", ""), "loss") << b.dump();
+    EXPECT_EQ(fast->count("online_game_won"), 1);
+    EXPECT_EQ(slow->count("online_game_won"), 0);
+    EXPECT_FALSE(slow->sent("online_game_other_disconnected"));
+    EXPECT_EQ(a.value("checkPointInfo", ""), "1/1");
+
+    // Start slots: the creator on the first grid, the joiner on the second, each 0.3 above it.
+    const auto created = fast->numbersAfter("online: own car created at");
+    const auto joined = slow->numbersAfter("online: own car created at");
+    ASSERT_EQ(created.size(), 4u) << fast->log();
+    ASSERT_EQ(joined.size(), 4u) << slow->log();
+    EXPECT_NEAR(created[0], -4, 1e-3);
+    EXPECT_NEAR(created[1], 0.8, 1e-3);
+    EXPECT_EQ(created[3], 0);
+    EXPECT_NEAR(joined[0], 4, 1e-3);
+    EXPECT_EQ(joined[3], 1);
+    // The creator's car stood frozen on its slot until the second player arrived.
+    const auto waited = fast->numbersAfter("online: race started; own car waited");
+    ASSERT_FALSE(waited.empty()) << fast->log();
+    EXPECT_LT(waited[0], 0.01);
+
+    // Each side's copy of the other car followed the streamed state.
+    for (auto* p : {fast.get(), slow.get()}) {
+      const auto follow = p->numbersAfter("online: opponent's car followed over");
+      ASSERT_GE(follow.size(), 3u) << p->log();
+      EXPECT_GT(follow[0], 100) << "records received";
+      EXPECT_LT(follow[1], 2.0) << "mean position error, m";
+      EXPECT_LT(follow[2], 8.0) << "largest position error, m";
+      if (report)
+        std::cout << "[ position ] " << (p == fast.get() ? "creator" : "joiner") << " followed " << follow[0]
+                  << " records: mean error " << follow[1] << " m, max " << follow[2] << " m\n";
+    }
+  }
+
+  fs::path root_, assets_;
+  engine::EmbeddedServer server_;
+  std::string address_;
+  net_test::RecordingClient observer_;
+};
+
+TEST_F(OnlineMatchE2E, TwoPlayersMeetRaceAndTheFirstAcrossTheLineWins) { playMatch("match", true); }
+
+TEST_F(OnlineMatchE2E, KillingAPlayerDuringTheRaceGivesTheOtherTheWin) {
+  auto a = race("a", "Saleen", "idle", 21, 60);
+  ASSERT_TRUE(waitForRooms(1));
+  auto b = race("b", "Saleen", "idle", 22, 60);
+  ASSERT_TRUE(waitFor([&] { return a->sent("online_challenge_started") && b->sent("online_challenge_started"); },
+                      20000ms, pump()));
+  b->kill();
+  ASSERT_TRUE(a->waitExit(20s, pump())) << "the one who stayed was not told";
+  const nlohmann::json s = a->summary();
+  EXPECT_EQ(s.value("result", ""), "win") << s.dump();
+  EXPECT_TRUE(has(s, "online_game_other_disconnected"));
+  EXPECT_TRUE(has(s, "online_game_won"));
+  EXPECT_LT(s.value("realSeconds", 99.0), 30);
+  EXPECT_TRUE(waitForRooms(0));
+}
+
+TEST_F(OnlineMatchE2E, APlayerGoneWhileTheOtherWaitsDecidesNothing) {
+  // A peer of the test makes the room and never starts the race; the program joins and waits.
+  net_test::RawPeer host;
+  ASSERT_TRUE(host.connect(server_.port()));
+  host.send(engine::msg::Hello{engine::kProtocolRevision, "v1.2", "Host"});
+  host.send(engine::msg::CreateRoom{"Host-mountains", 2, true, true});
+  ASSERT_TRUE(waitFor([&] { return onlineRooms() == 1; }, 5000ms, [&] { host.service(); observer_.client.service(); }));
+  auto a = race("a", "Saleen", "idle", 31, 12);
+  ASSERT_TRUE(waitFor([&] { return a->log().find("online: own car created") != std::string::npos; }, 15000ms,
+                      [&] { host.service(); observer_.client.service(); }))
+      << a->log();
+  host.abandon();  // killed while the other waits
+
+  ASSERT_TRUE(a->waitExit(30s, pump()));
+  const nlohmann::json s = a->summary();
+  EXPECT_EQ(s.value("result", ""), "unfinished") << s.dump();
+  EXPECT_TRUE(has(s, "online_waiting_other_disconnected")) << s.dump();
+  for (const char* e : {"online_challenge_started", "online_game_won", "online_game_other_disconnected"})
+    EXPECT_FALSE(has(s, e)) << e;
+  EXPECT_EQ(a->log().find("online: race started"), std::string::npos) << "the car was released";
+
+  // The waiting program itself killed: its room goes with it.
+  ASSERT_TRUE(waitForRooms(0));
+  auto w = race("w", "Saleen", "idle", 32, 60);
+  ASSERT_TRUE(waitForRooms(1));
+  w->kill();
+  EXPECT_TRUE(waitForRooms(0)) << "the dead player's room stayed";
+}
+
+TEST_F(OnlineMatchE2E, MatchesInARowLeaveNoRoomsOrPlayersBehind) {
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("match " + std::to_string(i));
+    playMatch("soak" + std::to_string(i), false);
+    EXPECT_TRUE(waitForRooms(0, 5000ms));
+  }
+  observer_.client.disconnect();
+  ASSERT_TRUE(waitFor([&] { return observer_.has("disconnected"); }, 3000ms, pump()));
+  ASSERT_TRUE(waitFor([&] { return server_.stats().peers == 0; }, 5000ms));
+  EXPECT_EQ(server_.stats().rooms, 0);
+}
+
+}  // namespace
+}  // namespace online_e2e
