@@ -340,7 +340,7 @@ def marker(name, y, kind, options):
 
 def popups():
     pause = node("PauseMenu", (0, 0, -1), children=[
-        panel(1.2, 0.86),
+        panel(1.04, 0.86),
         label("PAUSED", 0.07, (0, 0.34, -0.05), name="Title"),
         button("ContinueButton", 0, 0.22, "CONTINUE", w=0.36),
         label("CONTROLS", 0.032, (0, 0.115, -0.05), (0.75, 0.8, 0.85, 1), name="ControlsCaption"),
