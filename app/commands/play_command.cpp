@@ -18,6 +18,7 @@
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
 #include "velmorine/driving/driver.hpp"
+#include "velmorine/driving/key_control_touches.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/online/online_session.hpp"
 #include "velmorine/race/game_manager.hpp"
@@ -102,6 +103,9 @@ void runPlay() {
   if (!platform) throw std::runtime_error("cannot open the game window (see the log); try --headless");
   engine::Physics::install();
   eng.addModule(&engine::NetworkModule::instance());
+  // In a window, held keys and gamepad buttons press the race controls like fingers.
+  KeyControlTouches keys;
+  if (!headless) eng.addModule(&keys);
   // Online on one computer: with no room server answering, this process serves the rooms.
   if (a.mode == "online") ensureServer(a.server);
 
@@ -135,6 +139,7 @@ void runPlay() {
     eng.removeModule(driver.get());
   }
   const double played = engine::Time::unscaledTime() - start;
+  eng.removeModule(&keys);
   if (!a.screenshot.empty() && !platform->screenshotWritten())
     engine::log::error("no screenshot was taken (it needs a window and --at within the run)");
   eng.reset();

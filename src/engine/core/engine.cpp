@@ -124,6 +124,14 @@ void Engine::addModule(EngineModule* module) {
 
 void Engine::removeModule(EngineModule* module) { std::erase(state_->modules, module); }
 
+// Hooks may add or remove modules (a driver handing a race over): walk a copy and skip modules
+// removed meanwhile.
+void Engine::forEachModule(const std::function<void(EngineModule*)>& call) {
+  auto modules = state_->modules;
+  for (EngineModule* m : modules)
+    if (std::find(state_->modules.begin(), state_->modules.end(), m) != state_->modules.end()) call(m);
+}
+
 Scene& Engine::activeScene() { return *state_->active; }
 Scene& Engine::persistentScene() { return *state_->persistent; }
 
@@ -247,7 +255,7 @@ void Engine::runPhysicsSteps() {
     c.inFixedStep = true;
     runStarts();
     runPass(&Component::fixedUpdate);
-    for (EngineModule* m : state_->modules) m->onPhysicsStep(Time::kFixedDeltaTime);
+    forEachModule([&](EngineModule* m) { m->onPhysicsStep(Time::kFixedDeltaTime); });
     c.inFixedStep = false;
     ++steps;
   }
@@ -262,8 +270,8 @@ bool ownerAlive(const std::weak_ptr<char>& life, Component* owner) {
 void Engine::runFrame() {
   auto& c = clocks();
   advanceClock();
-  for (EngineModule* m : state_->modules) m->onEvents();
-  for (EngineModule* m : state_->modules) m->onInput();
+  forEachModule([&](EngineModule* m) { m->onEvents(); });
+  forEachModule([&](EngineModule* m) { m->onInput(); });
   runStarts();
   runPhysicsSteps();
   runStarts();
@@ -318,11 +326,11 @@ void Engine::runFrame() {
   }
 
   runPass(&Component::lateUpdate);
-  for (EngineModule* m : state_->modules) m->onRender();
-  for (EngineModule* m : state_->modules) m->onGuiBegin();
+  forEachModule([&](EngineModule* m) { m->onRender(); });
+  forEachModule([&](EngineModule* m) { m->onGuiBegin(); });
   runPass(&Component::onGui);
-  for (EngineModule* m : state_->modules) m->onGui();
-  for (EngineModule* m : state_->modules) m->onPresent();
+  forEachModule([&](EngineModule* m) { m->onGui(); });
+  forEachModule([&](EngineModule* m) { m->onPresent(); });
   endOfFrame();
   ++c.frameCount;
 }
@@ -341,8 +349,8 @@ long Engine::runUntil(const std::function<bool()>& done, long maxFrames) {
 }
 
 void Engine::destroyNow(GameObject* root) {
-  // Children first, so a parent's onDestroy still finds its children's state intact... the usual
-  // order is parent first; we keep parent first and detach at the end.
+  // Moments run parent first, then descendants; memory and references go only after all of the
+  // tree has had its moments, so onDestroy may still look at its children.
   std::vector<GameObject*> tree;
   std::vector<Transform*> stack{&root->transform()};
   while (!stack.empty()) {
@@ -376,43 +384,50 @@ void Engine::destroyNow(GameObject* root) {
   root->transform().parent_ = nullptr;
 }
 
-void Engine::endOfFrame() {
-  // Components destroyed on their own.
+void Engine::processDestroys() {
+  // Components destroyed on their own: their moments now, their memory at the end.
   auto comps = std::move(state_->destroyComponents);
   state_->destroyComponents.clear();
+  std::vector<Component*> freeLater;
   for (Component* cp : comps) {
-    if (!cp->owner_) continue;
     GameObject* o = cp->owner_;
-    if (o->isDestroyed()) continue;
+    if (!o || o->isDestroyed()) continue;  // goes with its object below
     if (cp->enableCalled_) {
       cp->enableCalled_ = false;
       cp->onDisable();
     }
     if (cp->awoken_) cp->onDestroy();
-    std::replace(state_->components.begin(), state_->components.end(), cp,
-                 static_cast<Component*>(nullptr));
+    std::replace(state_->components.begin(), state_->components.end(), cp, static_cast<Component*>(nullptr));
     cp->expireReferences();
-    std::erase_if(o->components_, [cp](auto& p) { return p.get() == cp; });
+    freeLater.push_back(cp);
   }
   auto objects = std::move(state_->destroyObjects);
   state_->destroyObjects.clear();
-  bool any = false;
   for (GameObject* o : objects) {
-    // The object may already be gone with a destroyed ancestor.
+    // The object may already be gone with a destroyed ancestor (compare pointers only).
     bool alive = false;
     for (Scene* s : {state_->active.get(), state_->persistent.get()})
       for (auto& owned : s->objects())
         if (owned.get() == o && !o->dead_) alive = true;
-    if (!alive) continue;
-    destroyNow(o);
-    any = true;
+    if (alive) destroyNow(o);
   }
-  if (any || !objects.empty()) {
-    state_->active->removeDestroyed();
-    state_->persistent->removeDestroyed();
-  }
+  forgetDestroyed();
+  // Nothing refers to them any more: free.
+  for (Component* cp : freeLater)
+    std::erase_if(cp->owner_->components_, [cp](auto& p) { return p.get() == cp; });
+  state_->active->removeDestroyed();
+  state_->persistent->removeDestroyed();
+}
+
+void Engine::forgetDestroyed() {
+  std::erase_if(state_->pendingStart, [](Component* c) { return c->isDestroyed(); });
   std::erase(state_->components, nullptr);
+  std::erase_if(state_->batch, [](Component* c) { return c->isDestroyed(); });
   dropDeadSchedules();
+}
+
+void Engine::endOfFrame() {
+  processDestroys();
   if (!state_->pendingScene.empty()) loadPendingScene();
 }
 
@@ -428,20 +443,26 @@ void Engine::dropDeadSchedules() {
 void Engine::loadPendingScene() {
   std::string name = std::move(state_->pendingScene);
   state_->pendingScene.clear();
-  for (GameObject* root : state_->active->rootObjects()) destroyNow(root);
-  state_->active->removeDestroyed();
-  std::erase(state_->components, nullptr);
-  dropDeadSchedules();
-  std::erase_if(state_->pendingStart, [](Component* c) { return c->isDestroyed(); });
-  for (EngineModule* m : state_->modules) m->onSceneUnloaded();
-  state_->active = std::make_unique<Scene>(name);
+  processDestroys();
+  // Every root of the old scene, including ones marked for destruction but not yet swept.
+  std::vector<GameObject*> roots;
+  for (auto& o : state_->active->objects())
+    if (!o->transform().parent() && !o->dead_) roots.push_back(o.get());
+  for (GameObject* root : roots) destroyNow(root);
+  forgetDestroyed();
+  forEachModule([&](EngineModule* m) { m->onSceneUnloaded(); });
+  state_->active = std::make_unique<Scene>(name);  // frees the old scene's objects
   SceneLoader::loadScene(name, *state_->active);
-  for (EngineModule* m : state_->modules) m->onSceneLoaded();
+  forEachModule([&](EngineModule* m) { m->onSceneLoaded(); });
 }
 
 void Engine::reset() {
-  for (Scene* s : {state_->active.get(), state_->persistent.get()})
-    for (GameObject* root : s->rootObjects()) destroyNow(root);
+  for (Scene* s : {state_->active.get(), state_->persistent.get()}) {
+    std::vector<GameObject*> roots;
+    for (auto& o : s->objects())
+      if (!o->transform().parent() && !o->dead_) roots.push_back(o.get());
+    for (GameObject* root : roots) destroyNow(root);
+  }
   for (auto& rc : state_->coroutines) rc.handle.destroy();
   auto modules = state_->modules;
   state_ = std::make_unique<State>();

@@ -73,12 +73,16 @@ class Engine {
   friend class Component;
   Engine();
   void dropDeadSchedules();
+  void forEachModule(const std::function<void(EngineModule*)>& call);
   struct State;
   void advanceClock();
   void runStarts();
   void runPhysicsSteps();
   void runPass(void (Component::*hook)());
   void endOfFrame();
+  void processDestroys();
+  // Drops every list entry that points at a destroyed component (before memory is freed).
+  void forgetDestroyed();
   void destroyNow(GameObject* object);
   void loadPendingScene();
 

@@ -1,7 +1,10 @@
 #include "velmorine/driving/scripted_driver.hpp"
 
 #include "engine/core/time.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
+#include "engine/platform/log.hpp"
+#include "velmorine/driving/game_play_controller.hpp"
 
 namespace velmorine {
 
@@ -26,7 +29,31 @@ void ScriptedDriver::begin() {
 void ScriptedDriver::end() {
   touches_.releaseAll();
   tapsToLift_.clear();
+  stopDelegate();
 }
+
+void ScriptedDriver::startDelegate() {
+  if (handOver_.empty() || delegate_ || !GamePlayController::instance) return;
+  std::string error;
+  delegate_ = makeDriver(handOver_, error);
+  handOver_.clear();
+  if (!delegate_) {
+    engine::log::error("timeline: cannot hand the race over: " + error);
+    return;
+  }
+  engine::Engine::instance().addModule(delegate_.get());
+  delegate_->begin();
+}
+
+void ScriptedDriver::stopDelegate() {
+  if (!delegate_) return;
+  delegate_->end();
+  engine::Engine::instance().removeModule(delegate_.get());
+  delegate_.reset();
+}
+
+void ScriptedDriver::onSceneLoaded() { startDelegate(); }
+void ScriptedDriver::onSceneUnloaded() { stopDelegate(); }
 
 double ScriptedDriver::elapsed() const {
   return begun_ ? engine::Time::unscaledTime() - beganAt_ : 0.0;
@@ -54,6 +81,10 @@ void ScriptedDriver::onEvents() {
         engine::Input::setGyroRoll(e.tilt);
         break;
       case TimelineEvent::Kind::Quit: quit_ = true; break;
+      case TimelineEvent::Kind::HandOver:
+        handOver_ = e.control;
+        startDelegate();  // a race already running is handed over at once
+        break;
     }
   }
   touches_.update();

@@ -26,6 +26,11 @@ class ScriptedDriver : public Driver {
   void end() override;
   bool finished() const override { return quit_; }
   void onEvents() override;
+  // A race scene that starts after a hand-over is driven by the named driver until it ends.
+  void onSceneLoaded() override;
+  void onSceneUnloaded() override;
+  // The driver currently running a handed-over race, or null.
+  Driver* handedOverTo() const { return delegate_.get(); }
 
   // Seconds of unscaled time since begin().
   double elapsed() const;
@@ -39,6 +44,10 @@ class ScriptedDriver : public Driver {
   bool quit_ = false;
   ControlTouches touches_{kFirstContactId};
   std::vector<std::string> tapsToLift_;  // taps put down in the previous frame
+  std::string handOver_;                 // driver for the next race
+  std::unique_ptr<Driver> delegate_;
+  void startDelegate();
+  void stopDelegate();
 };
 
 }  // namespace velmorine

@@ -37,6 +37,10 @@ std::string parseLine(const std::string& line, TimelineEvent& out) {
         return "\"tilt\" must be a finite number of degrees";
       out.tilt = it->get<float>();
       out.kind = TimelineEvent::Kind::Tilt;
+    } else if (key == "driver") {
+      if (!it->is_string() || it->get<std::string>().empty()) return "\"driver\" must name a driver";
+      out.control = it->get<std::string>();
+      out.kind = TimelineEvent::Kind::HandOver;
     } else if (key == "quit") {
       if (!it->is_boolean() || !it->get<bool>()) return "\"quit\" must be true";
       out.kind = TimelineEvent::Kind::Quit;
@@ -44,7 +48,7 @@ std::string parseLine(const std::string& line, TimelineEvent& out) {
       return "unknown member \"" + key + "\"";
     }
   }
-  if (actions == 0) return "no action (press, release, tap, tilt or quit)";
+  if (actions == 0) return "no action (press, release, tap, tilt, driver or quit)";
   if (actions > 1) return "more than one action on one line";
   return "";
 }

@@ -6,6 +6,8 @@
 //   {"t":4,"tap":"Pause"}          down, then up one frame later
 //   {"t":1,"tilt":-30}             the device roll, degrees (clockwise negative)
 //   {"t":20,"quit":true}           end the run
+//   {"t":9,"driver":"autopilot"}   hand the next race (the current one, if one is running) to that
+//                                  driver; the timeline goes on meanwhile
 // Blank lines are skipped. Events are kept in time order (lines with equal times in file order).
 #include <filesystem>
 #include <string>
@@ -15,10 +17,10 @@
 namespace velmorine {
 
 struct TimelineEvent {
-  enum class Kind { Press, Release, Tap, Tilt, Quit };
+  enum class Kind { Press, Release, Tap, Tilt, Quit, HandOver };
   double t = 0;
   Kind kind = Kind::Quit;
-  std::string control;  // Press, Release, Tap
+  std::string control;  // Press, Release, Tap; the driver's name for HandOver
   float tilt = 0;       // Tilt
   int line = 0;         // 1-based line of the source text
 };

@@ -3,6 +3,7 @@
 #include "engine/physics/physics_components.hpp"
 #include "engine/render/platform_run.hpp"
 #include "engine/road/spline_road.hpp"
+#include "engine/vehicle/vehicle_components.hpp"
 #include "velmorine/driving/autopilot/autopilot_driver.hpp"
 #include "velmorine/driving/guidance/guidance.hpp"
 #include "velmorine/driving/register_driving.hpp"
@@ -18,6 +19,7 @@ namespace velmorine {
 void registerGameComponents() {
   engine::registerPlatformComponents();
   engine::registerPhysicsComponents();
+  engine::registerVehicleComponents();
   engine::SplineRoad::registerTypes();
   registerServiceComponents();
   registerRaceComponents();

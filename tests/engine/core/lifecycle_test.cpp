@@ -174,3 +174,26 @@ TEST_F(LifecycleTest, FindFollowsPathsThroughChildren) {
   EXPECT_EQ(GameObject::find("Page/Entry/Title"), nullptr);
 }
 }  // namespace
+
+namespace {
+// Scene changes must never touch freed components (checked by the sanitizer build).
+TEST_F(LifecycleTest, SceneLoadsAfterPendingStartsAndMarkedDestructionsAreSafe) {
+  engine::LogCapture log;  // the scene files do not exist: empty scenes
+  GameObject::create("waiting")->addComponent<Probe>("w");  // awake, start still pending
+  engine::Engine::instance().loadSceneNow("nothing-here");
+  frames(2);
+  EXPECT_EQ(count("w:start"), 0);
+  EXPECT_EQ(count("w:destroy"), 1);
+
+  GameObject* marked = GameObject::create("marked");
+  marked->addComponent<Probe>("m");
+  auto& alone = GameObject::create("other")->addComponent<Probe>("o");
+  frames(1);
+  GameObject::destroy(marked);
+  GameObject::destroy(&alone);
+  engine::Engine::instance().loadSceneNow("nothing-here-either");
+  frames(2);
+  EXPECT_EQ(count("m:destroy"), 1);
+  EXPECT_EQ(count("o:destroy"), 1);
+}
+}  // namespace

@@ -13,10 +13,11 @@ TEST(Timeline, ReadsEveryActionInTimeOrder) {
       "{\"t\":0.5,\"press\":\"GasPedal\"}\r\n"
       "{\"t\":4,\"tap\":\"Pause\"}\n"
       "{\"t\":1,\"tilt\":-30}\n"
-      "{\"t\":20,\"quit\":true}\n",
+      "{\"t\":20,\"quit\":true}\n"
+      "{\"t\":9,\"driver\":\"autopilot\"}\n",
       "drive.ndjson");
   ASSERT_TRUE(parse.ok()) << parse.error;
-  ASSERT_EQ(parse.events.size(), 5u);
+  ASSERT_EQ(parse.events.size(), 6u);
   EXPECT_EQ(parse.events[0].kind, Kind::Press);
   EXPECT_EQ(parse.events[0].control, "GasPedal");
   EXPECT_EQ(parse.events[0].line, 3);
@@ -24,8 +25,10 @@ TEST(Timeline, ReadsEveryActionInTimeOrder) {
   EXPECT_FLOAT_EQ(parse.events[1].tilt, -30);
   EXPECT_EQ(parse.events[2].kind, Kind::Release);
   EXPECT_EQ(parse.events[3].kind, Kind::Tap);
-  EXPECT_EQ(parse.events[4].kind, Kind::Quit);
-  EXPECT_DOUBLE_EQ(parse.events[4].t, 20);
+  EXPECT_EQ(parse.events[4].kind, Kind::HandOver);
+  EXPECT_EQ(parse.events[4].control, "autopilot");
+  EXPECT_EQ(parse.events[5].kind, Kind::Quit);
+  EXPECT_DOUBLE_EQ(parse.events[5].t, 20);
 }
 
 TEST(Timeline, BadLinesNameTheFileAndLine) {
@@ -46,6 +49,7 @@ TEST(Timeline, BadLinesNameTheFileAndLine) {
       {"{\"t\":1,\"quit\":false}", "\"quit\" must be true"},
       {"{\"t\":1,\"press\":\"A\",\"tap\":\"B\"}", "more than one action"},
       {"{\"t\":1,\"jump\":true}", "unknown member \"jump\""},
+      {"{\"t\":1,\"driver\":7}", "\"driver\" must name a driver"},
   };
   for (const Case& c : cases) {
     const auto parse = parseTimeline(std::string("{\"t\":0,\"press\":\"GasPedal\"}\n") + c.line, "d.txt");
