@@ -10,6 +10,7 @@
 #include "engine/render/text_mesh.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/catalogue/levels.hpp"
+#include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/game_play_controller.hpp"
 #include "velmorine/ui/race/option_selector_script.hpp"
@@ -157,13 +158,23 @@ TEST_F(PopupsTest, AWinLabelsTheNextLevelAndFreezesTimeAndAFinishedRaceCannotBeP
   EXPECT_EQ(engine::Time::timeScale(), 0);
 }
 
-TEST_F(PopupsTest, WinningTheLastLevelWithTheNextCarLockedHidesTheNextButton) {
+TEST_F(PopupsTest, WinningTheLastLevelOffersTheNextCarOnlyWhenItsStarsAreThere) {
   mission("Saleen", 5);
   game().isGameFinished = game().isWin = true;
   frames(1);
   EXPECT_EQ(shown(), "WinMenu");
   EXPECT_FALSE(nextButton->activeSelf());
   EXPECT_EQ(game().gameInfo, "To unlock next car collect more stars...");
+
+  // With the stars that unlock the next car (Nissan, 56) the button leads there: the same win
+  // again, its first frame (time still running).
+  PlayerModel::instance().setTotalStars(56);
+  game().gameInfo.clear();
+  engine::Time::setTimeScale(1);
+  frames(1);
+  EXPECT_TRUE(nextButton->activeSelf());
+  EXPECT_EQ(label->text(), "Nissan - Level 1");
+  EXPECT_EQ(game().gameInfo, "");
 }
 
 TEST_F(PopupsTest, AnOnlineWinHidesTheNextButtonAndALossShowsTheLossPopup) {
