@@ -548,8 +548,8 @@ void GlRenderer::renderFrame(int width, int height) {
   bool shadowsOn = false;
   Camera* mainCam = Camera::main();
   if (RenderSettings::shadows() && light && light->shadows && s.shadowFbo && mainCam) {
-    Vec3 focus = mainCam->transform().position() + mainCam->transform().forward() * 20.0f;
-    float range = 45;
+    Vec3 focus = mainCam->transform().position() + mainCam->transform().forward() * 18.0f;
+    float range = 32;  // half the side of the shadowed square, metres
     Mat4 view = Mat4::view(focus - lightDir * 150.0f, Quat::lookRotation(lightDir));
     lightViewProj = Mat4::orthographic(range, 1, 1, 300) * view;
     glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
