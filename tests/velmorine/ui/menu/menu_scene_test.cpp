@@ -1,7 +1,7 @@
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/render/text_mesh.hpp"
-#include "menu_fixture.hpp"
+#include "support/menu_fixture.hpp"
 #include "velmorine/ui/menu/menu_input_manager.hpp"
 
 using namespace velmorine;

@@ -6,11 +6,14 @@
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/render/platform_run.hpp"
+#include "engine/render/text_mesh.hpp"
 #include "support/engine_fixture.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
+#include "velmorine/driving/control_touches.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/native_controller.hpp"
@@ -37,13 +40,12 @@ class MenuTest : public EngineTest {
     platform.reset();
   }
 
-  // Puts a finger on the named object's screen position and lifts it.
+  // Puts a finger on the named object's screen position (as the camera drawing it shows it) and
+  // lifts it.
   static bool tap(const std::string& name) {
-    engine::GameObject* o = engine::GameObject::find(name);
-    engine::Camera* cam = engine::Camera::main();
-    if (!o || !cam) return false;
-    engine::Vec3 p = cam->worldToScreenPoint(o->transform().position());
-    engine::Input::contactDown(7, {p.x, p.y});
+    auto p = velmorine::screenPositionOf(name);
+    if (!p) return false;
+    engine::Input::contactDown(7, *p);
     frames(1);
     engine::Input::contactUp(7);
     frames(2);
