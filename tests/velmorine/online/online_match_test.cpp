@@ -1,0 +1,194 @@
+// The match state machine against a real room server: status lines, events and log lines, room
+// search and creation, the nickname clash, start slots, the race start and the results.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "engine/net/network_module.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/platform/random.hpp"
+#include "online_fixture.hpp"
+#include "velmorine/driving/human_player_script.hpp"
+
+namespace velmorine {
+namespace {
+
+using testing::OnlineFixture;
+using Events = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+class OnlineMatchTest : public OnlineFixture {};
+
+TEST_F(OnlineMatchTest, CreatorWaitsOnTheFirstSlotUntilTheSecondPlayerStartsTheRace) {
+  engine::LogCapture log;
+  net_test::RecordingClient& rival = opponent();
+  startScene();
+  pump([] { return false; }, 0ms);  // the first frame: the online start
+  EXPECT_EQ(status(), "Connecting to server...");
+  EXPECT_TRUE(std::regex_match(client_.nickname(), std::regex("Player([1-9]|[1-9][0-9])"))) << client_.nickname();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; })) << status();
+  ASSERT_TRUE(pump([&] { return ownCar() != nullptr; }));
+
+  EXPECT_EQ(onlineEvents(), (Events{"online_main_try_connect", "online_main_connected", "online_main_lobby_joined",
+                                    "online_main_room_try_create", "online_main_room_joined"}));
+  for (const char* line : {"connected to master", "joined lobby", "searching for a match", "0 rooms",
+                           "try create room"})
+    EXPECT_TRUE(log.contains(line)) << line;
+  // The room: nickname + "-" + scene, for two, listed for the others.
+  ASSERT_TRUE(pump([&] { return !rival.client.roomList().empty(); }));
+  EXPECT_EQ(rival.client.roomList()[0].name, client_.nickname() + "-mountains");
+  EXPECT_EQ(rival.client.roomList()[0].maxPlayers, 2);
+  EXPECT_EQ(localPlayer()->property("spawn", -1), 0);
+  EXPECT_EQ(localPlayer()->property("car", -1), 0);
+  EXPECT_EQ(localPlayer()->property("score", -1), 0);  // no stars yet
+
+  // The car: networked, on the first start point raised 0.3, frozen while it waits.
+  engine::GameObject* car = ownCar();
+  EXPECT_NEAR(car->transform().position().x, -3, 1e-4f);
+  EXPECT_NEAR(car->transform().position().y, 1.3f, 1e-4f);
+  auto* body = car->getComponent<engine::Rigidbody>();
+  ASSERT_TRUE(body && body->isKinematic());
+  settle();
+  EXPECT_FALSE(game().isGameStarted);
+  EXPECT_NEAR(car->transform().position().y, 1.3f, 1e-4f);
+
+  // The second player: slot 1 written by the master, the race starts here and there.
+  ASSERT_TRUE(rival.client.joinRoom(client_.nickname() + "-mountains"));
+  ASSERT_TRUE(pump([&] { return rival.has("call challengeStarted from " + std::to_string(client_.localPlayer().id)); }));
+  EXPECT_TRUE(game().isGameStarted);
+  EXPECT_FALSE(body->isKinematic());
+  EXPECT_TRUE(pump([&] { return rival.client.localPlayer().property("spawn", -1) == 1; }));
+  EXPECT_EQ(rival.client.localPlayer().property("car", -1), 0);
+  ASSERT_EQ(rival.instantiated.size(), 1u);  // the copy of this car on the other side
+  EXPECT_EQ(rival.instantiated[0].path, "Vehicles/Saleen");
+  EXPECT_NEAR(rival.instantiated[0].position.y, 1.3f, 1e-4f);
+  // The peer's echo finds the race started.
+  rival.client.remoteCall("challengeStarted");
+  settle();
+  EXPECT_EQ(sent("online_challenge_started"), 1);
+  EXPECT_EQ(rival.count("call challengeStarted from " + std::to_string(client_.localPlayer().id)), 1);
+}
+
+TEST_F(OnlineMatchTest, JoinerTakesTheRoomOfItsSceneGrowsAClashingNameAndRacesOnTheSecondSlot) {
+  engine::Random::seed(5);
+  const std::string nickname = "Player" + std::to_string(engine::Random::range(1, 100));
+  engine::Random::seed(5);
+  roomMaker("Other-desert", "Other");  // listed first, another scene
+  net_test::RecordingClient& host = roomMaker("Host-mountains", nickname);
+  startScene();
+  ASSERT_TRUE(pump([&] { return ownCar() != nullptr; }));
+  EXPECT_EQ(client_.roomName(), "Host-mountains");
+  EXPECT_EQ(status(), "Opponent found! Starting game...");
+  EXPECT_EQ(onlineEvents(), (Events{"online_main_try_connect", "online_main_connected", "online_main_lobby_joined",
+                                    "online_main_room_try_join", "online_main_room_joined"}));
+  EXPECT_EQ(client_.nickname(), nickname + "-2");
+  ASSERT_TRUE(pump([&] { return host.client.player(client_.localPlayer().id).has_value() &&
+                                host.client.player(client_.localPlayer().id)->property("spawn", -1) == 1; }));
+  EXPECT_EQ(localPlayer()->property("car", -1), 0);
+
+  engine::GameObject* car = ownCar();
+  EXPECT_NEAR(car->transform().position().x, 3, 1e-4f);
+  EXPECT_TRUE(car->getComponent<engine::Rigidbody>()->isKinematic());
+  host.client.remoteCall("challengeStarted");
+  ASSERT_TRUE(pump([&] { return game().isGameStarted; }));
+  EXPECT_FALSE(car->getComponent<engine::Rigidbody>()->isKinematic());
+
+  // The lap completed here: the rival is told once; its reply ends the exchange.
+  controller_->winGame();
+  const std::string fromGame = " from " + std::to_string(client_.localPlayer().id);
+  ASSERT_TRUE(pump([&] { return host.has("call looseGame" + fromGame); }));
+  host.client.remoteCall("winGame");
+  settle();
+  EXPECT_TRUE(game().isWin);
+  EXPECT_EQ(host.count("call looseGame" + fromGame), 1);
+  EXPECT_EQ(sent("online_game_won"), 1);
+}
+
+TEST_F(OnlineMatchTest, RefusedJoinSearchesAgainAndTakenNameGrowsTheNickname) {
+  engine::LogCapture log;
+  engine::Random::seed(9);
+  const std::string nickname = "Player" + std::to_string(engine::Random::range(1, 100));
+  engine::Random::seed(9);
+  // A full room of this scene, and an unlisted one that holds the name this player will try.
+  net_test::RecordingClient& full = roomMaker("Full-mountains", "A");
+  net_test::RecordingClient& second = opponent("B");
+  ASSERT_TRUE(second.client.joinRoom("Full-mountains"));
+  ASSERT_TRUE(pump([&] { return second.has("joined"); }));
+  roomMaker(nickname + "-mountains", "Hidden", false);
+  (void)full;
+
+  startScene();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; })) << status();
+  EXPECT_EQ(client_.roomName(), nickname + "-2-mountains");
+  EXPECT_EQ(client_.nickname(), nickname + "-2");
+  EXPECT_EQ(sent("online_main_room_try_join"), 1);
+  EXPECT_EQ(sent("online_main_room_join_failed"), 1);
+  EXPECT_EQ(sent("online_main_room_try_create"), 2);
+  EXPECT_TRUE(log.contains("join room failed"));
+  EXPECT_TRUE(log.contains("failed to create room"));
+}
+
+TEST_F(OnlineMatchTest, OpponentGoneDuringTheRaceLeavesTheWinToTheOneWhoStayed) {
+  net_test::RecordingClient& rival = opponent();
+  startScene();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }));
+  ASSERT_TRUE(rival.client.joinRoom(client_.roomName()));
+  ASSERT_TRUE(pump([&] { return game().isGameStarted; }));
+  rival.client.leaveRoom();
+  ASSERT_TRUE(pump([&] { return game().isGameFinished; }));
+  EXPECT_TRUE(game().isWin);
+  EXPECT_EQ(sent("online_game_other_disconnected"), 1);
+  EXPECT_EQ(sent("online_game_won"), 1);
+  EXPECT_EQ(sent("online_waiting_other_disconnected"), 0);
+  // The master renumbered the slots: alone now, at 0.
+  EXPECT_EQ(localPlayer()->property("spawn", -1), 0);
+}
+
+TEST_F(OnlineMatchTest, OpponentGoneBeforeTheStartOnlyTellsTheEvent) {
+  // The room's maker (the master, who would start the race) vanishes while this player waits.
+  net_test::RecordingClient& host = roomMaker("Host-mountains", "Host");
+  startScene();
+  ASSERT_TRUE(pump([&] { return ownCar() != nullptr && client_.inRoom(); }));
+  host.client.disconnect();
+  ASSERT_TRUE(pump([&] { return sent("online_waiting_other_disconnected") == 1; }));
+  settle();
+  EXPECT_FALSE(game().isGameStarted);
+  EXPECT_FALSE(game().isGameFinished);
+  EXPECT_EQ(sent("online_game_other_disconnected"), 0);
+  EXPECT_TRUE(ownCar()->getComponent<engine::Rigidbody>()->isKinematic());
+  // Now master of its room, alone, at slot 0.
+  EXPECT_TRUE(client_.isMasterClient());
+  EXPECT_EQ(localPlayer()->property("spawn", -1), 0);
+}
+
+TEST_F(OnlineMatchTest, LosingTheServiceDuringTheRaceLoses) {
+  net_test::RecordingClient& rival = opponent();
+  startScene();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }));
+  ASSERT_TRUE(rival.client.joinRoom(client_.roomName()));
+  ASSERT_TRUE(pump([&] { return game().isGameStarted; }));
+  server_.stop();  // the service is gone
+  ASSERT_TRUE(pump([&] { return game().isGameFinished; }));
+  EXPECT_FALSE(game().isWin);
+  EXPECT_EQ(sent("online_game_me_disconnected"), 1);
+  EXPECT_EQ(sent("online_game_won"), 0);
+}
+
+TEST_F(OnlineMatchTest, ExitingGameWhileWaitingLeavesTheRoomAndDisconnects) {
+  net_test::RecordingClient& watcher = opponent("Watcher");
+  startScene();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }));
+  ASSERT_TRUE(pump([&] { return watcher.client.roomList().size() == 1; }));
+  GamePlayController::exitingGame();
+  ASSERT_TRUE(pump([&] { return client_.state() == engine::ClientState::Disconnected; }));
+  EXPECT_TRUE(pump([&] { return watcher.client.roomList().empty(); }));
+  EXPECT_EQ(sent("online_waiting_me_disconnected"), 1);
+  EXPECT_FALSE(game().isGameFinished);
+  // Again, with nothing left to leave: nothing happens.
+  GamePlayController::exitingGame();
+  EXPECT_EQ(client_.state(), engine::ClientState::Disconnected);
+}
+
+}  // namespace
+}  // namespace velmorine

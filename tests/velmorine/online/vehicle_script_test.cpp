@@ -1,0 +1,143 @@
+// Car replication: the correction numbers, the state record between an owner and its copy, the
+// copy's player script, and no replication offline.
+#include <gtest/gtest.h>
+
+#include "engine/core/time.hpp"
+#include "engine/net/state_record.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/vehicle/vehicle_controller.hpp"
+#include "online_fixture.hpp"
+#include "velmorine/driving/human_player_script.hpp"
+#include "velmorine/catalogue/vehicles.hpp"
+#include "velmorine/driving/online_player_script.hpp"
+
+namespace velmorine {
+namespace {
+
+using engine::Quat;
+using engine::Vec3;
+using Pose = VehicleScript::Pose;
+
+TEST(VehicleScriptCorrection, BlendsNearSnapsFarAndExtrapolatesAlongTheVelocity) {
+  struct Case {
+    const char* what;
+    Vec3 current, received, velocity;
+    float since, step;
+    bool snapped;
+    Vec3 expected;
+  };
+  const Case cases[] = {
+      // 1.5 away, step 0.02: blended by 0.08 toward the received position.
+      {"blend at 1.5", {0, 0, 0}, {1.5f, 0, 0}, {}, 0, 0.02f, false, {0.12f, 0, 0}},
+      // 2.5 away: snapped onto it first.
+      {"snap at 2.5", {0, 0, 0}, {2.5f, 0, 0}, {}, 0, 0.02f, true, {2.5f, 0, 0}},
+      // A record 0.5 s old at 10 m/s along x: the target is 5 ahead; a 0.25 s step jumps there.
+      {"extrapolated 5 ahead", {0, 0, 0}, {1, 0, 0}, {10, 0, 0}, 0.5f, 0.25f, false, {6, 0, 0}},
+      {"a longer step also jumps", {0, 0, 0}, {1, 0, 0}, {10, 0, 0}, 0.5f, 1.0f, false, {6, 0, 0}},
+      {"snap, then pulled toward the target", {0, 0, 0}, {3, 0, 0}, {10, 0, 0}, 0.5f, 0.02f, true, {3.4f, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pose next = VehicleScript::correction({c.current, Quat::identity()}, c.received, Quat::identity(), c.velocity,
+                                          c.since, c.step);
+    EXPECT_EQ(next.snapped, c.snapped);
+    EXPECT_NEAR(next.position.x, c.expected.x, 1e-4f);
+    EXPECT_NEAR(next.position.y, c.expected.y, 1e-4f);
+    EXPECT_NEAR(next.position.z, c.expected.z, 1e-4f);
+  }
+  EXPECT_FLOAT_EQ(VehicleScript::blendFactor(0.02f), 0.08f);
+  EXPECT_FLOAT_EQ(VehicleScript::blendFactor(0.25f), 1.0f);
+  EXPECT_FLOAT_EQ(VehicleScript::blendFactor(0.5f), 1.0f);
+  EXPECT_FLOAT_EQ(VehicleScript::blendFactor(-1.0f), 0.0f);
+
+  // The rotation turns by the same factor (normalised interpolation), and all the way at 0.25 s.
+  const Quat target = Quat::euler(0, 90, 0);
+  Pose turned = VehicleScript::correction({{}, Quat::identity()}, {}, target, {}, 0, 0.02f);
+  // (0, sin 45, 0, cos 45) weighted 0.08 and normalised: 2 atan(0.0566 / 0.9766) = 6.63 degrees.
+  EXPECT_NEAR(turned.rotation.eulerAngles().y, 6.63f, 0.05f);
+  Pose full = VehicleScript::correction({{}, Quat::identity()}, {}, target, {}, 0, 0.25f);
+  EXPECT_NEAR(full.rotation.eulerAngles().y, 90, 1e-2f);
+}
+
+class VehicleScriptTest : public testing::OnlineFixture {
+ protected:
+  engine::GameObject* car(const std::string& name, Vec3 at) {
+    engine::GameObject* o = engine::GameObject::create(name);
+    o->transform().setPosition(at);
+    o->addComponent<engine::Rigidbody>().setUseGravity(false);
+    o->addComponent<engine::VehicleController>();
+    return o;
+  }
+};
+
+TEST_F(VehicleScriptTest, OfflineCarsCarryNoReplication) {
+  game().gameType = GameManager::GameType::SPORT;
+  engine::GameObject* offline = car("Saleen(Clone)", {});
+  offline->addComponent<VehicleScript>();
+  engine::Engine::instance().runFrame();
+  EXPECT_EQ(offline->getComponent<VehicleScript>(), nullptr);
+}
+
+TEST_F(VehicleScriptTest, TheCopyTakesTheOwnersRecordAndFollowsIt) {
+  // The owner: a human car; the copy: nobody's script, so it gets the online one.
+  engine::GameObject* ownerCar = car("Saleen(Clone)", {0, 0, 0});
+  ownerCar->addComponent<HumanPlayerScript>();
+  auto& owner = ownerCar->addComponent<VehicleScript>();
+  owner.isMine = true;
+  engine::GameObject* copyCar = car("Ferrari(Clone)", {0, 0, 10});
+  auto& copy = copyCar->addComponent<VehicleScript>();
+  engine::Engine::instance().runFrame();
+  ASSERT_NE(copyCar->getComponent<OnlinePlayerScript>(), nullptr);
+  EXPECT_EQ(copy.playerScript.get(), copyCar->getComponent<OnlinePlayerScript>());
+  EXPECT_EQ(copy.playerScript->vehicleModelId, Vehicles::instance().getByName("Ferrari")->id);
+  EXPECT_EQ(owner.playerScript.get(), ownerCar->getComponent<HumanPlayerScript>());
+
+  // One record, in order: the four inputs, position, rotation, velocity, angular velocity.
+  auto* ownerVehicle = ownerCar->getComponent<engine::VehicleController>();
+  ownerVehicle->input() = {0.5f, 1.0f, 0.0f, 1.0f};
+  ownerCar->transform().setPosition({1, 0, 10.5f});
+  ownerCar->transform().setRotation(Quat::euler(0, 30, 0));
+  ownerCar->getComponent<engine::Rigidbody>()->setVelocity({10, 0, 0});
+  engine::StateWriter out;
+  ASSERT_TRUE(owner.writeState(out));
+  EXPECT_EQ(out.count(), 8);
+  auto bytes = out.encode();
+  auto record = engine::StateReader::parse(bytes);
+  ASSERT_TRUE(record.has_value());
+  copy.readState(*record);
+  EXPECT_FALSE(record->failed());
+  const engine::VehicleInput& in = copyCar->getComponent<engine::VehicleController>()->input();
+  EXPECT_NEAR(in.steering, 0.5f, 0.01f);
+  EXPECT_NEAR(in.throttle, 1.0f, 0.01f);
+  EXPECT_NEAR(in.handbrake, 1.0f, 0.01f);
+  EXPECT_NEAR(copy.correctPlayerPos.x, 1, 1e-3f);
+  EXPECT_NEAR(copy.correctPlayerPos.z, 10.5f, 1e-3f);
+  EXPECT_NEAR(copy.currentVelocity.x, 10, 0.01f);
+  EXPECT_NEAR(copy.correctPlayerRot.eulerAngles().y, 30, 0.5f);
+  EXPECT_FLOAT_EQ(copy.updateTime, engine::Time::time());
+
+  // Each physics step pulls the copy toward the extrapolated position. The owner is not moved,
+  // even holding a record of its own (it is held still here so only replication could move it).
+  ownerCar->getComponent<engine::Rigidbody>()->setKinematic(true);
+  auto again = engine::StateReader::parse(bytes);
+  ownerCar->transform().setPosition({50, 0, 0});
+  owner.readState(*again);
+  const Vec3 ownerBefore = ownerCar->transform().position();
+  const Vec3 copyBefore = copyCar->transform().position();
+  advanceGameTime(0.1);
+  EXPECT_GT(copyCar->transform().position().x, copyBefore.x + 0.1f);
+  EXPECT_LT((ownerCar->transform().position() - ownerBefore).length(), 1e-3f) << "the owner was moved";
+  EXPECT_EQ(VehicleScript::followStats().records, 2);
+}
+
+TEST_F(VehicleScriptTest, ATickWithoutAPlayerScriptSendsNothing) {
+  engine::GameObject* o = car("Saleen(Clone)", {});
+  auto& script = o->addComponent<VehicleScript>();
+  script.isMine = true;
+  engine::StateWriter out;
+  EXPECT_FALSE(script.writeState(out));  // before its first frame nothing is bound
+  EXPECT_EQ(out.count(), 0);
+}
+
+}  // namespace
+}  // namespace velmorine
