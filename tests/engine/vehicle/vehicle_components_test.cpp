@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "engine/audio/audio.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/layers.hpp"
 #include "engine/core/resources.hpp"
@@ -108,6 +109,33 @@ TEST_F(CarTemplates, DrivingShiftsGearsAndTheEngineNoteRises) {
   runFor(20);
   EXPECT_LT(controller->forwardSpeed(), -2);
   EXPECT_EQ(sound->currentGear(), -1);
+}
+
+TEST_F(CarTemplates, WithSoundTheEngineLoopFollowsTheRevsAndStopsWhenDisabled) {
+  AudioRecorder recorder;
+  GameObject* car = spawn("Acura");
+  auto* sound = car->getComponent<EngineSound>();
+  Engine::instance().setHeadless(false);  // a window run, on the test's virtual clock
+  Engine::instance().setClock(Engine::Clock::Virtual);
+  sound->clip = "thunder_1";  // any looping clip will do
+  sound->setEnabled(false);
+  sound->setEnabled(true);
+  ASSERT_TRUE(sound->playing());
+  ASSERT_FALSE(recorder.events().empty());
+  EXPECT_EQ(recorder.events().front().kind, AudioRecorder::Kind::Play);
+  EXPECT_TRUE(recorder.events().front().params.loop);
+  runFor(0.5f);
+  const float idle = recorder.events().back().params.pitch;
+  car->getComponent<VehicleController>()->input().throttle = 1;
+  runFor(2);
+  const AudioRecorder::Event last = recorder.events().back();
+  EXPECT_EQ(last.kind, AudioRecorder::Kind::Update);
+  EXPECT_GT(last.params.pitch, idle);
+  EXPECT_FLOAT_EQ(last.params.pitch, sound->pitch());
+  sound->setEnabled(false);  // the pause: silent
+  EXPECT_EQ(recorder.events().back().kind, AudioRecorder::Kind::Stop);
+  EXPECT_FALSE(sound->playing());
+  Engine::instance().setHeadless(true);
 }
 
 TEST_F(CarTemplates, KinematicCarStaysOnTheGridUntilReleased) {
