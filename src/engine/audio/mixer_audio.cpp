@@ -4,7 +4,11 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -36,6 +40,26 @@ struct MixerAudio::State {
 namespace {
 
 constexpr int kChannels = 32;
+
+// Whether there is anything SDL could play through: a sound server socket or an ALSA card.
+// Checked first so that a machine without sound gets our one line instead of the sound
+// library's own complaints on stderr. An explicit SDL_AUDIODRIVER is left to SDL.
+bool soundOutputLikely() {
+  if (const char* d = std::getenv("SDL_AUDIODRIVER"); d && *d) return true;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+    std::error_code ec;
+    for (const char* sock : {"pulse/native", "pipewire-0"})
+      if (std::filesystem::exists(std::filesystem::path(run) / sock, ec)) return true;
+  }
+  if (std::getenv("PULSE_SERVER")) return true;
+  std::ifstream cards("/proc/asound/cards");
+  std::string line;
+  while (std::getline(cards, line)) {
+    auto first = line.find_first_not_of(' ');
+    if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first]))) return true;
+  }
+  return false;
+}
 
 Mix_Chunk* chunkFor(const AudioClip& clip) {
   if (!clip.backendData) {
@@ -85,6 +109,7 @@ std::unique_ptr<AudioBackend> MixerAudio::openOrSilent() {
     log::warning("No sound device (" + why + "): sound is off");
     return std::make_unique<SilentAudio>();
   };
+  if (!soundOutputLikely()) return silent("no sound card or sound server");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
   const char* driver = SDL_GetCurrentAudioDriver();
   if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0) {
