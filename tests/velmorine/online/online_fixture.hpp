@@ -63,6 +63,7 @@ class OnlineFixture : public RaceFixture {
     level.neededCheckpointsCount = 1;
     game().setCurrentLevel(level);
     engine::Analytics::clearCaptured();
+    VehicleScript::resetFollowStats();
   }
   void TearDown() override {
     OnlineMatch::uninstall();
