@@ -12,6 +12,7 @@
 #include "velmorine/online/register_online.hpp"
 #include "velmorine/race/race_components.hpp"
 #include "velmorine/services/service_components.hpp"
+#include "velmorine/terrain/register_terrain.hpp"
 #include "velmorine/ui/menu/register_menu.hpp"
 
 namespace velmorine {
@@ -29,6 +30,7 @@ void registerGameComponents() {
   registerGuidance();
   registerAutopilot();
   registerGaugeComponents();
+  registerTerrainComponents();
   registerMenuComponents();
 }
 

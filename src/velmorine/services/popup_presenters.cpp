@@ -1,5 +1,7 @@
 #include "velmorine/services/popup_presenters.hpp"
 
+#include <cstdlib>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/core/time.hpp"
@@ -22,6 +24,20 @@ bool tapThisFrame(engine::Vec2& guiPoint) {
     }
   }
   return false;
+}
+
+// Breaks a text at the space nearest its middle, for a box that is narrower than the text.
+std::string wrapInTwo(const std::string& text) {
+  std::size_t best = std::string::npos;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == ' ' && (best == std::string::npos ||
+                           std::abs(static_cast<long>(i) - static_cast<long>(text.size() / 2)) <
+                               std::abs(static_cast<long>(best) - static_cast<long>(text.size() / 2))))
+      best = i;
+  if (best == std::string::npos) return text;
+  std::string out = text;
+  out[best] = '\n';
+  return out;
 }
 
 bool inside(engine::Rect r, engine::Vec2 p) { return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h; }
@@ -56,11 +72,12 @@ void InterstitialPresenter::onGui() {
   if (!adShowing) return;
   auto& e = engine::Engine::instance();
   float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
+  engine::Gui::setSkin(engine::GuiSkin::load("services"));
   engine::Gui::setDepth(-100);
   engine::Gui::box({0, 0, w, h}, "");
-  engine::Gui::label({0, h * 0.3f, w, 60}, ad_.title, "title");
-  engine::Gui::label({0, h * 0.45f, w, 40}, ad_.body, "label");
-  engine::Gui::label({0, h * 0.8f, w, 30}, "Tap to continue", "label");
+  engine::Gui::label({0, h * 0.3f, w, 80}, ad_.title, "adTitle");
+  engine::Gui::label({0, h * 0.45f, w, 50}, ad_.body, "adBody");
+  engine::Gui::label({0, h * 0.8f, w, 30}, "Tap to continue", "adHint");
 }
 
 // ---- rating prompt ----
@@ -105,10 +122,11 @@ void RatePromptPresenter::onGui() {
   if (!open_) return;
   auto& e = engine::Engine::instance();
   float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
+  engine::Gui::setSkin(engine::GuiSkin::load("services"));
   engine::Gui::setDepth(-90);
   engine::Gui::box({w * 0.5f - 300, h * 0.5f - 140, 600, 280}, "");
-  engine::Gui::label({w * 0.5f - 280, h * 0.5f - 120, 560, 40}, RateUsUtil::rateTitle, "title");
-  engine::Gui::label({w * 0.5f - 280, h * 0.5f - 70, 560, 100}, RateUsUtil::rateText, "label");
+  engine::Gui::label({w * 0.5f - 280, h * 0.5f - 120, 560, 50}, RateUsUtil::rateTitle, "promptTitle");
+  engine::Gui::label({w * 0.5f - 280, h * 0.5f - 60, 560, 100}, wrapInTwo(RateUsUtil::rateText), "promptText");
   engine::Gui::box(buttonRect(Choice::Rate, w, h), RateUsUtil::yesText);
   engine::Gui::box(buttonRect(Choice::Later, w, h), RateUsUtil::laterText);
   engine::Gui::box(buttonRect(Choice::No, w, h), RateUsUtil::noText);

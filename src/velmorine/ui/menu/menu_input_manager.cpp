@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/input/input.hpp"
+#include "velmorine/services/popup_presenters.hpp"
 #include "velmorine/ui/menu/screen_pick.hpp"
 
 namespace velmorine {
@@ -22,6 +23,7 @@ engine::GameObject* MenuInputManager::objectAt(engine::Vec2 screenPoint) {
 
 void MenuInputManager::update() {
   if (disableEvents || engine::Input::touchCount() == 0) return;
+  if (InterstitialPresenter::isShowing()) return;  // the tap closes the ad, nothing under it
   engine::Touch touch = engine::Input::touch(0);
   if (touch.phase != engine::TouchPhase::Ended) return;
   engine::GameObject* hit = objectAt(touch.position);
