@@ -29,6 +29,8 @@ class VehicleCamera : public Component {
 
   Transform* target() const;
   void setTarget(Transform* target);
+  // The target as an object reference (scene data fills it once the file's objects exist).
+  Ref<GameObject>& targetObject() { return target_; }
   View view() const { return view_; }
   void setView(View view);
   // Steps to the next view (SmoothFollow → Bumper → FarChase → SmoothFollow) and snaps to it.

@@ -105,9 +105,7 @@ void readSound(EngineSound& s, FieldReader& f) {
 }
 
 void readCamera(VehicleCamera& c, FieldReader& f) {
-  Ref<GameObject> target;
-  f.field("target", target);
-  if (f.has("target")) c.setTarget(target.get() ? &target->transform() : nullptr);
+  f.field("target", c.targetObject());  // resolved after the whole file is built
   std::string view;
   f.field("view", view);
   if (view == "SmoothFollow") c.setView(VehicleCamera::View::SmoothFollow);

@@ -227,6 +227,24 @@ TEST_F(CarTemplates, CameraRigFollowsAndCyclesViews) {
   EXPECT_EQ(cam->transform().position(), stopped);
 }
 
+TEST_F(CarTemplates, CameraRigFromSceneDataFindsItsTarget) {
+  const auto file = std::filesystem::temp_directory_path() / "vehicle_camera_scene.json";
+  std::ofstream(file) << R"({"objects": [
+    {"name": "Main Camera", "tag": "MainCamera", "components": [
+      {"type": "VehicleCamera", "target": {"ref": "Car"}, "view": "FarChase", "farDistance": 20}]},
+    {"name": "Car", "position": [3, 0, 4]}
+  ]})";
+  LoadReport report = SceneLoader::loadSceneFile(file, Engine::instance().activeScene());
+  std::filesystem::remove(file);
+  EXPECT_EQ(report.errors, 0);
+  auto* rig = GameObject::find("Main Camera")->getComponent<VehicleCamera>();
+  ASSERT_NE(rig, nullptr);
+  ASSERT_NE(rig->target(), nullptr);
+  EXPECT_EQ(&rig->target()->gameObject(), GameObject::find("Car"));
+  EXPECT_EQ(rig->view(), VehicleCamera::View::FarChase);
+  EXPECT_EQ(rig->farDistance, 20);
+}
+
 TEST_F(CarTemplates, BadWheelDataIsRejectedWithTheReason) {
   const auto file = std::filesystem::temp_directory_path() / "vehicle_bad_wheels.json";
   std::ofstream(file) << R"({"objects": [
