@@ -22,7 +22,9 @@ bool readVec3(const nlohmann::json& v, Vec3& out) {
 // One entry of "wheels"; an error message, or "" when it read cleanly.
 std::string readWheel(const nlohmann::json& j, WheelDesc& w, std::string& visual) {
   if (!j.is_object()) return "is not an object";
-  for (const auto& [key, v] : j.items()) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();
+    const nlohmann::json& v = it.value();
     auto number = [&](float& out) {
       if (!v.is_number()) return false;
       out = v.get<float>();
