@@ -311,7 +311,8 @@ def hud():
                                           "color": [1, 0.85, 0.3, 1]}, {"type": "InfoTextScript"}]),
         # The checkpoint pointer, tipped toward the viewer so its turn reads on the flat display.
         node("Waypointer", (0, 0.24, -0.5), [{"type": "WaypointerScript"}], [arrow]),
-        node("Gyroscope", (0, -0.36, 0), [quad("race_tilt", 0.14, 0.14)], active=False),
+        # The tilt hint sits left of the gauge, where the hidden steering controls would be.
+        node("Gyroscope", (-0.45, -0.3, 0), [quad("race_tilt", 0.14, 0.14)], active=False),
         node("Gauges", (0, 0, 0), [{"type": "SpeedometerScript", **{"speedometer%d" % i: ref("./speedometer%d" % i)
                                                                      for i in range(1, 5)}}],
              [node("speedometer%d" % i, (0, 0, 0), [{"type": "SpeedometerUI", "LoadSettingsFromFile": True,
