@@ -328,7 +328,15 @@ void Engine::runFrame() {
   runPass(&Component::lateUpdate);
   forEachModule([&](EngineModule* m) { m->onRender(); });
   forEachModule([&](EngineModule* m) { m->onGuiBegin(); });
-  runPass(&Component::onGui);
+  {
+    auto& comps = state_->components;
+    for (std::size_t i = 0, n = comps.size(); i < n; ++i) {
+      Component* comp = comps[i];
+      if (!comp || !comp->started_ || !comp->isActiveAndEnabled()) continue;
+      for (EngineModule* m : state_->modules) m->onComponentGui();
+      comp->onGui();
+    }
+  }
   forEachModule([&](EngineModule* m) { m->onGui(); });
   forEachModule([&](EngineModule* m) { m->onPresent(); });
   endOfFrame();

@@ -12,6 +12,7 @@ class EngineModule {
   virtual void onPhysicsStep(float /*dt*/) {}  // after the step's fixedUpdate: simulate, report triggers
   virtual void onRender() {}               // draw the world, then the display layer
   virtual void onGuiBegin() {}             // before the components' GUI pass
+  virtual void onComponentGui() {}         // before each component's onGui (fresh GUI state)
   virtual void onGui() {}                  // after the components' GUI pass
   virtual void onPresent() {}              // show the frame, pace to the target frame rate
   virtual void onSceneUnloaded() {}        // the previous scene's objects are gone

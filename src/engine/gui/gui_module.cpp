@@ -6,5 +6,6 @@ namespace engine {
 
 void GuiModule::onGuiBegin() { Gui::beginFrame(); }
 void GuiModule::onGui() { Gui::endFrame(); }
+void GuiModule::onComponentGui() { Gui::resetState(); }
 
 }  // namespace engine

@@ -10,6 +10,8 @@ class GuiModule : public EngineModule {
  public:
   void onGuiBegin() override;
   void onGui() override;
+  // Each component starts its GUI work with the default skin, depth and matrix.
+  void onComponentGui() override;
 };
 
 }  // namespace engine
