@@ -45,7 +45,9 @@ TEST_P(EveryMission, AutopilotWinsWithAtLeastOneStar) {
   EXPECT_EQ(s.result, "win") << s.toText();
   EXPECT_GE(s.stars, 1);
   EXPECT_LE(s.stars, 3);
-  if (timed(s.gameType)) EXPECT_GT(s.timerTime, 0.0f) << "a timed win leaves time on the clock";
+  if (timed(s.gameType)) {
+    EXPECT_GT(s.timerTime, 0.0f) << "a timed win leaves time on the clock";
+  }
   // The win was recorded as a real one: the level's star key holds the stars.
   bool won = false;
   for (const std::string& e : s.events) won |= e == "level_win_" + m.car + "_" + std::to_string(m.level);
