@@ -20,7 +20,6 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
-#include "engine/vehicle/vehicle_components.hpp"
 #include "velmorine/driving/control_touches.hpp"
 #include "velmorine/driving/race_runner.hpp"
 #include "velmorine/catalogue/levels.hpp"
@@ -199,7 +198,6 @@ class DisplayRaceTest : public DisplayTemplateTest {
                                             "{\"t\":1.5,\"press\":\"GasPedal\"}\n"
                                             "{\"t\":3,\"tap\":\"Pause\"}\n"
                                             "{\"t\":4,\"tap\":\"ContinueButton\"}\n";
-    engine::registerVehicleComponents();  // the car and its camera rig
     engine::DataPaths::setAssetsDir(dir_ / "assets");
     engine::SceneLoader::clearCache();
     engine::Input::reset();
