@@ -1,5 +1,6 @@
 #include "velmorine/online/online_session.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -61,6 +62,7 @@ OnlineSession::OnlineSession(std::string server, bool pace) : pace_(pace) {
   registerOnlineComponents();
   OnlineMatch::installed()->setServerAddress(std::move(server));
   VehicleScript::resetFollowStats();
+  startedAt_ = wallSeconds();
   engine::Engine& eng = engine::Engine::instance();
   eng.setClock(engine::Engine::Clock::Real);
   eng.addModule(&engine::NetworkModule::instance());
@@ -86,12 +88,15 @@ void OnlineSession::finish(double seconds) {
   }
   const VehicleScript::FollowStats& s = VehicleScript::followStats();
   const engine::ClientStats net = client.stats();
-  char line[256];
+  const double elapsed = std::max(wallSeconds() - startedAt_, 1e-3);
+  char line[320];
   std::snprintf(line, sizeof line,
                 "online: opponent's car followed over %lld records, position error mean %.3f m, max %.3f m; "
-                "%llu records sent, %llu received",
+                "%llu records sent, %llu received; %.2f kB/s sent, %.2f kB/s received over %.1f s",
                 static_cast<long long>(s.records), s.meanError(), s.maxError,
-                static_cast<unsigned long long>(net.statesSent), static_cast<unsigned long long>(net.statesReceived));
+                static_cast<unsigned long long>(net.statesSent), static_cast<unsigned long long>(net.statesReceived),
+                static_cast<double>(net.bytesSent) / 1000.0 / elapsed,
+                static_cast<double>(net.bytesReceived) / 1000.0 / elapsed, elapsed);
   engine::log::info(line);
 }
 

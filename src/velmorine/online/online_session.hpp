@@ -39,6 +39,7 @@ class OnlineSession {
  private:
   RealTimePacer pacer_;
   bool pace_;
+  double startedAt_ = 0;
   bool finished_ = false;
 };
 
