@@ -131,12 +131,15 @@ void PhysicsBody::updateMassProperties() {
     rigid_->setLinearVelocity(btVector3(0, 0, 0));
     rigid_->setAngularVelocity(btVector3(0, 0, 0));
   }
-  if (type_ == BodyType::Kinematic) rigid_->setActivationState(DISABLE_DEACTIVATION);
-  else if (rigid_->getActivationState() == DISABLE_DEACTIVATION) rigid_->forceActivationState(ACTIVE_TAG);
+  if (type_ == BodyType::Kinematic || (type_ == BodyType::Dynamic && neverSleeps_))
+    rigid_->forceActivationState(DISABLE_DEACTIVATION);
+  else if (type_ == BodyType::Static) rigid_->forceActivationState(ISLAND_SLEEPING);  // never stepped
+  else if (rigid_->getActivationState() == DISABLE_DEACTIVATION || rigid_->getActivationState() == ISLAND_SLEEPING)
+    rigid_->forceActivationState(ACTIVE_TAG);
   rigid_->updateInertiaTensor();
   rigid_->setGravity(useGravity_ && type_ == BodyType::Dynamic ? toBt(world_->gravity()) : btVector3(0, 0, 0));
   rigid_->setDamping(btScalar(1 - std::exp(-drag_)), btScalar(1 - std::exp(-angularDrag_)));
-  rigid_->activate(true);
+  if (type_ != BodyType::Static) rigid_->activate(true);
 }
 
 Pose PhysicsBody::pose() const {
@@ -152,7 +155,7 @@ void PhysicsBody::setPose(const Pose& pose) {
   object_->setWorldTransform(t);
   if (rigid_) {
     rigid_->setInterpolationWorldTransform(t);
-    rigid_->activate(true);
+    if (type_ != BodyType::Static) rigid_->activate(true);
   }
   world_->refreshAabb(*this);
 }
@@ -262,6 +265,11 @@ void PhysicsBody::setAngularDrag(float angular) {
   angularDrag_ = std::max(0.0f, angular);
   updateMassProperties();
 }
+void PhysicsBody::setNeverSleeps(bool never) {
+  neverSleeps_ = never;
+  updateMassProperties();
+}
+
 void PhysicsBody::setUseGravity(bool use) {
   useGravity_ = use;
   updateMassProperties();

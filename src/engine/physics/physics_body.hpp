@@ -84,6 +84,8 @@ class PhysicsBody {
   void setAngularDrag(float angular);
   bool useGravity() const { return useGravity_; }
   void setUseGravity(bool use);
+  // A dynamic body that never falls asleep at rest (a car must answer its pedals at any time).
+  void setNeverSleeps(bool never);
 
   // For trigger bodies: the body they ride on (its colliders never enter them).
   PhysicsBody* attachedTo() const { return attachedTo_; }
@@ -114,6 +116,7 @@ class PhysicsBody {
   Vec3 centerOfMass_;
   float drag_ = 0, angularDrag_ = 0.05f;
   bool useGravity_ = true;
+  bool neverSleeps_ = false;
   PhysicsBody* attachedTo_ = nullptr;
   float lastImpact_ = 0;
   bool inWorld_ = false;

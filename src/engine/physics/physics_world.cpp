@@ -180,6 +180,9 @@ PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<BulletWorld>()) {
   bt_->world.setGravity(toBt(gravity_));
   bt_->world.getSolverInfo().m_numIterations = 10;
   bt_->world.setInternalTickCallback(&PhysicsWorld::beforeTick, this, true);
+  // Bounds of resting and static bodies are updated when they move, not every step: a race
+  // scene has hundreds of static colliders.
+  bt_->world.setForceUpdateAllAabbs(false);
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -62,7 +62,7 @@ VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& rayca
   brakeForce_.assign(desc_.size(), 0);
   handbraked_.assign(desc_.size(), false);
   placeCenterOfMass();
-  if (btRigidBody* body = chassis_.bulletBody()) body->setActivationState(DISABLE_DEACTIVATION);
+  chassis_.setNeverSleeps(true);
   resetSuspension();
   for (int i = 0; i < getNumWheels(); ++i) {
     updateWheelTransform(i, false);

@@ -153,6 +153,9 @@ TEST_F(CarTemplates, KinematicCarStaysOnTheGridUntilReleased) {
     EXPECT_EQ(controller->wheel(i).angularSpeed, 0);
   }
   rb->setKinematic(false);
+  controller->input().throttle = 0;
+  runFor(4);  // released, then waiting at the line
+  controller->input().throttle = 1;
   runFor(2);
   EXPECT_GT(car->transform().position().z, grid.z + 3);
 }

@@ -62,6 +62,14 @@ TEST_F(FlatGround, RestsOnItsWheels) {
   EXPECT_GT((car.body->pose().rotation * Vec3::up()).y, 0.999f);
 }
 
+TEST_F(FlatGround, AParkedCarStillDrivesOffAfterAWait) {
+  car.body->setMass(1350);  // rebuilds the body's mass properties, as late changes do
+  run(6);                    // longer than it takes a resting body to fall asleep
+  dyn().input = {0, 1, 0, 0};
+  run(1);
+  EXPECT_GT(dyn().forwardSpeed(), 3);
+}
+
 TEST_F(FlatGround, ReachesHundredKmHInFiveToEightSeconds) {
   const float t = timeTo(k100KmH);
   EXPECT_GE(t, 5.0f);
