@@ -359,14 +359,7 @@ long Engine::runUntil(const std::function<bool()>& done, long maxFrames) {
 void Engine::destroyNow(GameObject* root) {
   // Moments run parent first, then descendants; memory and references go only after all of the
   // tree has had its moments, so onDestroy may still look at its children.
-  std::vector<GameObject*> tree;
-  std::vector<Transform*> stack{&root->transform()};
-  while (!stack.empty()) {
-    Transform* t = stack.back();
-    stack.pop_back();
-    tree.push_back(&t->gameObject());
-    for (Transform* ch : t->children()) stack.push_back(ch);
-  }
+  std::vector<GameObject*> tree = root->hierarchy();
   for (GameObject* o : tree) {
     for (auto& comp : o->components_) {
       Component* cp = comp.get();

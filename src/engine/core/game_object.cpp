@@ -29,14 +29,20 @@ void GameObject::destroy(Component* component) {
 void GameObject::markDestroyed() {
   // Stop taking part at once; the moments run at the end of the frame.
   Engine::instance().scheduleDestroy(this);
+  for (GameObject* o : hierarchy()) o->destroyed_ = true;
+}
+
+std::vector<GameObject*> GameObject::hierarchy() {
+  std::vector<GameObject*> tree;
   std::vector<Transform*> stack{&transform_};
   while (!stack.empty()) {
     Transform* t = stack.back();
     stack.pop_back();
-    GameObject& o = t->gameObject();
-    o.destroyed_ = true;
-    for (Transform* c : t->children()) stack.push_back(c);
+    tree.push_back(&t->gameObject());
+    // Reversed, so that siblings come out in child order.
+    for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) stack.push_back(*it);
   }
+  return tree;
 }
 
 namespace {
@@ -164,13 +170,7 @@ void GameObject::dontDestroyOnLoad() {
   }
   Scene& persistentScene = Engine::instance().persistentScene();
   if (r.scene_ != &persistentScene) r.scene_->moveTree(&r, persistentScene);
-  std::vector<Transform*> stack{&root};
-  while (!stack.empty()) {
-    Transform* t = stack.back();
-    stack.pop_back();
-    t->gameObject().persistent_ = true;
-    for (Transform* ch : t->children()) stack.push_back(ch);
-  }
+  for (GameObject* o : r.hierarchy()) o->persistent_ = true;
 }
 
 }  // namespace engine

@@ -99,6 +99,8 @@ class GameObject : public Referenceable {
   }
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // This object and all its descendants, depth first, parents before children.
+  std::vector<GameObject*> hierarchy();
 
   // Calls onMessage(name) on every component; logs an error when none handles it.
   bool sendMessage(std::string_view name);

@@ -28,15 +28,7 @@ std::vector<GameObject*> Scene::rootObjects() const {
 }
 
 void Scene::moveTree(GameObject* root, Scene& target) {
-  std::vector<GameObject*> tree;
-  std::vector<Transform*> stack{&root->transform()};
-  while (!stack.empty()) {
-    Transform* t = stack.back();
-    stack.pop_back();
-    tree.push_back(&t->gameObject());
-    for (Transform* c : t->children()) stack.push_back(c);
-  }
-  for (GameObject* o : tree) {
+  for (GameObject* o : root->hierarchy()) {
     auto it = std::find_if(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; });
     if (it == objects_.end()) continue;
     o->scene_ = &target;

@@ -14,6 +14,7 @@
 #include "velmorine/services/service_components.hpp"
 #include "velmorine/terrain/register_terrain.hpp"
 #include "velmorine/ui/menu/register_menu.hpp"
+#include "velmorine/ui/race/register_race_ui.hpp"
 
 namespace velmorine {
 
@@ -32,6 +33,7 @@ void registerGameComponents() {
   registerGaugeComponents();
   registerTerrainComponents();
   registerMenuComponents();
+  registerRaceUiComponents();
 }
 
 }  // namespace velmorine

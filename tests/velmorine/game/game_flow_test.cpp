@@ -1,0 +1,85 @@
+// The single-player flow as a player goes through it: menu, car, levels, mission, result, back
+// to the menu, with touches only (the race itself is handed to the autopilot).
+#include "support/menu_fixture.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "velmorine/driving/driver.hpp"
+
+using namespace velmorine;
+
+namespace {
+
+class GameFlowTest : public testing_support::MenuTest {
+ protected:
+  static bool runUntil(const std::function<bool()>& done, float seconds) {
+    float until = engine::Time::unscaledTime() + seconds;
+    while (!done() && engine::Time::unscaledTime() < until) frames(1);
+    return done();
+  }
+  static int yellowStars(int level) {
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+      auto* o = engine::GameObject::find("LevelsSaleen/Entries/Level" + std::to_string(level) + "/Star" + std::to_string(i));
+      auto* r = o ? o->getComponent<engine::MeshRenderer>() : nullptr;
+      if (r && r->material().textureName() == "menu_star_yellow") ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(GameFlowTest, FromTheMenuIntoSaleensFirstMissionAndBackWithItsStars) {
+  engine::Physics::install();
+  PlayerModel::instance().setTotalStars(42);  // Saleen's threshold
+  engine::SceneManager::loadScene("menu");
+  frames(2);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(tap("Next"));  // Lamborghini -> Audi -> Chevrolet -> Saleen
+  ASSERT_EQ(Registry::getSelectedVehicle(), "Saleen");
+  ASSERT_TRUE(tap("NextToLevels"));
+  ASSERT_TRUE(tap("Level0"));
+  ASSERT_TRUE(runUntil([] { return engine::SceneManager::activeSceneName() == "city"; }, 5));
+
+  std::string error;
+  auto autopilot = makeDriver("autopilot", error);
+  ASSERT_TRUE(autopilot) << error;
+  engine::Engine::instance().addModule(autopilot.get());
+  autopilot->begin();
+  GameManager& game = GameManager::instance();
+  ASSERT_TRUE(runUntil([&] { return game.isGameFinished; }, 400)) << game.checkPointInfo;
+  autopilot->end();
+  engine::Engine::instance().removeModule(autopilot.get());
+  ASSERT_TRUE(game.isWin) << game.checkPointInfo;
+  int stars = PlayerModel::instance().getLevelStars("Saleen", 0);
+  EXPECT_GE(stars, 1);
+  EXPECT_EQ(PlayerModel::instance().getTotalStars(), 42 + stars);
+
+  // The win popup's menu button goes back to the showroom.
+  frames(3);
+  ASSERT_TRUE(tap("MenuButton"));
+  ASSERT_TRUE(runUntil([] { return engine::SceneManager::activeSceneName() == "menu"; }, 5));
+  frames(2);
+  EXPECT_EQ(Registry::getSelectedVehicle(), "Saleen");
+  ASSERT_TRUE(tap("NextToLevels"));
+  EXPECT_EQ(yellowStars(0), stars);
+  EXPECT_EQ(text("LevelsSaleen/Entries/Level1/Title"), "2 - Lap");  // the next mission is open
+  EXPECT_EQ(text("LevelsSaleen/Entries/Level2/Title"), "Locked");
+
+  auto& events = engine::Analytics::captured();
+  for (const char* e : {"button_NextToLevels", "level_start_Saleen_0", "level_win_Saleen_0", "game_click_MenuButton"})
+    EXPECT_NE(std::find(events.begin(), events.end(), e), events.end()) << e;
+}
+
+TEST_F(GameFlowTest, LockedCarsAndLockedMissionsCannotBeStarted) {
+  engine::SceneManager::loadScene("menu");
+  frames(2);
+  ASSERT_TRUE(tap("Prev"));  // Ferrari, 113 stars
+  EXPECT_FALSE(tap("NextToLevels"));  // hidden behind its locked look-alike
+  ASSERT_TRUE(tap("LockedCampaignButton"));
+  EXPECT_EQ(engine::GameObject::find("LevelsPage"), nullptr);
+  ASSERT_TRUE(tap("Next"));  // Lamborghini
+  ASSERT_TRUE(tap("NextToLevels"));
+  ASSERT_TRUE(tap("Level3"));  // locked: nothing starts
+  frames(120);
+  EXPECT_EQ(engine::SceneManager::activeSceneName(), "menu");
+  EXPECT_EQ(engine::GameObject::find("LoadingPage"), nullptr);
+}
+
+}  // namespace
