@@ -701,30 +701,59 @@ def display_fallback(root):
     return None
 
 
+def test_track_object(root, name):
+    track = root / "assets" / "scenes" / "test_track.json"
+    if not track.exists():
+        return None
+    for o in json.loads(track.read_text())["objects"]:
+        if o["name"] == name:
+            return o
+    return None
+
+
 def fixed_objects(scene, root, display_template):
+    """The scene controller, input sampler, cameras and the race display. With the shared display
+    template the display brings the UI camera, the clock, the tilt hint ("Gyroscope"), the gauges
+    and the popups; without it the driving test track's controls stand in."""
     out = []
     display = None if display_template else display_fallback(root)
-    gyro_ref = "RaceDisplay/gyroscope" if display else "gyroscope"
+    carried = set()  # component types the fallback display brings (one clock, one sampler)
+
+    def collect(o):
+        carried.update(c["type"] for c in o.get("components", []))
+        for ch in o.get("children", []):
+            collect(ch)
+    if display:
+        collect(display)
+    if display_template:
+        gyro_ref = "RaceDisplay/Gyroscope"
+    else:
+        gyro_ref = "RaceDisplay/gyroscope" if display else "gyroscope"
     out.append(obj("GamePlayController", components=[{"type": "GamePlayController", "gyroscope": ref(gyro_ref)}]))
-    out.append(obj("InputManager", components=[{"type": "InputManager"}]))
-    out.append(obj("Timer", components=[{"type": "TimerScript"}]))
+    if "InputManager" not in carried:
+        out.append(obj("InputManager", components=[{"type": "InputManager"}]))
+    sounds = test_track_object(root, "SoundEffects")
+    if sounds:
+        out.append(sounds)
     out.append(obj("MainCamera", tag="MainCamera", position=[0, 6, -12],
                    components=[{"type": "Camera", "fieldOfView": 60, "farClipPlane": 1500, "depth": 0,
                                 "cullingMask": ["Default", "Player", "Robots", "Water"]},
                                {"type": "VehicleCamera"}]))
-    out.append(obj("UICamera", layer="UI", position=[0, -500, 0],
-                   components=[{"type": "Camera", "orthographic": True, "orthographicSize": 0.5,
-                                "nearClipPlane": 0.1, "farClipPlane": 20, "depth": 1, "clearFlags": "Depth",
-                                "cullingMask": ["UI"]}]))
     if display_template:
-        out.append(obj("RaceDisplay", template="Race/Display", layer="UI", position=[0, -500, 5]))
-    elif display:
-        out.append(display)
+        out.append(obj("RaceDisplay", template="Race/Display"))
     else:
-        out.append(obj("RaceDisplay", layer="UI", position=[0, -500, 5]))
-    if not display:
-        out.append(obj("gyroscope", layer="UI", active=False, position=[0, -500.3, 5],
-                       components=[mesh("quad", (1, 1, 1, 0.7), size=[0.1, 0.1, 1], transparent=True)]))
+        if "TimerScript" not in carried:
+            out.append(obj("Timer", components=[{"type": "TimerScript"}]))
+        out.append(obj("UICamera", layer="UI", position=[0, -500, 0],
+                       components=[{"type": "Camera", "orthographic": True, "orthographicSize": 0.5,
+                                    "nearClipPlane": 0.1, "farClipPlane": 20, "depth": 1, "clearFlags": "Depth",
+                                    "cullingMask": ["UI"]}]))
+        out.append(display or obj("RaceDisplay", layer="UI", position=[0, -500, 5]))
+        if not display:
+            out.append(obj("gyroscope", layer="UI", active=False, position=[0, -500.3, 5],
+                           components=[mesh("quad", (1, 1, 1, 0.7), size=[0.1, 0.1, 1], transparent=True)]))
+        # The speed gauge's place on the display (the popups hide it by its tag).
+        out.append(obj("Speedometer", tag="Speedometer", layer="UI", position=[0.62, -500.3, 5]))
     out.append(obj("Waypoint Arrow", position=[0, 2, 0],
                    components=[mesh("box", (1, 0.8, 0.1, 1), size=[0.6, 0.3, 2.2])]))
     return out

@@ -16,7 +16,6 @@
 #include "engine/core/scene.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/platform/log.hpp"
-#include "engine/vehicle/vehicle_components.hpp"
 #include "velmorine/game/register_game.hpp"
 
 namespace velmorine::app {
@@ -149,7 +148,6 @@ void addSceneCommand(CLI::App& root) {
   scene->callback([] {
     startServices(true);
     registerGameComponents();
-    engine::registerVehicleComponents();  // not (yet) part of the game's one registration
     SceneCheck check = checkSceneFile(file);
     std::fputs(check.output.c_str(), stdout);
     for (const std::string& p : check.problems) std::printf("error: %s\n", p.c_str());

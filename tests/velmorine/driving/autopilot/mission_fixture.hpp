@@ -6,26 +6,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/audio/audio_source.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_module.hpp"
-#include "engine/physics/physics_components.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/preferences.hpp"
-#include "engine/render/render_components.hpp"
-#include "engine/road/spline_road.hpp"
-#include "engine/vehicle/vehicle_components.hpp"
 #include "velmorine/catalogue/fresh_state.hpp"
-#include "velmorine/driving/autopilot/autopilot_driver.hpp"
-#include "velmorine/driving/guidance/guidance.hpp"
 #include "velmorine/driving/input_manager.hpp"
 #include "velmorine/driving/race_runner.hpp"
-#include "velmorine/driving/register_driving.hpp"
-#include "velmorine/driving/weather/weather.hpp"
 #include "velmorine/race/game_manager.hpp"
-#include "velmorine/race/race_components.hpp"
+#include "velmorine/game/register_game.hpp"
 
 namespace velmorine::testing {
 
@@ -33,16 +24,7 @@ inline void registerSceneComponents() {
   static bool done = false;
   if (done) return;
   done = true;
-  engine::registerRenderComponents();
-  engine::AudioSource::registerType();
-  engine::registerPhysicsComponents();
-  engine::registerVehicleComponents();
-  engine::SplineRoad::registerTypes();
-  registerRaceComponents();
-  registerDrivingComponents();
-  registerWeather();
-  registerGuidance();
-  registerAutopilot();
+  registerGameComponents();
   // The platform's input pass (the runner leaves platform modules to its caller).
   static engine::InputModule input;
   engine::Engine::instance().addModule(&input);
