@@ -77,10 +77,21 @@ void OnlineMatch::onlineStart(GamePlayController&) {
   refusedRooms_.clear();
   client_.setNickname("Player" + std::to_string(engine::Random::range(1, 100)));
   client_.setScore(PlayerModel::instance().getTotalStars());
-  if (!client_.connect(kVersion, serverAddress_))
-    engine::log::error("online: the connection to the room server could not be requested");
+  // A retried race starts while the last match's connection is still closing (or still open):
+  // connect once it has closed, or the new match would never connect.
+  if (client_.state() != engine::ClientState::Disconnected) {
+    connectWhenClosed_ = true;
+    if (client_.state() != engine::ClientState::Disconnecting) client_.disconnect();
+  } else {
+    connect();
+  }
   NativeController::trackEvent("online_main_try_connect");
   setStatus("Connecting to server...");
+}
+
+void OnlineMatch::connect() {
+  if (!client_.connect(kVersion, serverAddress_))
+    engine::log::error("online: the connection to the room server could not be requested");
 }
 
 void OnlineMatch::onConnectedToMaster() {
@@ -196,6 +207,10 @@ void OnlineMatch::onDisconnected() {
     if (GamePlayController* c = GamePlayController::instance) c->looseGame();
   } else {
     NativeController::trackEvent("online_waiting_me_disconnected");
+  }
+  if (connectWhenClosed_) {
+    connectWhenClosed_ = false;
+    connect();
   }
 }
 

@@ -83,6 +83,7 @@ class OnlineMatch : public engine::NetworkListener {
   engine::NetworkClient& client() { return client_; }
 
  private:
+  void connect();
   void setStatus(std::string line);
   // Logs how far this player's car moved while it waited frozen on its start slot.
   void reportStart();
@@ -91,6 +92,7 @@ class OnlineMatch : public engine::NetworkListener {
   engine::NetworkClient& client_;
   std::string serverAddress_;
   bool roomRequestPending_ = false;  // a join or create is on its way
+  bool connectWhenClosed_ = false;   // a new match began while the last connection was closing
   // Rooms that refused this player since the last room list; skipped so a full room at the
   // head of the list cannot keep the search joining it forever.
   std::set<std::string> refusedRooms_;

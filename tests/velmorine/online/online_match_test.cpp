@@ -190,5 +190,21 @@ TEST_F(OnlineMatchTest, ExitingGameWhileWaitingLeavesTheRoomAndDisconnects) {
   EXPECT_EQ(client_.state(), engine::ClientState::Disconnected);
 }
 
+TEST_F(OnlineMatchTest, ARetriedRaceConnectsOnceTheLastConnectionHasClosed) {
+  startScene();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }));
+  // The retry button: leave, and the new scene's controller starts at once.
+  GamePlayController::exitingGame();
+  ASSERT_EQ(client_.state(), engine::ClientState::Disconnecting);
+  engine::Engine::instance().reset();
+  game().awakeGame();
+  engine::Analytics::clearCaptured();
+  startScene();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; })) << status();
+  EXPECT_EQ(sent("online_main_try_connect"), 1);
+  EXPECT_EQ(sent("online_main_room_joined"), 1);
+  EXPECT_NE(ownCar(), nullptr);
+}
+
 }  // namespace
 }  // namespace velmorine
