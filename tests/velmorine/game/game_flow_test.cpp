@@ -2,6 +2,7 @@
 // to the menu, with touches only (the race itself is handed to the autopilot).
 #include "support/menu_fixture.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/driving/driver.hpp"
 
 using namespace velmorine;
@@ -47,6 +48,8 @@ TEST_F(GameFlowTest, FromTheMenuIntoSaleensFirstMissionAndBackWithItsStars) {
   autopilot->end();
   engine::Engine::instance().removeModule(autopilot.get());
   ASSERT_TRUE(game.isWin) << game.checkPointInfo;
+  // The autopilot steered by tilt and gave the player's steering choice back.
+  EXPECT_EQ(GameSettings::getControlType(), GameSettings::controlType::LRButtons);
   int stars = PlayerModel::instance().getLevelStars("Saleen", 0);
   EXPECT_GE(stars, 1);
   EXPECT_EQ(PlayerModel::instance().getTotalStars(), 42 + stars);

@@ -24,8 +24,8 @@ float AutopilotDriver::tiltFor(float steer) {
 }
 
 void AutopilotDriver::begin() {
-  if (GameSettings::getControlType() != GameSettings::controlType::Gyro)
-    GameSettings::setControlType(GameSettings::controlType::Gyro);
+  playerControlType_ = GameSettings::getControlType();
+  if (playerControlType_ != GameSettings::controlType::Gyro) GameSettings::setControlType(GameSettings::controlType::Gyro);
   engine::Input::setGyroEnabled(true);
   engine::Input::setGyroRoll(0);
 }
@@ -33,6 +33,8 @@ void AutopilotDriver::begin() {
 void AutopilotDriver::end() {
   touches_.releaseAll();
   engine::Input::setGyroRoll(0);
+  if (playerControlType_ != GameSettings::controlType::None && GameSettings::getControlType() != playerControlType_)
+    GameSettings::setControlType(playerControlType_);
 }
 
 bool AutopilotDriver::choosePath() {

@@ -10,6 +10,7 @@
 
 #include "engine/math/vec.hpp"
 #include "velmorine/driving/autopilot/path_follower.hpp"
+#include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/driving/control_touches.hpp"
 #include "velmorine/driving/driver.hpp"
 
@@ -29,6 +30,8 @@ class AutopilotDriver : public Driver {
  private:
   bool choosePath();
   ControlTouches touches_{kFirstContactId};
+  // The player's steering choice, given back when the autopilot hands the car back.
+  GameSettings::controlType playerControlType_ = GameSettings::controlType::None;
   PathFollower follower_;
   bool havePath_ = false;
   bool checkpoints_ = false;
