@@ -188,3 +188,31 @@ TEST_F(OnlineMatchE2E, MatchesInARowLeaveNoRoomsOrPlayersBehind) {
 
 }  // namespace
 }  // namespace online_e2e
+
+namespace online_e2e {
+namespace {
+
+TEST(OnlinePlay, WithNoServerAnsweringTheGameServesRoomsItself) {
+  const fs::path dir = fs::temp_directory_path() / ("velmorine-online-play-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  std::uint16_t port = 0;
+  {
+    engine::EmbeddedServer probe;  // a port that was free a moment ago
+    engine::ServerConfig config;
+    config.port = 0;
+    ASSERT_TRUE(probe.start(config));
+    port = probe.port();
+  }
+  RaceProcess play(dir, {"--headless", "--mode", "online", "--max-seconds", "4", "--server",
+                         "127.0.0.1:" + std::to_string(port)},
+                   "play");
+  ASSERT_TRUE(play.waitExit(60s));
+  EXPECT_EQ(play.exitCode(), 0) << readFile(dir / "stderr.txt");
+  EXPECT_NE(play.log().find("serving rooms in this process"), std::string::npos) << play.log();
+  EXPECT_TRUE(play.sent("online_main_connected"));
+  EXPECT_TRUE(play.sent("online_main_room_joined"));  // its own room, waiting for an opponent
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace online_e2e

@@ -46,12 +46,15 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
   return done();
 }
 
-// One `velmorine race` process with its own data directory; stdout goes to a file there.
+// One `velmorine race` (or other command) process with its own data directory; stdout and
+// stderr go to files there.
 class RaceProcess {
  public:
-  RaceProcess(fs::path dataDir, std::vector<std::string> args) : dataDir_(std::move(dataDir)) {
+  // `velmorine race ARGS --data-dir DIR` (or another command: `command`).
+  RaceProcess(fs::path dataDir, std::vector<std::string> args, const std::string& command = "race")
+      : dataDir_(std::move(dataDir)) {
     fs::create_directories(dataDir_);
-    std::vector<std::string> argv = {VELMORINE_BINARY, "race"};
+    std::vector<std::string> argv = {VELMORINE_BINARY, command};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--data-dir", dataDir_.string()});
     std::vector<char*> raw;
