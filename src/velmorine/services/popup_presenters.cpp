@@ -13,6 +13,7 @@ namespace velmorine {
 namespace {
 
 bool adShowing = false;
+long closedByTapInFrame = -1;
 
 // The first touch that began this frame, in GUI coordinates (top-left origin).
 bool tapThisFrame(engine::Vec2& guiPoint) {
@@ -47,6 +48,7 @@ bool inside(engine::Rect r, engine::Vec2 p) { return p.x >= r.x && p.x <= r.x + 
 // ---- interstitial ----
 
 bool InterstitialPresenter::isShowing() { return adShowing; }
+bool InterstitialPresenter::tapClosedThisFrame() { return closedByTapInFrame == engine::Time::frameCount(); }
 
 void InterstitialPresenter::awake() {
   if (engine::Engine::instance().headless()) return;
@@ -65,7 +67,12 @@ void InterstitialPresenter::onDestroy() {
 void InterstitialPresenter::update() {
   if (!adShowing) return;
   engine::Vec2 p;
-  if (tapThisFrame(p) || engine::Time::unscaledTime() - shownAt_ >= kShowSeconds) adShowing = false;
+  if (tapThisFrame(p)) {
+    adShowing = false;
+    closedByTapInFrame = engine::Time::frameCount();
+  } else if (engine::Time::unscaledTime() - shownAt_ >= kShowSeconds) {
+    adShowing = false;
+  }
 }
 
 void InterstitialPresenter::onGui() {

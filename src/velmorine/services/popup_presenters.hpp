@@ -17,6 +17,8 @@ class InterstitialPresenter : public engine::Component {
   static constexpr float kShowSeconds = 5;
   // True while an ad covers the screen (menu taps are held back).
   static bool isShowing();
+  // True in the frame a tap closed the ad: that touch belongs to the ad, not to what is under it.
+  static bool tapClosedThisFrame();
 
   void awake() override;
   void onDestroy() override;

@@ -35,6 +35,8 @@ TEST_F(GameFlowTest, FromTheMenuIntoSaleensFirstMissionAndBackWithItsStars) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(tap("Next"));  // Lamborghini -> Audi -> Chevrolet -> Saleen
   ASSERT_EQ(Registry::getSelectedVehicle(), "Saleen");
   ASSERT_TRUE(tap("NextToLevels"));
+  // The checkpoint chain is random; a fixed seed makes the race the same on every run.
+  engine::Random::seed(7);
   ASSERT_TRUE(tap("Level0"));
   ASSERT_TRUE(runUntil([] { return engine::SceneManager::activeSceneName() == "city"; }, 5));
 
@@ -47,7 +49,7 @@ TEST_F(GameFlowTest, FromTheMenuIntoSaleensFirstMissionAndBackWithItsStars) {
   ASSERT_TRUE(runUntil([&] { return game.isGameFinished; }, 400)) << game.checkPointInfo;
   autopilot->end();
   engine::Engine::instance().removeModule(autopilot.get());
-  ASSERT_TRUE(game.isWin) << game.checkPointInfo;
+  ASSERT_TRUE(game.isWin) << game.checkPointInfo << " with " << game.timerTime << " s on the clock";
   // The autopilot steered by tilt and gave the player's steering choice back.
   EXPECT_EQ(GameSettings::getControlType(), GameSettings::controlType::LRButtons);
   int stars = PlayerModel::instance().getLevelStars("Saleen", 0);

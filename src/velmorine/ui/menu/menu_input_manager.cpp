@@ -23,9 +23,15 @@ engine::GameObject* MenuInputManager::objectAt(engine::Vec2 screenPoint) {
 
 void MenuInputManager::update() {
   if (disableEvents || engine::Input::touchCount() == 0) return;
-  if (InterstitialPresenter::isShowing()) return;  // the tap closes the ad, nothing under it
   engine::Touch touch = engine::Input::touch(0);
+  // A tap that closes an ad presses nothing under it.
+  if (touch.phase == engine::TouchPhase::Began)
+    touchBelongsToAd_ = InterstitialPresenter::isShowing() || InterstitialPresenter::tapClosedThisFrame();
   if (touch.phase != engine::TouchPhase::Ended) return;
+  if (touchBelongsToAd_) {
+    touchBelongsToAd_ = false;
+    return;
+  }
   engine::GameObject* hit = objectAt(touch.position);
   if (!hit) return;
   if (auto* element = hit->getComponent<UIElement>()) element->Click();

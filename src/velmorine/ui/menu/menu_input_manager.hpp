@@ -16,6 +16,9 @@ class MenuInputManager : public engine::Component {
 
   // The object under a screen point, as seen by the main camera (null when none).
   static engine::GameObject* objectAt(engine::Vec2 screenPoint);
+
+ private:
+  bool touchBelongsToAd_ = false;  // the first touch began on a full-screen ad
 };
 
 }  // namespace velmorine
