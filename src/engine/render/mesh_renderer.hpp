@@ -1,5 +1,5 @@
 #pragma once
-// Draws a mesh with the object's transform. The mesh is either built from a spec (a primitive kind
+// Draws a mesh with the object's transform. The mesh is either built from a description (a primitive kind
 // and its parameters, as scene data gives it) or set directly (a generated mesh). All of the mesh
 // uses the first material; the material list is this renderer's own copy.
 //
@@ -32,13 +32,13 @@ struct MeshSpec {
 
 class MeshRenderer : public Component {
  public:
-  // Builds the mesh for a spec; unit primitives are shared. Null with `error` set for an unknown
+  // Builds the mesh for a description; unit primitives are shared. Null with `error` set for an unknown
   // kind or bad parameters.
   static std::shared_ptr<Mesh> build(const MeshSpec& spec, std::string& error);
 
   const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
   void setMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
-  // Builds and sets the mesh of a spec; false (logged) when the spec is bad.
+  // Builds and sets the mesh of a description; false (logged) when it is bad.
   bool setMesh(const MeshSpec& spec);
 
   // The first material (created when the list is empty).
