@@ -229,6 +229,10 @@ void PhysicsWorld::removeFromBullet(PhysicsBody& body) {
   if (body.rigid_) bt_->world.removeRigidBody(body.rigid_);
   else bt_->world.removeCollisionObject(body.object_);
   body.inWorld_ = false;
+  // Whatever slept on a support that changes wakes up, so nothing is left floating.
+  if (body.type() == BodyType::Static || body.type() == BodyType::Kinematic)
+    for (const auto& other : bodies_)
+      if (other->type() == BodyType::Dynamic && other->rigid_ && !other->rigid_->isActive()) other->rigid_->activate(true);
 }
 
 void PhysicsWorld::refreshBody(PhysicsBody& body) {

@@ -87,6 +87,18 @@ TEST_F(WorldFixture, MovedStaticColliderTakesItsNewPlace) {
   EXPECT_NEAR(ball->pose().position.y, 3.1f + 0.25f, 0.05f);
 }
 
+TEST_F(WorldFixture, ASleepingBodyFallsWhenItsSupportGoes) {
+  PhysicsBody* shelf = world.createBody(BodyType::Static, {{0, 3, 0}, {}});
+  PhysicsShape* plank = shelf->addShape(box({2, 0.2f, 2}), {});
+  PhysicsBody* crate = world.createBody(BodyType::Dynamic, {{0, 3.6f, 0}, {}});
+  crate->addShape(box({1, 1, 1}), {});
+  run(4);  // long enough to fall asleep
+  ASSERT_NEAR(crate->pose().position.y, 3.6f, 0.05f);
+  shelf->setShapeEnabled(plank, false);
+  run(0.5f);
+  EXPECT_LT(crate->pose().position.y, 3);
+}
+
 TEST_F(WorldFixture, CompoundShapesAndCentreOfMass) {
   // A dumbbell: two spheres on one body; the centre of mass moved to one end tips it over.
   PhysicsBody* bell = world.createBody(BodyType::Dynamic, {{0, 0.5f, 0}, {}});
