@@ -2,6 +2,8 @@
 // world and checks that the controls show their textures where the touches hit them.
 #include <gtest/gtest.h>
 
+#include "support/display_guard.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -36,62 +38,10 @@
 #endif
 #include <stb_image.h>
 
-extern char** environ;
-
 namespace velmorine {
 namespace {
 
-// Starts an Xvfb of our own when there is no display; stops it (only that process) at the end.
-class DisplayGuard {
- public:
-  DisplayGuard() {
-    if (const char* d = std::getenv("DISPLAY"); d && *d) {
-      ok_ = true;
-      return;
-    }
-    const char* xvfb = "/usr/bin/Xvfb";
-    if (!std::filesystem::exists(xvfb)) {
-      reason_ = "no X display and no Xvfb (install xvfb to run this test)";
-      return;
-    }
-    const int n = 500 + int(getpid() % 400);
-    const std::string display = ":" + std::to_string(n);
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    const char* argv[] = {xvfb, display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, xvfb, &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&fa);
-    if (!pid_) {
-      reason_ = "Xvfb could not be started";
-      return;
-    }
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!std::filesystem::exists(socket)) {
-      reason_ = "Xvfb did not come up";
-      return;
-    }
-    setenv("DISPLAY", display.c_str(), 1);
-    ok_ = true;
-  }
-  ~DisplayGuard() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      unsetenv("DISPLAY");
-    }
-  }
-  bool ok() const { return ok_; }
-  const std::string& reason() const { return reason_; }
-
- private:
-  pid_t pid_ = 0;
-  bool ok_ = false;
-  std::string reason_;
-};
+using testing_support::DisplayGuard;
 
 struct Pixel {
   int r, g, b;
