@@ -1,6 +1,6 @@
 // Cost of one physics step (0.02 s) with 1, 2 and 32 cars driving on flat ground: the world alone
 // (bodies, suspension rays, tyre model, solver) and the same through the scene components
-// (transform sync in and out, trigger pass).
+// (transform sync in and out, trigger pass), and 2 cars among race-scene clutter.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -63,11 +63,19 @@ struct WorldCars {
   };
   std::vector<Car> cars;
 
-  explicit WorldCars(int count) {
+  explicit WorldCars(int count, bool cluttered = false) {
     PhysicsBody* ground = world.createBody(BodyType::Static, {{0, -0.5f, 0}, {}});
     ShapeDesc plate;
     plate.size = {4000, 1, 4000};
     ground->addShape(plate);
+    if (cluttered) {  // like a race scene: 300 static props beside the road, 40 trigger gates over it
+      ShapeDesc prop, gate;
+      prop.size = {1, 2, 1};
+      gate.size = {60, 4, 2};
+      for (int i = 0; i < 300; ++i)
+        world.createBody(BodyType::Static, {{i % 2 ? -40.0f : 40.0f, 1, float(i) * 10}, {}})->addShape(prop);
+      for (int i = 0; i < 40; ++i) world.createBody(BodyType::Trigger, {{0, 2, float(i) * 75}, {}})->addShape(gate);
+    }
     for (int i = 0; i < count; ++i) {
       Car car;
       car.body = world.createBody(BodyType::Dynamic, {gridSpot(i), {}}, 1, 1300);
@@ -86,7 +94,7 @@ struct WorldCars {
 };
 
 void BM_WorldStep(benchmark::State& state) {
-  WorldCars scene(int(state.range(0)));
+  WorldCars scene(int(state.range(0)), state.range(1) != 0);
   int step = 0;
   for (auto _ : state) {
     for (std::size_t c = 0; c < scene.cars.size(); ++c) scene.cars[c].dynamics->input = weave(int(c), step);
@@ -102,9 +110,14 @@ void BM_WorldStep(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  state.SetLabel(std::to_string(state.range(0)) + " cars");
+  state.SetLabel(std::to_string(state.range(0)) + " cars" + (state.range(1) ? ", 300 props, 40 gates" : ""));
 }
-BENCHMARK(BM_WorldStep)->Arg(1)->Arg(2)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldStep)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({32, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The same cars as scene objects: Rigidbody, two BoxColliders and a VehicleController each.
 void BM_SceneStep(benchmark::State& state) {
