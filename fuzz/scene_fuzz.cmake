@@ -19,7 +19,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
       ${CORE_DIR}/field_reader.cpp ${CORE_DIR}/component_registry.cpp ${CORE_DIR}/scene_loader.cpp
       ${CORE_DIR}/resources.cpp ${ROAD_DIR}/road_geometry.cpp ${ROAD_DIR}/spline_road.cpp)
     target_include_directories(scene_loader_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(scene_loader_fuzz PRIVATE engine_math engine_platform nlohmann_json::nlohmann_json)
+    # The road builds its surface's renderer and collider: those modules come as libraries.
+    target_link_libraries(scene_loader_fuzz PRIVATE engine_physics engine_render engine_math engine_platform
+                          nlohmann_json::nlohmann_json)
     target_compile_options(scene_loader_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -g)
     target_link_options(scene_loader_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
     velmorine_defaults(scene_loader_fuzz)

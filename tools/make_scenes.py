@@ -279,8 +279,8 @@ def scenery_shared(scene, rng):
                                 "shadows": True}]))
     # The ground: one wide slab the roads lie on (they sit a little above it).
     out.append(obj("Ground", position=[0, -0.5, 0],
-                   components=[box_collider([4000, 1, 4000]),
-                               mesh("box", look["ground"], size=[4000, 1, 4000])]))
+                   components=[box_collider([16000, 1, 16000]),
+                               mesh("box", look["ground"], size=[16000, 1, 16000])]))
     return out
 
 
@@ -561,14 +561,21 @@ def racing_mission(car, level, scene, rng, name):
 
 
 def water_pond(samples, closed, d, scene):
-    """A pond beside the road: leave the road there and the car is lost."""
-    p, h = point_at(samples, closed, d)
-    right = [h[2], 0, -h[0]]
-    c = add(p, mul(right, 26))
+    """A pond beside the road: leave the road there and the car is lost. It is put where no part
+    of the track comes near it (not inside a bend that the road wraps round)."""
+    total = length_of(samples, closed)
     color = (0.55, 0.7, 0.85, 0.8) if scene == "winter" else (0.15, 0.35, 0.55, 0.85)
-    return [obj("Water", position=[c[0], 0.3, c[2]], rotation=[0, yaw_of(h), 0],
-                components=[box_collider([24, 2, 40], trigger=True), {"type": "WaterScript"},
-                            mesh("box", color, size=[24, 0.1, 40], transparent=True)])]
+    for k in range(40):
+        along = (d + k * 37.0) % total
+        p, h = point_at(samples, closed, along)
+        right = [h[2], 0, -h[0]]
+        for side in (1, -1):
+            c = add(p, mul(right, 30 * side))
+            if all((q[0] - c[0]) ** 2 + (q[2] - c[2]) ** 2 > 27.0 ** 2 for q in samples):
+                return [obj("Water", position=[c[0], 0.3, c[2]], rotation=[0, yaw_of(h), 0],
+                            components=[box_collider([20, 2, 30], trigger=True), {"type": "WaterScript"},
+                                        mesh("box", color, size=[20, 0.1, 30], transparent=True)])]
+    return []
 
 
 def jump_mission(car, level, scene, rng, name):
@@ -861,6 +868,8 @@ def main():
         report[scene] = summary
     tdir = root / "assets" / "templates" / "Scenery"
     tdir.mkdir(parents=True, exist_ok=True)
+    for stale in tdir.glob("Checkpoint_*.json"):
+        stale.unlink()
     for name, extra in sorted(CHECKPOINT_TEMPLATES.items()):
         (root / "assets" / "templates" / (name + ".json")).write_text(
             json.dumps(checkpoint_template(extra), indent=1) + "\n")

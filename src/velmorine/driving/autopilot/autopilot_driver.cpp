@@ -83,7 +83,10 @@ void AutopilotDriver::onEvents() {
       heading.y = 0;
       DrivingStyle style;
       style.lateralGrip = 7.0f;
-      follower_ = PathFollower(RoutePath(streets->plan(t.position(), heading.normalized(), goal), false), style);
+      // A turn closer than the car can slow down for is left for the next intersection.
+      const float minAhead = std::max(0.0f, (speed * speed - 100.0f) / (2.0f * 5.0f) + 5.0f);
+      follower_ = PathFollower(RoutePath(streets->plan(t.position(), heading.normalized(), goal, minAhead), false),
+                               style);
     }
   }
 

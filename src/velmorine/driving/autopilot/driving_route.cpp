@@ -59,23 +59,30 @@ int StreetNetwork::nearestNode(Vec3 p) const {
   return best;
 }
 
-std::vector<Vec3> StreetNetwork::plan(Vec3 from, Vec3 heading, Vec3 to) const {
+std::vector<Vec3> StreetNetwork::plan(Vec3 from, Vec3 heading, Vec3 to, float minAhead) const {
   const int n = static_cast<int>(nodes.size());
   if (n == 0) return {from, to};
-  // Start at the nearest intersection ahead (within a block) so the car does not turn back.
-  int start = -1;
-  float bestD = std::numeric_limits<float>::max();
-  for (int i = 0; i < n; ++i) {
-    Vec3 d = nodes[i] - from;
-    d.y = 0;
-    float dist = d.length();
-    bool ahead = engine::dot(d, heading) > 0;
-    if (ahead && dist < bestD) {
-      bestD = dist;
-      start = i;
+  heading.y = 0;
+  heading = heading.normalized();
+  // Start at the nearest intersection straight ahead that the car can still turn at.
+  auto nearestAhead = [&](float atLeast) {
+    int best = -1;
+    float bestD = std::numeric_limits<float>::max();
+    for (int i = 0; i < n; ++i) {
+      Vec3 d = nodes[i] - from;
+      d.y = 0;
+      float dist = d.length();
+      if (dist < atLeast || engine::dot(d, heading) < 0.7f * dist) continue;
+      if (dist < bestD) {
+        bestD = dist;
+        best = i;
+      }
     }
-  }
-  if (start < 0 || bestD > 150) start = nearestNode(from);
+    return best;
+  };
+  int start = nearestAhead(minAhead);
+  if (start < 0) start = nearestAhead(0);
+  if (start < 0) start = nearestNode(from);
   const int goal = nearestNode(to);
 
   std::vector<std::vector<int>> adj(n);
@@ -97,6 +104,12 @@ std::vector<Vec3> StreetNetwork::plan(Vec3 from, Vec3 heading, Vec3 to) const {
     if (d > dist[u]) continue;
     if (u == goal) break;
     for (int v : adj[u]) {
+      // No turning back at the first intersection.
+      if (u == start) {
+        Vec3 back = nodes[v] - nodes[u];
+        back.y = 0;
+        if (engine::dot(back, heading) < -0.7f * back.length()) continue;
+      }
       float nd = d + engine::distance(nodes[u], nodes[v]);
       if (nd < dist[v]) {
         dist[v] = nd;

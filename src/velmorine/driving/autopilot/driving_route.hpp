@@ -32,9 +32,12 @@ class StreetNetwork : public engine::Component {
   std::vector<engine::Vec3> nodes;
   std::vector<int> edges;
 
-  // The streets from `from` to `to`: from, the intersections between, to. The walk starts at
-  // the intersection nearest `from` that lies ahead of `heading` when one is near enough.
-  std::vector<engine::Vec3> plan(engine::Vec3 from, engine::Vec3 heading, engine::Vec3 to) const;
+  // The streets from `from` to `to`: from, the intersections between, to, and on past it. The
+  // walk starts at the nearest intersection straight ahead of `heading` that is at least
+  // `minAhead` metres away (a turn closer than the car can slow for is not taken), and never
+  // turns back from there toward where the car came from.
+  std::vector<engine::Vec3> plan(engine::Vec3 from, engine::Vec3 heading, engine::Vec3 to,
+                                 float minAhead = 0) const;
   int nearestNode(engine::Vec3 p) const;
   static StreetNetwork* find();
 };

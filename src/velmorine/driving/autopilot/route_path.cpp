@@ -64,6 +64,8 @@ RoutePath::RoutePath(const std::vector<Vec3>& points, bool closed, float spacing
   if (closed_) length_ += engine::distance(samples_.back(), samples_.front());
 
   curvature_.assign(n, 0.0f);
+  // Heading change across about 6 m of the rounded line (the rounding has already smoothed the
+  // kinks of a coarse polyline; a wider window would flatten tight bends).
   const int k = std::max(1, static_cast<int>(3.0f / spacing_));
   for (int i = 0; i < n; ++i) {
     if (!closed_ && (i - k < 0 || i + k >= n)) continue;

@@ -1,4 +1,4 @@
-// Manual probe: VELMORINE_PROBE="Car level driver" runs one mission and prints its summary;
+// Manual probe: VELMORINE_PROBE="Car level [driver [seed]]" runs one mission and prints its summary;
 // with VELMORINE_PROBE_VERBOSE it also prints the car and the input once a second.
 #include <cstdlib>
 #include <sstream>
@@ -37,10 +37,11 @@ TEST(MissionProbe, RunsTheMissionNamedInTheEnvironment) {
   std::istringstream in(spec);
   std::string car, driver = "autopilot";
   int level = 0;
-  in >> car >> level >> driver;
+  unsigned long long seed = 7;
+  in >> car >> level >> driver >> seed;
   Tracer tracer;
   if (std::getenv("VELMORINE_PROBE_VERBOSE")) engine::Engine::instance().addModule(&tracer);
-  auto run = velmorine::testing::runMission(car, level, driver);
+  auto run = velmorine::testing::runMission(car, level, driver, seed);
   engine::Engine::instance().removeModule(&tracer);
   ASSERT_TRUE(run.ok) << run.error;
   std::printf("%s\n%s\n", run.summary.toText().c_str(), run.summary.toJson().c_str());

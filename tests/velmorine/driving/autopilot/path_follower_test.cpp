@@ -1,0 +1,157 @@
+// The driving line and the decisions taken on it, without a scene: curvature of known shapes,
+// braking before a bend, steering toward the line, backing out and the reset, street plans, and
+// the tilt that gives a wanted steering through the real input shaping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "velmorine/driving/autopilot/autopilot_driver.hpp"
+#include "velmorine/driving/autopilot/driving_route.hpp"
+#include "velmorine/driving/autopilot/path_follower.hpp"
+#include "velmorine/driving/autopilot/route_path.hpp"
+#include "velmorine/driving/input_shaping.hpp"
+
+using namespace velmorine;
+using engine::Vec3;
+
+namespace {
+std::vector<Vec3> circle(float r, int n) {
+  std::vector<Vec3> pts;
+  for (int i = 0; i < n; ++i) {
+    float a = 2 * engine::kPi * i / n;
+    pts.push_back({r * std::sin(a), 0, r * std::cos(a)});
+  }
+  return pts;
+}
+// Straight for 200 m along +z, then a right-angle turn to +x.
+std::vector<Vec3> straightThenCorner() { return {{0, 0, 0}, {0, 0, 200}, {100, 0, 200}}; }
+}  // namespace
+
+TEST(RoutePath, CurvatureOfACircleAndAStraight) {
+  RoutePath loop(circle(50, 72), true);  // a coarse polygon, rounded as every line is
+  ASSERT_FALSE(loop.empty());
+  EXPECT_NEAR(loop.length(), 2 * engine::kPi * 50, 3.0);
+  for (int i = 0; i < loop.size(); i += 17) EXPECT_NEAR(loop.curvature(i), 1.0f / 50, 0.004f) << i;
+  RoutePath line({{0, 0, 0}, {0, 0, 100}}, false);
+  for (int i = 0; i < line.size(); ++i) EXPECT_NEAR(line.curvature(i), 0, 1e-4);
+  EXPECT_TRUE(line.isEnd(line.size() - 1));
+  EXPECT_EQ(line.advance(line.size() - 2, 5), line.size() - 1);  // open lines stop at the end
+  EXPECT_EQ(loop.advance(loop.size() - 1, 2), 1);                 // loops wrap
+  // Rounding turns a sharp corner into a bend of finite radius.
+  RoutePath corner(straightThenCorner(), false, 2.0f, 8.0f);
+  float peak = 0;
+  for (int i = 0; i < corner.size(); ++i) peak = std::max(peak, corner.curvature(i));
+  EXPECT_GT(peak, 0.02f);
+  EXPECT_LT(peak, 0.5f);
+}
+
+TEST(PathFollower, BrakesBeforeTheBendAndSteersIntoIt) {
+  PathFollower f(RoutePath(straightThenCorner(), false));
+  // Far from the corner the road allows top speed; close to it, far less.
+  const float far = f.allowedSpeed(0, 40);
+  const float near = f.allowedSpeed(f.path().nearest({0, 0, 180}), 40);
+  EXPECT_GT(far, 60);
+  EXPECT_LT(near, 25);
+  // Fast, 20 m before the corner: brake.
+  DriveCommand c = f.drive({{0, 0, 180}, {0, 0, 1}, 40}, 0.02f);
+  EXPECT_GT(c.brake, 0.5f);
+  EXPECT_EQ(c.throttle, 0);
+  // Slow at the corner: gas, and steer right (+) toward +x.
+  c = f.drive({{0, 0, 197}, {0, 0, 1}, 6}, 0.02f);
+  EXPECT_GT(c.throttle, 0.5f);
+  EXPECT_GT(c.steer, 0.2f);
+  // Left of the line on the straight: steer right, back toward it.
+  PathFollower g(RoutePath({{0, 0, 0}, {0, 0, 300}}, false));
+  c = g.drive({{-3, 0, 50}, {0, 0, 1}, 20}, 0.02f);
+  EXPECT_GT(c.steer, 0.05f);
+  c = g.drive({{3, 0, 50}, {0, 0, 1}, 20}, 0.02f);
+  EXPECT_LT(c.steer, -0.05f);
+}
+
+TEST(PathFollower, BacksOutWhenStuckThenResetsWhenThatFails) {
+  PathFollower f(RoutePath({{0, 0, 0}, {0, 0, 300}}, false));
+  DriveState wall{{0, 0, 20}, {0, 0, 1}, 0};
+  int backOuts = 0;
+  bool reset = false;
+  bool wasReversing = false;
+  for (int step = 0; step < 50 * 20 && !reset; ++step) {
+    DriveCommand c = f.drive(wall, 0.02f);
+    if (c.reverse && !wasReversing) ++backOuts;
+    wasReversing = c.reverse;
+    reset = c.reset;
+  }
+  EXPECT_EQ(backOuts, 2);  // two back-outs, then the reset button
+  EXPECT_TRUE(reset);
+  // On its roof: reset after a second.
+  PathFollower g(RoutePath({{0, 0, 0}, {0, 0, 300}}, false));
+  DriveState roof{{0, 0, 20}, {0, 0, 1}, 10, {0, -1, 0}};
+  int steps = 0;
+  while (!g.drive(roof, 0.02f).reset && steps < 500) ++steps;
+  EXPECT_NEAR(steps * 0.02f, 1.0f, 0.05f);
+}
+
+TEST(PathFollower, JumpsAreTakenAtTheRunUpSpeedAndRobotsKeepTheirLane) {
+  DrivingStyle jump;
+  jump.flatOut = true;
+  jump.topSpeed = 30;
+  PathFollower f(RoutePath(straightThenCorner(), false), jump);
+  DriveCommand c = f.drive({{0, 0, 180}, {0, 0, 1}, 25}, 0.02f);
+  EXPECT_GT(c.throttle, 0.5f);  // no lifting for the corner
+  c = f.drive({{0, 0, 181}, {0, 0, 1}, 33}, 0.02f);
+  EXPECT_GT(c.brake, 0.5f);  // but not beyond the run-up speed
+  DrivingStyle robot;
+  robot.lane = 3.5f;
+  robot.pace = 0.8f;
+  PathFollower r(RoutePath({{0, 0, 0}, {0, 0, 300}}, false), robot);
+  c = r.drive({{0, 0, 50}, {0, 0, 1}, 10}, 0.02f);
+  EXPECT_GT(c.steer, 0.05f);  // toward its lane on the right
+  EXPECT_NEAR(c.targetSpeed, 0.8f * robot.topSpeed, 1e-3);
+}
+
+TEST(StreetNetwork, PlansAlongTheStreetsAndDrivesThroughTheGoal) {
+  StreetNetwork net;
+  // A 3 x 3 grid, 80 m apart.
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) net.nodes.push_back({i * 80.0f, 0, j * 80.0f});
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      int k = j * 3 + i;
+      if (i < 2) net.edges.insert(net.edges.end(), {k, k + 1});
+      if (j < 2) net.edges.insert(net.edges.end(), {k, k + 3});
+    }
+  // From the south-west corner heading east, to the north-east corner.
+  auto plan = net.plan({5, 0, 0}, {1, 0, 0}, {160, 0, 160});
+  ASSERT_GE(plan.size(), 5u);
+  EXPECT_EQ(plan.front().x, 5);
+  // Every leg between intersections runs along a street (one coordinate fixed).
+  for (std::size_t i = 1; i + 2 < plan.size(); ++i) {
+    Vec3 d = plan[i + 1] - plan[i];
+    EXPECT_TRUE(std::fabs(d.x) < 1e-3f || std::fabs(d.z) < 1e-3f) << i;
+  }
+  // It starts at the intersection ahead, not the one behind, and runs on past the goal.
+  EXPECT_EQ(plan[1].x, 80);
+  EXPECT_GT(engine::distance(plan.back(), {160, 0, 160}), 20);
+
+  // Fast at an intersection where the goal lies to the right: the turn is too close, so the
+  // plan goes on to the next intersection and comes round, without turning back.
+  auto fast = net.plan({79, 0, 80}, {1, 0, 0}, {80, 0, 0}, 50);
+  ASSERT_GE(fast.size(), 4u);
+  EXPECT_EQ(fast[1].x, 160);
+  EXPECT_EQ(fast[1].z, 80);
+  for (std::size_t i = 1; i + 1 < fast.size(); ++i) EXPECT_GE(fast[i].x, 79) << "no turning back west";
+  // Slow, the same turn is taken at once.
+  auto slow = net.plan({79, 0, 80}, {1, 0, 0}, {80, 0, 0}, 0);
+  EXPECT_EQ(slow[1].x, 80);
+  EXPECT_EQ(slow[2].z, 0);
+}
+
+TEST(Autopilot, TiltGivesTheWantedSteeringThroughTheInputShaping) {
+  for (float s : {-1.0f, -0.8f, -0.3f, -0.1f, 0.0f, 0.15f, 0.33f, 0.7f, 1.0f}) {
+    float got = input_shaping::tiltTarget(AutopilotDriver::tiltFor(s));
+    EXPECT_NEAR(got, s, 1e-3) << s;
+  }
+  // Between the fine and the coarse band the nearest reachable steering is taken.
+  float mid = input_shaping::tiltTarget(AutopilotDriver::tiltFor(0.45f));
+  EXPECT_GT(mid, 0.3f);
+  EXPECT_LE(mid, 0.6f);
+}
