@@ -16,6 +16,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/platform/log.hpp"
+#include "velmorine/driving/game_play_controller.hpp"
 #include "velmorine/game/register_game.hpp"
 
 namespace velmorine::app {
@@ -42,7 +43,11 @@ void checkRaceScene(const engine::Scene& scene, SceneCheck& check, std::string& 
   bool mainCamera = false;
   for (auto& o : scene.objects()) mainCamera |= !o->isDestroyed() && o->compareTag("MainCamera");
   need(mainCamera, "an object tagged \"MainCamera\"");
-  need(findAny(scene, "gyroscope") != nullptr, "the \"gyroscope\" object");
+  bool gyroscope = false;
+  for (auto& o : scene.objects())
+    if (!o->isDestroyed())
+      if (auto* controller = o->getComponent<GamePlayController>()) gyroscope |= controller->gyroscope.get() != nullptr;
+  need(gyroscope, "a GamePlayController whose \"gyroscope\" names the tilt hint object");
   int missions = 0;
   std::string holders;
   for (const char* car : kCars) {
