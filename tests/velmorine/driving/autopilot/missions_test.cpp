@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_object.hpp"
+#include "engine/core/resources.hpp"
+#include "engine/core/scene.hpp"
 #include "velmorine/catalogue/levels.hpp"
+#include "velmorine/catalogue/registry.hpp"
+#include "velmorine/driving/online_positions_manager.hpp"
 #include "velmorine/driving/autopilot/mission_fixture.hpp"
 
 using velmorine::testing::runMission;
@@ -88,6 +93,38 @@ TEST(MissionTuning, StarsVaryAcrossTheCatalogue) {
   }
   EXPECT_GT(three, 0);
   EXPECT_GE(fewer, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The online track of "mountains" is woken only in online races: there its manager collects the
+// two tagged starts; offline nothing of it takes part.
+TEST(MountainsOnlineTrack, StartsOnlyInOnlineRaces) {
+  using velmorine::GameManager;
+  velmorine::testing::registerSceneComponents();
+  for (bool online : {true, false}) {
+    engine::Engine::instance().reset();
+    engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
+    velmorine::testing::restartCatalogue();
+    GameManager::resetForTests();
+    velmorine::OnlinePositionsManager::racerStartPositions.clear();
+    GameManager::instance().gameType = online ? GameManager::GameType::ONLINE : GameManager::GameType::NONE;
+    if (!online) {
+      velmorine::Registry::setSelectedVehicle("Saleen");
+      velmorine::Levels::instance().setGroup("Saleen");
+      GameManager::instance().setCurrentLevel(2);
+    }
+    engine::SceneManager::loadScene("mountains");
+    engine::GameObject* track = nullptr;
+    for (auto& o : engine::Engine::instance().activeScene().objects())
+      if (o->name() == "OnlinePositions") track = o.get();
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->activeInHierarchy(), online);
+    EXPECT_EQ(velmorine::OnlinePositionsManager::racerStartPositions.size(), online ? 2u : 0u);
+    engine::Engine::instance().reset();
+  }
 }
 
 }  // namespace
