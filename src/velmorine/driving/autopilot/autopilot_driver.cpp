@@ -84,9 +84,13 @@ void AutopilotDriver::onEvents() {
       DrivingStyle style;
       style.lateralGrip = 7.0f;
       // A turn closer than the car can slow down for is left for the next intersection.
-      const float minAhead = std::max(0.0f, (speed * speed - 100.0f) / (2.0f * 5.0f) + 5.0f);
-      follower_ = PathFollower(RoutePath(streets->plan(t.position(), heading.normalized(), goal, minAhead), false),
-                               style);
+      const float minAhead = std::max(0.0f, (speed * speed - 144.0f) / (2.0f * 7.0f) + 3.0f);
+      RoutePath path(streets->plan(t.position(), heading.normalized(), goal, minAhead), false);
+      const int goalIndex = path.nearest(goal);
+      follower_ = PathFollower(std::move(path), style);
+      // The next checkpoint stands at a neighbouring intersection, maybe round a corner: arrive
+      // slowly enough to turn there.
+      follower_.setGoal(goalIndex, kCheckpointSpeed);
     }
   }
 

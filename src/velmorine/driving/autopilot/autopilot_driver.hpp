@@ -19,6 +19,7 @@ namespace velmorine {
 class AutopilotDriver : public Driver {
  public:
   static constexpr int kFirstContactId = 3000;
+  static constexpr float kCheckpointSpeed = 12.0f;  // m/s at a checkpoint's intersection
 
   void begin() override;
   void end() override;

@@ -72,7 +72,10 @@ std::vector<Vec3> StreetNetwork::plan(Vec3 from, Vec3 heading, Vec3 to, float mi
       Vec3 d = nodes[i] - from;
       d.y = 0;
       float dist = d.length();
-      if (dist < atLeast || engine::dot(d, heading) < 0.7f * dist) continue;
+      // Straight ahead on the car's own street: in front, and little to the side.
+      const float along = engine::dot(d, heading);
+      const float aside = engine::cross(heading, d).length();
+      if (dist < atLeast || along <= 0 || aside > 12.0f) continue;
       if (dist < bestD) {
         bestD = dist;
         best = i;

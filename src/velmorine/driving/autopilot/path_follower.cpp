@@ -89,6 +89,10 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
   cmd.steer = std::clamp(err * style_.steerGain, -1.0f, 1.0f);
 
   float wanted = style_.flatOut ? style_.topSpeed : allowedSpeed(index_, std::max(speed, 0.0f));
+  if (goalIndex_ >= 0 && index_ <= goalIndex_) {
+    const float d = float(goalIndex_ - index_) * path_.spacing();
+    wanted = std::min(wanted, std::sqrt(goalSpeed_ * goalSpeed_ + 2.0f * style_.braking * d));
+  }
   // A big heading error (a turn not yet made, or facing the wrong way) wants a slow car.
   if (!style_.flatOut && std::fabs(err) > 0.6f) wanted = std::min(wanted, 8.0f);
   wanted *= style_.pace;

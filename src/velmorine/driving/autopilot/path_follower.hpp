@@ -40,6 +40,12 @@ class PathFollower {
   explicit PathFollower(RoutePath path, DrivingStyle style = {}) : path_(std::move(path)), style_(style) {}
 
   void setPath(RoutePath path);
+  // Arrive at sample `index` no faster than `speed` (a checkpoint where the next one may ask for
+  // a turn); a negative index clears it.
+  void setGoal(int index, float speed) {
+    goalIndex_ = index;
+    goalSpeed_ = speed;
+  }
   const RoutePath& path() const { return path_; }
   DrivingStyle& style() { return style_; }
   int index() const { return index_; }
@@ -53,6 +59,8 @@ class PathFollower {
   RoutePath path_;
   DrivingStyle style_;
   int index_ = -1;
+  int goalIndex_ = -1;
+  float goalSpeed_ = 0;
   float stuckTime_ = 0;
   float reverseTime_ = 0;
   float upsideDownTime_ = 0;
