@@ -629,7 +629,8 @@ def checkpoint_mission(car, level, scene, rng, name, grid, block):
     stars = target_stars(car, lid)
     # Seconds a checkpoint takes (a block, with its turn); the checkpoint's own bonus sets how much
     # each checkpoint gains, which gives the star band at the end.
-    per_block = CALIBRATION.get("%s %d" % (car, lid), block / (top_speed(car) * PACE[scene]) + 2.5)
+    # The chain is random, so legs differ from run to run: plan with a margin on the measured pace.
+    per_block = 1.3 * CALIBRATION.get("%s %d" % (car, lid), block / (top_speed(car) * PACE[scene]) + 2.5)
     left_goal = {3: good * 1.4 + 5, 2: good * 0.82, 1: good * 0.4}[stars]
     # left = limit + needed * (add + extra) - needed * stride * per_block
     stride = 1
