@@ -7,29 +7,20 @@
 #include <chrono>
 #include <memory>
 
-#include "engine/audio/audio_source.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_module.hpp"
-#include "engine/physics/physics_components.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/preferences.hpp"
-#include "engine/render/render_components.hpp"
-#include "engine/road/spline_road.hpp"
-#include "engine/vehicle/vehicle_components.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
-#include "velmorine/driving/autopilot/autopilot_driver.hpp"
-#include "velmorine/driving/guidance/guidance.hpp"
 #include "velmorine/driving/input_manager.hpp"
 #include "velmorine/driving/race_runner.hpp"
-#include "velmorine/driving/register_driving.hpp"
-#include "velmorine/driving/weather/weather.hpp"
+#include "velmorine/game/register_game.hpp"
 #include "velmorine/race/game_manager.hpp"
-#include "velmorine/race/race_components.hpp"
 
 namespace {
 
@@ -38,16 +29,7 @@ void setUp() {
   if (done) return;
   done = true;
   engine::log::setQuiet(true);
-  engine::registerRenderComponents();
-  engine::AudioSource::registerType();
-  engine::registerPhysicsComponents();
-  engine::registerVehicleComponents();
-  engine::SplineRoad::registerTypes();
-  velmorine::registerRaceComponents();
-  velmorine::registerDrivingComponents();
-  velmorine::registerWeather();
-  velmorine::registerGuidance();
-  velmorine::registerAutopilot();
+  velmorine::registerGameComponents();
   static engine::InputModule input;
   engine::Engine::instance().addModule(&input);
 }
