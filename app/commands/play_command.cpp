@@ -107,7 +107,13 @@ void runPlay() {
   KeyControlTouches keys;
   if (!headless) eng.addModule(&keys);
   // Online on one computer: with no room server answering, this process serves the rooms.
-  if (a.mode == "online") ensureServer(a.server);
+  // An online race runs on the real clock (the other player's program shares it); headless runs
+  // are paced to the frame rate.
+  std::unique_ptr<OnlineSession> online;
+  if (a.mode == "online") {
+    ensureServer(a.server);
+    online = std::make_unique<OnlineSession>(a.server, headless);
+  }
 
   std::string error;
   std::unique_ptr<Driver> driver;
@@ -139,6 +145,7 @@ void runPlay() {
     eng.removeModule(driver.get());
   }
   const double played = engine::Time::unscaledTime() - start;
+  online.reset();
   eng.removeModule(&keys);
   if (!a.screenshot.empty() && !platform->screenshotWritten())
     engine::log::error("no screenshot was taken (it needs a window and --at within the run)");
