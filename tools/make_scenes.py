@@ -557,7 +557,29 @@ def racing_mission(car, level, scene, rng, name):
     kids.append(route_object(samples, False))
     kids += robots(samples, False, car, 3, 10, 9)
     kids += water_pond(samples, False, total * 0.5, scene)
+    if scene == "desert":
+        kids += canyon(samples, total * 0.15, min(total * 0.15 + 600, total * 0.45))
     return obj(name, children=kids, active=True), {"length": round(total - 40), "stars": stars}
+
+
+def canyon(samples, start, end):
+    """Red rock walls on both sides of a stretch of the desert road: the canyon road. Walls stand
+    well off the tarmac and have no colliders, so they frame the road without catching cars."""
+    walls = []
+    d = start
+    k = 0
+    while d < end:
+        p, h = point_at(samples, False, d)
+        right = [h[2], 0, -h[0]]
+        for side in (-1, 1):
+            height = 28 + 10 * math.sin(d * 0.05 + side)
+            c = add(p, mul(right, side * 22))
+            shade = 0.62 + 0.08 * math.sin(d * 0.11 + side * 2)
+            walls.append(obj("Canyon %d" % k, position=[c[0], height / 2, c[2]], rotation=[0, yaw_of(h), 0],
+                             components=[mesh("box", (shade, shade * 0.55, shade * 0.38, 1), size=[14, height, 26])]))
+            k += 1
+        d += 24
+    return walls
 
 
 def water_pond(samples, closed, d, scene):
