@@ -57,7 +57,10 @@ void SplineRoad::buildSurface(GameObject& surface) const {
     v.uv = mesh_.uvs[i];
     m->vertices.push_back(v);
   }
-  m->indices.assign(mesh_.indices.begin(), mesh_.indices.end());
+  // The renderer's winding: each triangle faces the side its normals point to.
+  for (std::size_t i = 0; i + 2 < mesh_.indices.size(); i += 3)
+    m->addTriangle(std::uint32_t(mesh_.indices[i]), std::uint32_t(mesh_.indices[i + 1]),
+                   std::uint32_t(mesh_.indices[i + 2]));
   m->changed();
   MeshRenderer* renderer = surface.getComponent<MeshRenderer>();
   if (!renderer) renderer = &surface.addComponent<MeshRenderer>();
