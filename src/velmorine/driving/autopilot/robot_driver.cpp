@@ -13,6 +13,8 @@ namespace velmorine {
 namespace {
 void setLayerDeep(engine::Transform& t, int layer) {
   t.gameObject().setLayer(layer);
+  // Waypoint routes follow cars tagged "Player"; a robot built from a player's car template is not one.
+  if (t.gameObject().compareTag("Player")) t.gameObject().setTag("Untagged");
   for (engine::Transform* c : t.children()) setLayerDeep(*c, layer);
 }
 }  // namespace

@@ -2,8 +2,8 @@
 // Drives a robot car along its mission's route by writing the car's inputs each physics step
 // (robots are not players). It starts when the human player's car is in the race, at `pace` of
 // the speed the route allows. At creation it puts the whole car (its children's colliders too)
-// on the root object's layer, so a robot authored on a layer of its own never counts as the
-// player. Scene data fields: "route" (the object carrying the DrivingRoute), "pace", "lane"
+// on the root object's layer (and drops a "Player" tag), so a robot authored on a layer of its
+// own never counts as the player. Scene data fields: "route" (the object carrying the DrivingRoute), "pace", "lane"
 // (metres right of the line).
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
