@@ -3,8 +3,8 @@
 // (robots are not players). It starts when the human player's car is in the race, at `pace` of
 // the speed the route allows. At creation it puts the whole car (its children's colliders too)
 // on the root object's layer (and drops a "Player" tag), so a robot authored on a layer of its
-// own never counts as the player. Scene data fields: "route" (the object carrying the DrivingRoute), "pace", "lane"
-// (metres right of the line).
+// own never counts as the player. Scene data fields: "route" (the object carrying the
+// DrivingRoute), "pace", "lane" (metres right of the line).
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 #include "velmorine/driving/autopilot/path_follower.hpp"
