@@ -12,6 +12,7 @@
 #include "commands/play_command.hpp"
 #include "commands/prefs_command.hpp"
 #include "commands/race_command.hpp"
+#include "commands/scene_command.hpp"
 #include "commands/serve_command.hpp"
 #include "commands/terrain_command.hpp"
 #include "engine/platform/log.hpp"
@@ -54,6 +55,7 @@ int main(int rawArgc, char** rawArgv) {
   velmorine::app::addPrefsCommand(root);
   velmorine::app::addEventsCommand(root);
   velmorine::app::addGaugeCommand(root);
+  velmorine::app::addSceneCommand(root);
 
   try {
     root.parse(argc, argv);

@@ -1,6 +1,8 @@
 // The binary as a player or a script runs it: exit codes, one-line errors, the preference store
 // across processes, the analytics file.
 #include <gtest/gtest.h>
+
+#include "support/run_binary.hpp"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,22 +14,8 @@
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;  // stdout and stderr together
-};
-
-Result run(const std::string& arguments) {
-  Result r;
-  std::string command = std::string(VELMORINE_BINARY) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
-  int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using testing_support::Result;
+using testing_support::run;
 
 class CliTest : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 // velmorine scene --check: the shipped race scenes and templates load cleanly and carry what the
 // race looks up; broken files are reported line by line with exit status 2.
 #include <gtest/gtest.h>
+
+#include "support/run_binary.hpp"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,22 +14,8 @@
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
-
-Result run(const std::string& arguments) {
-  Result r;
-  std::string command = std::string(VELMORINE_BINARY) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
-  int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using testing_support::Result;
+using testing_support::run;
 
 class SceneCommand : public ::testing::Test {
  protected:
