@@ -1,6 +1,7 @@
 #include "velmorine/terrain/register_terrain.hpp"
 
 #include "engine/core/component_registry.hpp"
+#include "velmorine/terrain/baked_terrain.hpp"
 #include "velmorine/terrain/terrain_foliage.hpp"
 
 namespace velmorine {
@@ -11,6 +12,10 @@ void registerTerrainComponents() {
     f.field("waterLevel", TerrainFoliage::waterLevel)
         .field("maxSteepness", TerrainFoliage::maxSteepness)
         .field("grassDensity", TerrainFoliage::grassDensity);
+  });
+  engine::ComponentRegistry::add<BakedTerrain>("BakedTerrain", [](BakedTerrain& t, engine::FieldReader& f) {
+    f.required("seedText", t.seedText).field("size", t.size).field("resolution", t.resolution);
+    f.field("surroundedByMountains", t.surroundedByMountains).field("color", t.color);
   });
 }
 
