@@ -284,6 +284,27 @@ def scenery_shared(scene, rng):
     return out
 
 
+def road_grid(cell=50.0):
+    """The road samples of the tracks built so far, bucketed in square cells."""
+    grid = {}
+    for line in TRACKS:
+        for q in line:
+            grid.setdefault((int(q[0] // cell), int(q[2] // cell)), []).append(q)
+    return grid
+
+
+def clear_of_roads(grid, p, reach, cell=50.0):
+    """True when no road sample lies within `reach` of p (horizontally)."""
+    span = int(reach // cell) + 1
+    cx, cz = int(p[0] // cell), int(p[2] // cell)
+    for i in range(cx - span, cx + span + 1):
+        for j in range(cz - span, cz + span + 1):
+            for q in grid.get((i, j), ()):
+                if (p[0] - q[0]) ** 2 + (p[2] - q[2]) ** 2 < reach * reach:
+                    return False
+    return True
+
+
 def baked_landscape(scene):
     """Hills (mountains) and dunes (desert) generated from fixed seed texts by the heightmap
     generator when the scene loads; patches whose edges fall below the ground, kept off the
@@ -291,28 +312,14 @@ def baked_landscape(scene):
     if scene not in ("mountains", "desert"):
         return []
     rng = random.Random("baked-" + scene)
-    cell = 50.0
-    grid = {}
-    for line in TRACKS:
-        for q in line:
-            grid.setdefault((int(q[0] // cell), int(q[2] // cell)), []).append(q)
-
-    def clear(p, r):
-        span = int(r // cell) + 1
-        cx, cz = int(p[0] // cell), int(p[2] // cell)
-        for i in range(cx - span, cx + span + 1):
-            for j in range(cz - span, cz + span + 1):
-                for q in grid.get((i, j), ()):
-                    if (p[0] - q[0]) ** 2 + (p[2] - q[2]) ** 2 < r * r:
-                        return False
-        return True
+    grid = road_grid()
 
     side, height = (420.0, 90.0) if scene == "mountains" else (360.0, 28.0)
     color = [0.3, 0.44, 0.26, 1] if scene == "mountains" else [0.88, 0.74, 0.5, 1]
     items = []
     for i in range(24):
         p = [rng.uniform(-1600, 1600), 0, rng.uniform(-1600, 1600)]
-        if not clear(p, side * 0.75):
+        if not clear_of_roads(grid, p, side * 0.75):
             continue
         items.append(obj("Baked %s %d" % ("Hills" if scene == "mountains" else "Dunes", i),
                          position=[round(p[0] - side / 2, 2), -height * 0.15, round(p[2] - side / 2, 2)],
@@ -327,22 +334,10 @@ def decoration(scene, rng, keep_clear):
     """Scenery that gives each scene its look, kept off the roads."""
     look = LOOKS[scene]
     items = []
-    cell = 50.0
-    grid = {}
-    for line in TRACKS:
-        for q in line:
-            grid.setdefault((int(q[0] // cell), int(q[2] // cell)), []).append(q)
+    grid = road_grid()
 
     def clear(p, r):
-        reach = r + 25.0  # the road, its shoulders and a pond beside it
-        span = int(reach // cell) + 1
-        cx, cz = int(p[0] // cell), int(p[2] // cell)
-        for i in range(cx - span, cx + span + 1):
-            for j in range(cz - span, cz + span + 1):
-                for q in grid.get((i, j), ()):
-                    if (p[0] - q[0]) ** 2 + (p[2] - q[2]) ** 2 < reach * reach:
-                        return False
-        return True
+        return clear_of_roads(grid, p, r + 25.0)  # the road, its shoulders and a pond beside it
 
     if scene == "desert":
         for i in range(40):  # mesas: flat-topped cylinders of red rock
