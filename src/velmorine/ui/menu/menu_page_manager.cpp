@@ -76,19 +76,9 @@ void MenuPageManager::notifyClickOnButton(const std::string& name) {
     show(carsPage, false);
     openLevelsPage();
   } else if (name == "StartSportMode") {
-    gm.setCurrentLevel(sportLevel());
-    showInterstitial();
-    playMenuSound(&SoundEffects::buttonClick2);
-    gm.gameType = GameManager::GameType::SPORT;
-    NativeController::trackEvent("button_StartSportMode");
-    showLoadingScene();
+    startFreeDrive(sportLevel(), GameManager::GameType::SPORT, "button_StartSportMode");
   } else if (name == "StartCityMode") {
-    gm.setCurrentLevel(cityLevel());
-    showInterstitial();
-    playMenuSound(&SoundEffects::buttonClick2);
-    gm.gameType = GameManager::GameType::CITY;
-    NativeController::trackEvent("button_StartCityMode");
-    showLoadingScene();
+    startFreeDrive(cityLevel(), GameManager::GameType::CITY, "button_StartCityMode");
   } else if (name == "StartOnlineMode") {
     // The game type first, so the online scene is drawn.
     gm.gameType = GameManager::GameType::ONLINE;
@@ -103,6 +93,16 @@ void MenuPageManager::notifyClickOnButton(const std::string& name) {
     show(carsPage, true);
     NativeController::trackEvent("button_BackToCars");
   }
+}
+
+void MenuPageManager::startFreeDrive(const Level& level, GameManager::GameType type, const char* event) {
+  GameManager& gm = GameManager::instance();
+  gm.setCurrentLevel(level);
+  showInterstitial();
+  playMenuSound(&SoundEffects::buttonClick2);
+  gm.gameType = type;
+  NativeController::trackEvent(event);
+  showLoadingScene();
 }
 
 void MenuPageManager::openLevelsPage() {

@@ -7,6 +7,7 @@
 #include "engine/core/ref.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "velmorine/catalogue/level.hpp"
+#include "velmorine/race/game_manager.hpp"
 #include "velmorine/ui/menu/ui_element.hpp"
 
 namespace velmorine {
@@ -32,6 +33,8 @@ class MenuPageManager : public UIElement {
   static Level onlineLevel();
 
  private:
+  // The free-drive buttons: level made current, ad, sound, game type, event, loading page.
+  void startFreeDrive(const Level& level, GameManager::GameType type, const char* event);
   void openLevelsPage();
   void showLoadingScene();
   void lateOpenScene();
