@@ -86,3 +86,36 @@ TEST_F(MenuSceneTest, FreeDrivesAndTheOnlineButtonBuildTheirLevels) {
 }
 
 }  // namespace
+
+namespace {
+class MenuFreeDriveTest : public testing_support::MenuTest {};
+
+TEST_F(MenuFreeDriveTest, SportAndCityBuildTheirLevelsAndSendTheirEvents) {
+  struct Row {
+    const char* button;
+    int id;
+    const char* name;
+    GameManager::GameType type;
+  };
+  for (Row r : {Row{"StartSportMode", 6, "Sport", GameManager::GameType::SPORT},
+                Row{"StartCityMode", 7, "City", GameManager::GameType::CITY}}) {
+    engine::Analytics::clearCaptured();
+    engine::SceneManager::loadScene("menu");
+    frames(2);
+    ASSERT_TRUE(tap(r.button)) << r.button;
+    const Level& level = GameManager::instance().getCurrentLevel();
+    EXPECT_EQ(level.id, r.id);
+    EXPECT_EQ(level.name, r.name);
+    EXPECT_EQ(level.gameType, "free");
+    EXPECT_EQ(GameManager::instance().gameType, r.type);
+    if (r.type == GameManager::GameType::CITY) {
+      EXPECT_EQ(level.scene, "city");
+    } else {
+      EXPECT_TRUE(level.scene == "mountains" || level.scene == "desert" || level.scene == "winter") << level.scene;
+    }
+    EXPECT_EQ(text("Hint1"), "Hint 1: You can train your driving skills in free mode.");
+    auto& events = engine::Analytics::captured();
+    EXPECT_NE(std::find(events.begin(), events.end(), std::string("button_") + r.button), events.end());
+  }
+}
+}  // namespace
