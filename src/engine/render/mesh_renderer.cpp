@@ -25,7 +25,7 @@ Material& MeshRenderer::material() {
   return materials.front();
 }
 
-std::shared_ptr<Mesh> MeshRenderer::build(const MeshSpec& s, std::string& error) {
+std::shared_ptr<Mesh> MeshRenderer::build(const MeshShape& s, std::string& error) {
   auto positive = [](float v) { return std::isfinite(v) && v > 0; };
   auto finiteVec = [](Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
   if (!finiteVec(s.size) || s.size.x < 0 || s.size.y < 0 || s.size.z < 0 || !positive(s.radius) ||
@@ -91,9 +91,9 @@ std::shared_ptr<Mesh> MeshRenderer::build(const MeshSpec& s, std::string& error)
   return nullptr;
 }
 
-bool MeshRenderer::setMesh(const MeshSpec& spec) {
+bool MeshRenderer::setMesh(const MeshShape& shape) {
   std::string error;
-  auto m = build(spec, error);
+  auto m = build(shape, error);
   if (!m) {
     log::error("MeshRenderer on " + gameObject().name() + ": " + error);
     return false;

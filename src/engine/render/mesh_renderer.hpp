@@ -17,7 +17,7 @@
 
 namespace engine {
 
-struct MeshSpec {
+struct MeshShape {
   std::string kind = "box";
   Vec3 size = Vec3::one();
   float radius = 0.5f;
@@ -34,12 +34,12 @@ class MeshRenderer : public Component {
  public:
   // Builds the mesh for a description; unit primitives are shared. Null with `error` set for an unknown
   // kind or bad parameters.
-  static std::shared_ptr<Mesh> build(const MeshSpec& spec, std::string& error);
+  static std::shared_ptr<Mesh> build(const MeshShape& shape, std::string& error);
 
   const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
   void setMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
   // Builds and sets the mesh of a description; false (logged) when it is bad.
-  bool setMesh(const MeshSpec& spec);
+  bool setMesh(const MeshShape& shape);
 
   // The first material (created when the list is empty).
   Material& material();

@@ -38,16 +38,16 @@ void readCamera(Camera& c, FieldReader& f) {
 }
 
 void readMeshRenderer(MeshRenderer& r, FieldReader& f) {
-  MeshSpec spec;
-  f.field("mesh", spec.kind)
-      .field("size", spec.size)
-      .field("radius", spec.radius)
-      .field("height", spec.height)
-      .field("width", spec.width)
-      .field("segments", spec.segments)
-      .field("points", spec.points)
-      .field("closed", spec.closed)
-      .field("heightmap", spec.heightmap);
+  MeshShape shape;
+  f.field("mesh", shape.kind)
+      .field("size", shape.size)
+      .field("radius", shape.radius)
+      .field("height", shape.height)
+      .field("width", shape.width)
+      .field("segments", shape.segments)
+      .field("points", shape.points)
+      .field("closed", shape.closed)
+      .field("heightmap", shape.heightmap);
   Material& m = r.material();
   std::string texture;
   f.field("color", m.color).field("texture", texture).field("transparent", m.transparent);
@@ -56,14 +56,14 @@ void readMeshRenderer(MeshRenderer& r, FieldReader& f) {
     m.setTexture(texture);
     if (!m.texture) f.fail("texture \"" + texture + "\" not found");
   }
-  if (spec.kind == "carBody" && f.has("color")) {
+  if (shape.kind == "carBody" && f.has("color")) {
     // The body is painted in the given colour; the surface colour stays white so that glass and
     // lamps keep theirs.
-    spec.paint = m.color;
+    shape.paint = m.color;
     m.color = Color::white();
   }
   std::string error;
-  auto mesh = MeshRenderer::build(spec, error);
+  auto mesh = MeshRenderer::build(shape, error);
   if (!mesh) f.fail(error);
   r.setMesh(std::move(mesh));
 }

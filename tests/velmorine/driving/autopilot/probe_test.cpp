@@ -32,9 +32,9 @@ struct Tracer : engine::EngineModule {
 }  // namespace
 
 TEST(MissionProbe, RunsTheMissionNamedInTheEnvironment) {
-  const char* spec = std::getenv("VELMORINE_PROBE");
-  if (!spec) GTEST_SKIP() << "set VELMORINE_PROBE=\"Car level driver\"";
-  std::istringstream in(spec);
+  const char* request = std::getenv("VELMORINE_PROBE");
+  if (!request) GTEST_SKIP() << "set VELMORINE_PROBE=\"Car level driver\"";
+  std::istringstream in(request);
   std::string car, driver = "autopilot";
   int level = 0;
   unsigned long long seed = 7;
