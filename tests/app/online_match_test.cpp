@@ -1,5 +1,6 @@
 // Online races end to end: a room server in the test, `velmorine race --mode online` processes
-// that find each other, race on a straight online lap and report what happened.
+// that find each other, race the online lap in the mountains (or, where only the rules around the
+// race matter, a short straight test lap) and report what happened.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -47,14 +48,15 @@ class OnlineMatchE2E : public ::testing::Test {
   std::function<void()> pump() {
     return [this] { observer_.client.service(); };
   }
-  std::vector<std::string> raceArgs(const std::string& car, const std::string& driver, int seed, int maxSeconds) {
+  std::vector<std::string> raceArgs(const std::string& car, const std::string& driver, int seed, int maxSeconds,
+                                    const std::string& scene) {
     return {"--mode", "online", "--car", car, "--driver", driver, "--server", address_, "--json",
-            "--scene", "online_straight", "--assets", assets_.string(), "--seed", std::to_string(seed),
+            "--scene", scene, "--assets", assets_.string(), "--seed", std::to_string(seed),
             "--max-seconds", std::to_string(maxSeconds)};
   }
   std::unique_ptr<RaceProcess> race(const std::string& dir, const std::string& car, const std::string& driver,
-                                    int seed, int maxSeconds = 90) {
-    auto p = std::make_unique<RaceProcess>(root_ / dir, raceArgs(car, driver, seed, maxSeconds));
+                                    int seed, int maxSeconds = 90, const std::string& scene = kStraightLap) {
+    auto p = std::make_unique<RaceProcess>(root_ / dir, raceArgs(car, driver, seed, maxSeconds, scene));
     EXPECT_TRUE(p->started());
     return p;
   }
@@ -68,15 +70,16 @@ class OnlineMatchE2E : public ::testing::Test {
     return waitFor([&] { return observer_.client.isConnected() && onlineRooms() == n; }, timeout, pump());
   }
 
-  // One whole match: the faster car makes the room, the slower one joins; both drive the lap.
-  void playMatch(const std::string& tag, bool report) {
-    auto fast = race(tag + "-a", "Ferrari", "autopilot", 11);
-    ASSERT_TRUE(waitForRooms(1)) << "the first player's room never appeared\n" << fast->log();
-    auto slow = race(tag + "-b", "Nissan", "autopilot", 12);
-    ASSERT_TRUE(fast->waitExit(120s, pump()) && slow->waitExit(30s, pump()));
-    EXPECT_EQ(fast->exitCode(), 0);
-    EXPECT_EQ(slow->exitCode(), 0);
-    const nlohmann::json a = fast->summary(), b = slow->summary();
+  // One whole match on `scene`: the first player makes the room, the second joins; both drive the
+  // lap with the autopilot.
+  void playMatch(const std::string& tag, const std::string& scene, bool report) {
+    auto first = race(tag + "-a", "Ferrari", "autopilot", 11, 240, scene);
+    ASSERT_TRUE(waitForRooms(1)) << "the first player's room never appeared\n" << first->log();
+    auto second = race(tag + "-b", "Nissan", "autopilot", 12, 240, scene);
+    ASSERT_TRUE(first->waitExit(300s, pump()) && second->waitExit(30s, pump()));
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_EQ(second->exitCode(), 0);
+    const nlohmann::json a = first->summary(), b = second->summary();
 
     // They met: one made the room, the other joined it, and the race started on both.
     EXPECT_TRUE(has(a, "online_main_room_try_create")) << a.dump();
@@ -85,40 +88,50 @@ class OnlineMatchE2E : public ::testing::Test {
       EXPECT_TRUE(has(*s, "online_main_room_joined"));
       EXPECT_TRUE(has(*s, "online_challenge_started"));
     }
-    // The first across the line won; the other lost on its word.
-    EXPECT_EQ(a.value("result", ""), "win") << a.dump();
-    EXPECT_EQ(b.value("result", ""), "loss") << b.dump();
-    EXPECT_EQ(fast->count("online_game_won"), 1);
-    EXPECT_EQ(slow->count("online_game_won"), 0);
-    EXPECT_FALSE(slow->sent("online_game_other_disconnected"));
-    EXPECT_EQ(a.value("checkPointInfo", ""), "1/1");
+    // The first across the line won; the other lost on its word, its lap not yet done.
+    const bool firstWon = a.value("result", "") == "win";
+    RaceProcess& winner = firstWon ? *first : *second;
+    RaceProcess& loser = firstWon ? *second : *first;
+    const nlohmann::json& won = firstWon ? a : b;
+    const nlohmann::json& lost = firstWon ? b : a;
+    EXPECT_EQ(won.value("result", ""), "win") << a.dump() << "\n" << b.dump();
+    EXPECT_EQ(lost.value("result", ""), "loss") << lost.dump();
+    EXPECT_EQ(won.value("checkPointInfo", ""), "1/1");
+    EXPECT_EQ(lost.value("checkPointInfo", ""), "0/1");
+    EXPECT_EQ(winner.count("online_game_won"), 1);
+    EXPECT_EQ(loser.count("online_game_won"), 0);
+    EXPECT_FALSE(loser.sent("online_game_other_disconnected"));
 
-    // Start slots: the creator on the first grid, the joiner on the second, each 0.3 above it.
-    const auto created = fast->numbersAfter("online: own car created at");
-    const auto joined = slow->numbersAfter("online: own car created at");
-    ASSERT_EQ(created.size(), 4u) << fast->log();
-    ASSERT_EQ(joined.size(), 4u) << slow->log();
-    EXPECT_NEAR(created[0], -4, 1e-3);
-    EXPECT_NEAR(created[1], 0.8, 1e-3);
-    EXPECT_EQ(created[3], 0);
-    EXPECT_NEAR(joined[0], 4, 1e-3);
-    EXPECT_EQ(joined[3], 1);
+    // Start slots: the creator on the scene's first grid slot, the joiner on the second, 0.3 above.
+    const std::vector<engine::Vec3> slots = startSlots(assets_ / "scenes" / (scene + ".json"));
+    ASSERT_EQ(slots.size(), 2u);
+    for (int slot = 0; slot < 2; ++slot) {
+      const auto created = (slot == 0 ? first : second)->numbersAfter("online: own car created at");
+      ASSERT_EQ(created.size(), 4u) << (slot == 0 ? first : second)->log();
+      EXPECT_NEAR(created[0], slots[slot].x, 0.01);
+      EXPECT_NEAR(created[1], slots[slot].y + 0.3, 0.01);
+      EXPECT_NEAR(created[2], slots[slot].z, 0.01);
+      EXPECT_EQ(created[3], slot);
+    }
     // The creator's car stood frozen on its slot until the second player arrived.
-    const auto waited = fast->numbersAfter("online: race started; own car waited");
-    ASSERT_FALSE(waited.empty()) << fast->log();
+    const auto waited = first->numbersAfter("online: race started; own car waited");
+    ASSERT_FALSE(waited.empty()) << first->log();
     EXPECT_LT(waited[0], 0.01);
 
     // Each side's copy of the other car followed the streamed state.
-    for (auto* p : {fast.get(), slow.get()}) {
+    for (auto* p : {first.get(), second.get()}) {
       const auto follow = p->numbersAfter("online: opponent's car followed over");
       ASSERT_GE(follow.size(), 3u) << p->log();
       EXPECT_GT(follow[0], 100) << "records received";
       EXPECT_LT(follow[1], 2.0) << "mean position error, m";
       EXPECT_LT(follow[2], 8.0) << "largest position error, m";
       if (report)
-        std::cout << "[ position ] " << (p == fast.get() ? "creator" : "joiner") << " followed " << follow[0]
+        std::cout << "[ position ] " << (p == first.get() ? "creator" : "joiner") << " followed " << follow[0]
                   << " records: mean error " << follow[1] << " m, max " << follow[2] << " m\n";
     }
+    if (report)
+      std::cout << "[ lap      ] " << (firstWon ? "creator" : "joiner") << " won in "
+                << won.value("raceSeconds", 0.0) << " s over " << won.value("odometer", 0.0) << " m\n";
   }
 
   fs::path root_, assets_;
@@ -127,7 +140,9 @@ class OnlineMatchE2E : public ::testing::Test {
   net_test::RecordingClient observer_;
 };
 
-TEST_F(OnlineMatchE2E, TwoPlayersMeetRaceAndTheFirstAcrossTheLineWins) { playMatch("match", true); }
+TEST_F(OnlineMatchE2E, TwoPlayersMeetRaceTheMountainLapAndTheFirstAcrossTheLineWins) {
+  playMatch("match", "mountains", true);
+}
 
 TEST_F(OnlineMatchE2E, KillingAPlayerDuringTheRaceGivesTheOtherTheWin) {
   auto a = race("a", "Saleen", "idle", 21, 60);
@@ -177,7 +192,9 @@ TEST_F(OnlineMatchE2E, APlayerGoneWhileTheOtherWaitsDecidesNothing) {
 TEST_F(OnlineMatchE2E, MatchesInARowLeaveNoRoomsOrPlayersBehind) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("match " + std::to_string(i));
-    playMatch("soak" + std::to_string(i), false);
+    // Before the last match the server takes a flood of garbage datagrams.
+    if (i == 2) net_test::sendRandomDatagrams(server_.port(), 100000, 7);
+    playMatch("soak" + std::to_string(i), kStraightLap, false);
     EXPECT_TRUE(waitForRooms(0, 5000ms));
   }
   observer_.client.disconnect();

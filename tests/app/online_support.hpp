@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/math/vec.hpp"
+
 extern char** environ;
 
 namespace online_e2e {
@@ -155,6 +157,26 @@ class RaceProcess {
   bool exited_ = false;
   int exitCode_ = -1;
 };
+
+// The start slots of a scene's online race: the objects tagged "StartPosition" under
+// "OnlinePositions", in the order the scene lists them (world positions; the objects above them
+// are not rotated).
+inline std::vector<engine::Vec3> startSlots(const fs::path& sceneFile) {
+  std::vector<engine::Vec3> slots;
+  std::function<void(const nlohmann::json&, engine::Vec3, bool)> walk = [&](const nlohmann::json& o,
+                                                                            engine::Vec3 origin, bool inside) {
+    const auto p = o.value("position", std::vector<float>{0, 0, 0});
+    const engine::Vec3 at = origin + engine::Vec3{p[0], p[1], p[2]};
+    if (inside && o.value("tag", "") == "StartPosition") slots.push_back(at);
+    const bool nowInside = inside || o.value("name", "") == "OnlinePositions";
+    for (const auto& child : o.value("children", nlohmann::json::array())) walk(child, at, nowInside);
+  };
+  const nlohmann::json scene = nlohmann::json::parse(readFile(sceneFile));
+  for (const auto& o : scene.value("objects", nlohmann::json::array())) walk(o, {}, false);
+  return slots;
+}
+
+inline constexpr const char* kStraightLap = "online_straight";
 
 // A private assets directory: the game's own assets plus "scenes/online_straight.json", a
 // straight two-lane lap built on the test track's display: both start slots side by side, two

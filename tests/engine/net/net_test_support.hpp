@@ -1,9 +1,15 @@
 #pragma once
 // Helpers for the network tests: a client that records its notifications, a raw peer that speaks
 // the protocol without the client's own checks (to play a misbehaving client), and pumping.
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <random>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,6 +175,30 @@ class RawPeer {
   bool connected_ = false;
   bool disconnected_ = false;
 };
+
+// Sends `count` random datagrams to 127.0.0.1:`port`, some of them with a plausible ENet header
+// (peer id 0x0fff: connection requests).
+inline void sendRandomDatagrams(std::uint16_t port, int count, unsigned seed) {
+  int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (sock < 0) return;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> buf(1500);
+  for (int i = 0; i < count; ++i) {
+    std::size_t n = 1 + rng() % (i % 10 == 0 ? buf.size() : 48);
+    for (std::size_t k = 0; k < n; ++k) buf[k] = static_cast<std::uint8_t>(rng());
+    if (i % 3 == 0 && n > 4) {
+      buf[0] = 0x0f;
+      buf[1] = 0xff;
+    }
+    ::sendto(sock, buf.data(), n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (i % 2000 == 0) std::this_thread::sleep_for(1ms);  // let the server keep up a little
+  }
+  ::close(sock);
+}
 
 inline engine::ServerConfig testServerConfig() {
   engine::ServerConfig config;

@@ -2,15 +2,10 @@
 // cycles and a flood of garbage datagrams.
 #include "engine/net/room_server.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
 
 #include "engine/net/byte_stream.hpp"
 #include "engine/platform/log.hpp"
@@ -231,26 +226,7 @@ TEST_F(NetFixture, HundredRoomCyclesLeaveNoRoomsOrPeersBehind) {
 }
 
 TEST_F(NetFixture, RandomDatagramsDoNotHurtTheServer) {
-  int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(sock, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(server.port());
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::mt19937 rng(99);
-  std::vector<std::uint8_t> buf(1500);
-  for (int i = 0; i < 100000; ++i) {
-    std::size_t n = 1 + rng() % (i % 10 == 0 ? buf.size() : 48);
-    for (std::size_t k = 0; k < n; ++k) buf[k] = static_cast<std::uint8_t>(rng());
-    // Some datagrams carry a plausible ENet header (peer id 0x0fff: connection requests).
-    if (i % 3 == 0 && n > 4) {
-      buf[0] = 0x0f;
-      buf[1] = 0xff;
-    }
-    ::sendto(sock, buf.data(), n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    if (i % 2000 == 0) std::this_thread::sleep_for(1ms);  // let the server keep up a little
-  }
-  ::close(sock);
+  net_test::sendRandomDatagrams(server.port(), 100000, 99);
   // Most of the flood reached the server (the socket buffer may drop some).
   ASSERT_TRUE(pump([&] { return server.stats().packetsReceived > 50000; }));
 

@@ -57,7 +57,10 @@ bool AutopilotDriver::choosePath() {
 void AutopilotDriver::onEvents() {
   GameManager& gm = GameManager::instance();
   HumanPlayerScript* human = gm.humanPlayerScript.get();
-  if (!human || engine::Time::timeScale() == 0 || gm.isGameFinished) {
+  // Nothing to drive while paused, after the finish, or while an online car is held at its start
+  // slot for the opponent (pushing on a held car would count as being stuck).
+  const bool heldAtStart = gm.gameType == GameManager::GameType::ONLINE && !gm.isGameStarted;
+  if (!human || engine::Time::timeScale() == 0 || gm.isGameFinished || heldAtStart) {
     touches_.releaseAll();
     touches_.update();
     if (!human) havePath_ = false;
