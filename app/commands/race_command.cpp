@@ -74,6 +74,9 @@ void addRaceCommand(CLI::App& root) {
   race->add_option("--at", args.screenshotAt, "Seconds of the scene's unscaled time for --screenshot")
       ->check(CLI::NonNegativeNumber);
   race->add_flag("--json", args.json, "Print the summary as one JSON object on the last line");
+  race->add_option("--trace", args.options.traceEvery,
+                   "Every this many seconds of game time, print the car's position and inputs to stderr")
+      ->check(CLI::PositiveNumber);
   race->callback([level] {
     startServices(args.json);
     registerGameComponents();

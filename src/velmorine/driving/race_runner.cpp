@@ -12,6 +12,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/random.hpp"
+#include "engine/vehicle/vehicle_controller.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
@@ -26,6 +27,22 @@ namespace {
 engine::GameObject* humanCar() {
   HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
   return human ? &human->gameObject() : nullptr;
+}
+
+// "trace t=12.3 pos=(…) v=… steer=… throttle=… brake=… clock=… info=…"
+void printTrace() {
+  GameManager& game = GameManager::instance();
+  HumanPlayerScript* human = game.humanPlayerScript.get();
+  engine::VehicleController* car = human ? human->currentVehicleController() : nullptr;
+  if (!car) {
+    std::fprintf(stderr, "trace t=%.1f no car\n", engine::Time::time());
+    return;
+  }
+  const engine::Vec3 p = car->transform().position();
+  const engine::VehicleInput& in = car->input();
+  std::fprintf(stderr, "trace t=%.1f pos=(%.1f, %.1f, %.1f) v=%.1f steer=%.2f throttle=%.2f brake=%.2f clock=%.1f info=%s\n",
+               engine::Time::time(), p.x, p.y, p.z, car->forwardSpeed(), in.steering, in.throttle, in.brake,
+               game.timerTime, game.checkPointInfo.c_str());
 }
 
 }  // namespace
@@ -87,8 +104,13 @@ RaceRun runRace(const RaceOptions& options) {
   bool havePosition = false;
   engine::Vec3 last;
   bool finished = false;
+  double nextTrace = engine::Time::time();
   while (true) {
     eng.runFrame();
+    if (options.traceEvery > 0 && engine::Time::time() >= nextTrace) {
+      printTrace();
+      nextTrace = engine::Time::time() + options.traceEvery;
+    }
     if (engine::GameObject* car = humanCar()) {
       const engine::Vec3 p = car->transform().position();
       if (havePosition) s.odometer += (p - last).length();

@@ -24,6 +24,9 @@ struct RaceOptions {
   // The menu's game type: NONE for a mission; SPORT, CITY or ONLINE with their level record in
   // levelOverride (the caller brings the network for ONLINE).
   GameManager::GameType gameType = GameManager::GameType::NONE;
+  // Every this many seconds of game time a line on stderr tells where the car is and what its
+  // inputs are (0: none); for finding out why a driver goes wrong.
+  double traceEvery = 0;
 };
 
 struct RaceSummary {
