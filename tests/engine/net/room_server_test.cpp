@@ -1,5 +1,5 @@
-// The server's own rules against misbehaving peers, the state stream, lost peers, a soak of room
-// cycles and a flood of garbage datagrams.
+// The server's own rules against misbehaving peers, the state stream, lost peers, a soak of whole
+// matches and a flood of garbage datagrams.
 #include "engine/net/room_server.hpp"
 
 #include <gtest/gtest.h>
@@ -204,15 +204,22 @@ TEST(RoomServer, AClientNoticesALostServerWithinAFewSeconds) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
 }
 
-TEST_F(NetFixture, HundredRoomCyclesLeaveNoRoomsOrPeersBehind) {
+TEST_F(NetFixture, HundredMatchesInARowLeaveNoRoomsOrPeersBehind) {
+  // Each match as the game plays it: both cars created and streaming, the start slot set, the
+  // start and the result called, then both gone.
   for (int i = 0; i < 100; ++i) {
     std::string room = "soak" + std::to_string(i) + "-Desert";
     RecordingClient& a = creator(room);
-    a.client.instantiate("Vehicles/Saleen", {}, Quat::identity());
+    CarWriter carA, carB;
+    a.client.attachObserver(a.client.instantiate("Vehicles/Saleen", {}, Quat::identity()), &carA);
     RecordingClient& b = joiner(room);
-    ASSERT_TRUE(pump([&] { return b.has("instantiated " + std::to_string(1001)); })) << i;
+    ASSERT_TRUE(pump([&] { return b.has("instantiated 1001"); })) << i;
+    b.client.attachObserver(b.client.instantiate("Vehicles/Nissan", {}, Quat::identity()), &carB);
     a.client.setCustomProperties(2, {{"spawn", 1}});
     b.client.remoteCall("challengeStarted");
+    ASSERT_TRUE(pump([&] { return a.records > 0 && b.records > 0 && a.has("call challengeStarted from 2"); })) << i;
+    a.client.remoteCall("looseGame");
+    ASSERT_TRUE(pump([&] { return b.has("call looseGame from 1"); })) << i;
     // Alternate the ways out: leaving then disconnecting, or disconnecting at once.
     if (i % 2) b.client.leaveRoom();
     a.client.disconnect();
