@@ -2,7 +2,8 @@
 # Velmorine's two commands (see README.md):
 #   ./run.sh         set up, build and start the game (a window when there is a display,
 #                    otherwise a headless demo race that prints its result)
-#   ./run.sh test    set up, build and run the whole test suite
+#   ./run.sh test    set up, build and run the whole test suite (with CI set: -Werror, and the
+#                    suite again under the sanitizers)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-play}"
@@ -15,6 +16,11 @@ bin="build/$preset/app/velmorine"
 case "$mode" in
   test)
     ctest --preset "$preset" -j "$(nproc)" --timeout 600
+    # CI also builds and runs everything under the address and undefined-behaviour sanitizers.
+    if [[ -n "${CI:-}" ]]; then
+      scripts/setup.sh asan
+      ctest --preset asan -j "$(nproc)" --timeout 900
+    fi
     ;;
   play)
     shift || true

@@ -1,6 +1,7 @@
 #pragma once
 // Window tests need an X display: use the one there is, or start an Xvfb of our own (software
-// OpenGL) and stop it again at the end. Tests skip with reason() when neither is possible.
+// OpenGL) and stop it again at the end. Tests skip with reason() when neither is possible. While a
+// guard lives, the leak checker ignores what this thread allocates (see leak_check.hpp).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+
+#include "support/leak_check.hpp"
 
 extern char** environ;
 
@@ -65,6 +68,7 @@ class DisplayGuard {
   const std::string& reason() const { return reason_; }
 
  private:
+  ScopedLeakCheckPause systemLibraries_;
   pid_t pid_ = 0;
   bool ok_ = false;
   std::string reason_;
