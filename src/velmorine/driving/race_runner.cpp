@@ -14,7 +14,6 @@
 #include "engine/platform/random.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "velmorine/catalogue/levels.hpp"
-#include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
 #include "velmorine/driving/driver.hpp"
@@ -63,10 +62,6 @@ RaceRun runRace(const RaceOptions& options) {
     run.error = problem;
     return run;
   }
-
-  // A first run's defaults (the control type among them) are written now, as the menu would have,
-  // and not mid-race over the controls the driver chooses.
-  PlayerModel::instance();
 
   // The menu's way of starting a mission: the car's group, its level, the campaign game type.
   GameManager& game = GameManager::instance();

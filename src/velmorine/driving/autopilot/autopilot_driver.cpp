@@ -7,6 +7,7 @@
 #include "engine/input/input.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/driving/autopilot/driving_route.hpp"
 #include "velmorine/driving/autopilot/robot_driver.hpp"
 #include "velmorine/driving/human_player_script.hpp"
@@ -24,6 +25,9 @@ float AutopilotDriver::tiltFor(float steer) {
 }
 
 void AutopilotDriver::begin() {
+  // A first run's defaults (steering buttons among them) are written when the player record is
+  // first used; that must happen now, not when an online car appears, over the tilt chosen here.
+  PlayerModel::instance();
   playerControlType_ = GameSettings::getControlType();
   if (playerControlType_ != GameSettings::controlType::Gyro) GameSettings::setControlType(GameSettings::controlType::Gyro);
   engine::Input::setGyroEnabled(true);
