@@ -4,10 +4,10 @@ mono PCM WAV files (22050 Hz). Deterministic: fixed seeds, no input files.
 
   checkpoint, death, win, pause, buttonClick, buttonClick2, buttonClick3   one-shots
   engine                                                                   seamless engine loop
-  thunder_3                                                                a third thunder clap
+  thunder_1, thunder_2, thunder_3                                          the storm's thunder claps
   rain, wind                                                               seamless ambience loops
 
-The first two thunder clips come from make_scenes_sounds.py. Usage: make_sounds.py [REPO_ROOT]
+Usage: make_sounds.py [REPO_ROOT]
 """
 import math
 import random
@@ -155,6 +155,8 @@ def main():
         "buttonClick2": click(1200, 0.08, 2),
         "buttonClick3": mix((click(900, 0.07, 3), 0.0), (click(1500, 0.07, 4), 0.05)),
         "engine": engine_loop(),
+        "thunder_1": thunder(11, 1.6),
+        "thunder_2": thunder(23, 2.0),
         "thunder_3": thunder(37, 1.8),
         "rain": rain(),
         "wind": wind(),
