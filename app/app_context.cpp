@@ -17,9 +17,11 @@ GlobalOptions& globalOptions() {
 
 void addGlobalOptions(CLI::App& command) {
   auto& o = globalOptions();
-  command.add_option("--data-dir", o.dataDir, "Directory for prefs.db, events.ndjson and velmorine.log");
+  command.add_option("--data-dir", o.dataDir,
+                     "Directory for prefs.db, events.ndjson and velmorine.log");
   command.add_option("--assets", o.assetsDir, "Directory holding the game's assets");
-  command.add_option("--seed", o.seed, "Seed of the random source (runs are repeatable for a seed)");
+  command.add_option("--seed", o.seed,
+                     "Seed of the random source (runs are repeatable for a seed)");
 }
 
 void startServices(bool quiet) {
@@ -31,7 +33,8 @@ void startServices(bool quiet) {
   if (!o.assetsDir.empty()) engine::DataPaths::setAssetsDir(o.assetsDir);
   if (o.seed) engine::Random::seed(*o.seed);
   if (!engine::DataPaths::ensureDataDir())
-    throw std::runtime_error("cannot use the data directory " + engine::DataPaths::dataDir().string());
+    throw std::runtime_error("cannot use the data directory " +
+                             engine::DataPaths::dataDir().string());
   const auto& dir = engine::DataPaths::dataDir();
   engine::log::setFile(dir / "velmorine.log");
   auto store = engine::SqlitePreferenceStore::open(dir / "prefs.db");

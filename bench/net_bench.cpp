@@ -64,7 +64,8 @@ struct Player : NetworkListener {
 };
 
 template <class F>
-void pumpFor(std::vector<std::unique_ptr<Player>>& players, std::chrono::milliseconds time, F&& done) {
+void pumpFor(std::vector<std::unique_ptr<Player>>& players, std::chrono::milliseconds time,
+             F&& done) {
   auto end = std::chrono::steady_clock::now() + time;
   while (std::chrono::steady_clock::now() < end && !done()) {
     for (auto& p : players) p->client.service();
@@ -159,8 +160,10 @@ void BM_OnlinePlayerTraffic(benchmark::State& state) {
     double down = static_cast<double>(s1.bytesReceived - s0.bytesReceived) / seconds;
     double upPackets = static_cast<double>(s1.packetsSent - s0.packetsSent) / seconds;
     double downPackets = static_cast<double>(s1.packetsReceived - s0.packetsReceived) / seconds;
-    state.counters["recordsSentPerSec"] = static_cast<double>(s1.statesSent - s0.statesSent) / seconds;
-    state.counters["recordsRecvPerSec"] = static_cast<double>(s1.statesReceived - s0.statesReceived) / seconds;
+    state.counters["recordsSentPerSec"] =
+        static_cast<double>(s1.statesSent - s0.statesSent) / seconds;
+    state.counters["recordsRecvPerSec"] =
+        static_cast<double>(s1.statesReceived - s0.statesReceived) / seconds;
     state.counters["upEnetBytesPerSec"] = up;
     state.counters["downEnetBytesPerSec"] = down;
     state.counters["upWireBytesPerSec"] = up + upPackets * kIpUdpHeaderBytes;
@@ -168,7 +171,13 @@ void BM_OnlinePlayerTraffic(benchmark::State& state) {
     state.counters["upPacketsPerSec"] = upPackets;
   }
 }
-BENCHMARK(BM_OnlinePlayerTraffic)->Arg(20)->Arg(25)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OnlinePlayerTraffic)
+    ->Arg(20)
+    ->Arg(25)
+    ->Arg(30)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 long residentKb(pid_t pid, const char* field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");

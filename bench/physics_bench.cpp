@@ -68,13 +68,16 @@ struct WorldCars {
     ShapeDesc plate;
     plate.size = {4000, 1, 4000};
     ground->addShape(plate);
-    if (cluttered) {  // like a race scene: 300 static props beside the road, 40 trigger gates over it
+    if (cluttered) {  // like a race scene: 300 static props beside the road, 40 trigger gates over
+                      // it
       ShapeDesc prop, gate;
       prop.size = {1, 2, 1};
       gate.size = {60, 4, 2};
       for (int i = 0; i < 300; ++i)
-        world.createBody(BodyType::Static, {{i % 2 ? -40.0f : 40.0f, 1, float(i) * 10}, {}})->addShape(prop);
-      for (int i = 0; i < 40; ++i) world.createBody(BodyType::Trigger, {{0, 2, float(i) * 75}, {}})->addShape(gate);
+        world.createBody(BodyType::Static, {{i % 2 ? -40.0f : 40.0f, 1, float(i) * 10}, {}})
+            ->addShape(prop);
+      for (int i = 0; i < 40; ++i)
+        world.createBody(BodyType::Trigger, {{0, 2, float(i) * 75}, {}})->addShape(gate);
     }
     for (int i = 0; i < count; ++i) {
       Car car;
@@ -97,7 +100,8 @@ void BM_WorldStep(benchmark::State& state) {
   WorldCars scene(int(state.range(0)), state.range(1) != 0);
   int step = 0;
   for (auto _ : state) {
-    for (std::size_t c = 0; c < scene.cars.size(); ++c) scene.cars[c].dynamics->input = weave(int(c), step);
+    for (std::size_t c = 0; c < scene.cars.size(); ++c)
+      scene.cars[c].dynamics->input = weave(int(c), step);
     scene.world.step(kStep);
     ++step;
     if (step % 1500 == 0) {  // back to the grid before the cars run off the plate
@@ -110,7 +114,8 @@ void BM_WorldStep(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  state.SetLabel(std::to_string(state.range(0)) + " cars" + (state.range(1) ? ", 300 props, 40 gates" : ""));
+  state.SetLabel(std::to_string(state.range(0)) + " cars" +
+                 (state.range(1) ? ", 300 props, 40 gates" : ""));
 }
 BENCHMARK(BM_WorldStep)
     ->Args({1, 0})

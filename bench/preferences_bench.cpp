@@ -9,7 +9,8 @@
 namespace {
 
 std::filesystem::path benchFile() {
-  return std::filesystem::temp_directory_path() / ("velmorine-bench-" + std::to_string(getpid()) + ".db");
+  return std::filesystem::temp_directory_path() /
+         ("velmorine-bench-" + std::to_string(getpid()) + ".db");
 }
 
 void BM_PreferenceWrite(benchmark::State& state) {

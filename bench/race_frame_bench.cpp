@@ -1,7 +1,8 @@
 // Frame time of a real race in a window: Lamborghini's first mission in the city, driven by the
 // autopilot, at 1280x720, every engine frame measured (physics, game logic, rendering, GUI,
 // present), unpaced. Needs an X display; under Xvfb Mesa renders in software:
-//   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" build/default/bench/race_frame_bench
+//   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24"
+//   build/default/bench/race_frame_bench
 // Prints p50, p95 and the worst frame after the first, and the first frame, in milliseconds.
 #include <algorithm>
 #include <chrono>
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
   auto driver = velmorine::makeDriver("autopilot", error);
   auto loadStart = std::chrono::steady_clock::now();
   engine::SceneManager::loadScene(game.getCurrentLevel().scene);
-  double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
+  double loadMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
+          .count();
   eng.addModule(driver.get());
   driver->begin();
 
@@ -54,7 +57,8 @@ int main(int argc, char** argv) {
     engine::Time::setTargetFrameRate(-1);  // the race asks for 47; measure unpaced
     auto t0 = std::chrono::steady_clock::now();
     eng.runFrame();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   driver->end();
   eng.removeModule(driver.get());
@@ -62,11 +66,15 @@ int main(int argc, char** argv) {
   double first = ms.front();
   std::vector<double> rest(ms.begin() + 1, ms.end());
   std::sort(rest.begin(), rest.end());
-  auto pct = [&](double p) { return rest[std::min(rest.size() - 1, static_cast<std::size_t>(p * rest.size()))]; };
+  auto pct = [&](double p) {
+    return rest[std::min(rest.size() - 1, static_cast<std::size_t>(p * rest.size()))];
+  };
   long over100 = std::count_if(rest.begin(), rest.end(), [](double v) { return v > 100; });
-  std::printf("scene load %.1f ms; first frame %.1f ms; frames %zu: p50 %.2f ms, p95 %.2f ms, max %.2f ms, over 100 ms: %ld; race %s\n",
-              loadMs, first, rest.size(), pct(0.5), pct(0.95), rest.back(), over100,
-              game.isGameFinished ? (game.isWin ? "won" : "lost") : "running");
+  std::printf(
+      "scene load %.1f ms; first frame %.1f ms; frames %zu: p50 %.2f ms, p95 %.2f ms, max %.2f ms, "
+      "over 100 ms: %ld; race %s\n",
+      loadMs, first, rest.size(), pct(0.5), pct(0.95), rest.back(), over100,
+      game.isGameFinished ? (game.isWin ? "won" : "lost") : "running");
   eng.reset();
   return 0;
 }

@@ -1,7 +1,8 @@
 // Frame time of a window run: the demo scene (ground, road, car, boxes, text, rain, display-layer
 // quad, GUI) at 1280x720, one full engine frame per iteration, unpaced. Needs an X display
 // (under Xvfb Mesa's llvmpipe renders in software):
-//   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -s "-screen 0 1280x720x24" build/.../bench/render_bench
+//   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -s "-screen 0 1280x720x24"
+//   build/.../bench/render_bench
 // Reports p50, p95 and the worst frame in milliseconds (the first frames, which upload meshes and
 // compile shaders, are measured separately as "first_frame_ms").
 //
@@ -97,7 +98,8 @@ void frames(benchmark::State& state, bool shadows, int samples, bool empty = fal
   // What a scene load does: compile the scene's shader variants, upload meshes and textures.
   auto tp = clock::now();
   render->renderer().prepare();
-  state.counters["prepare_ms"] = std::chrono::duration<double, std::milli>(clock::now() - tp).count();
+  state.counters["prepare_ms"] =
+      std::chrono::duration<double, std::milli>(clock::now() - tp).count();
   auto t0 = clock::now();
   Engine::instance().runFrame();
   double first = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
@@ -114,7 +116,9 @@ void frames(benchmark::State& state, bool shadows, int samples, bool empty = fal
   // steadier than wall time on a busy machine.
   state.counters["cpu_ms_per_frame"] = ms.empty() ? 0 : (processCpuMs() - cpu0) / double(ms.size());
   std::sort(ms.begin(), ms.end());
-  auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size())))]; };
+  auto pct = [&](double p) {
+    return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size())))];
+  };
   state.counters["p50_ms"] = pct(0.50);
   state.counters["p95_ms"] = pct(0.95);
   state.counters["max_ms"] = ms.empty() ? 0 : ms.back();

@@ -115,7 +115,8 @@ void BM_LibnoiseBaseline(benchmark::State& state) {
         const float b = static_cast<float>(bump.GetValue(x, 0, z));
         const float i = static_cast<float>(islands.GetValue(x, 0, z));
         const float m = static_cast<float>(mountain.GetValue(x, 0, z));
-        const float ridgeV = m >= 0.33f ? (m - 0.33f) * static_cast<float>(ridge.GetValue(x, 0, z)) : 0;
+        const float ridgeV =
+            m >= 0.33f ? (m - 0.33f) * static_cast<float>(ridge.GetValue(x, 0, z)) : 0;
         const float sm = static_cast<float>(small.GetValue(x, 0, z));
         const float sm2 = static_cast<float>(small2.GetValue(x, 0, z));
         float h = b * b * 1 * 0.3f + 0.05f;

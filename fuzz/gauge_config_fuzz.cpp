@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   velmorine::SpeedometerSettings settings;
   AnyAssets assets;
-  velmorine::GaugeLoadResult load = velmorine::applyGaugeDocument(*parsed.document, settings, assets);
+  velmorine::GaugeLoadResult load =
+      velmorine::applyGaugeDocument(*parsed.document, settings, assets);
   if (auto built = velmorine::buildGaugeDocument(*parsed.document, settings)) {
     // What the writer produces must read back to the same settings when the load was complete.
     std::string again = built->dump(-1, ' ', false, velmorine::GaugeJson::error_handler_t::replace);

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = (setUp(), true);
   (void)ready;
   static const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("velmorine_scene_fuzz_" + std::to_string(getpid()) + ".json");
+      std::filesystem::temp_directory_path() /
+      ("velmorine_scene_fuzz_" + std::to_string(getpid()) + ".json");
   if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
     std::fwrite(data, 1, size, out);
     std::fclose(out);

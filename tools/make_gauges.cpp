@@ -90,29 +90,32 @@ class Canvas {
 // --- shapes ---
 
 void disc(Canvas& c, float cx, float cy, float r, Rgba colour) {
-  c.fill(cx - r, cy - r, cx + r, cy + r,
-         [&](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
-         [&](float, float) { return colour; });
+  c.fill(
+      cx - r, cy - r, cx + r, cy + r,
+      [&](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
+      [&](float, float) { return colour; });
 }
 
 // A disc shaded from `inner` at the centre to `outer` at the rim, lit from the top.
 void shadedDisc(Canvas& c, float cx, float cy, float r, Rgba inner, Rgba outer, float light) {
-  c.fill(cx - r, cy - r, cx + r, cy + r,
-         [&](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
-         [&](float x, float y) {
-           float t = clamp01(std::hypot(x - cx, y - cy) / r);
-           float lift = light * (1 - clamp01((y - (cy - r)) / (2 * r)));
-           auto mix = [&](float a, float b) { return clamp01(a + (b - a) * t + lift); };
-           return Rgba{mix(inner.r, outer.r), mix(inner.g, outer.g), mix(inner.b, outer.b),
-                       inner.a + (outer.a - inner.a) * t};
-         });
+  c.fill(
+      cx - r, cy - r, cx + r, cy + r,
+      [&](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
+      [&](float x, float y) {
+        float t = clamp01(std::hypot(x - cx, y - cy) / r);
+        float lift = light * (1 - clamp01((y - (cy - r)) / (2 * r)));
+        auto mix = [&](float a, float b) { return clamp01(a + (b - a) * t + lift); };
+        return Rgba{mix(inner.r, outer.r), mix(inner.g, outer.g), mix(inner.b, outer.b),
+                    inner.a + (outer.a - inner.a) * t};
+      });
 }
 
 void ring(Canvas& c, float cx, float cy, float r0, float r1, Rgba colour) {
   float mid = 0.5f * (r0 + r1), half = 0.5f * (r1 - r0);
-  c.fill(cx - r1, cy - r1, cx + r1, cy + r1,
-         [&](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - mid) - half; },
-         [&](float, float) { return colour; });
+  c.fill(
+      cx - r1, cy - r1, cx + r1, cy + r1,
+      [&](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - mid) - half; },
+      [&](float, float) { return colour; });
 }
 
 // Screen angle in degrees (0 right, clockwise positive) normalised so that it lies in
@@ -127,16 +130,17 @@ float angleFrom(float x, float y, float cx, float cy, float from) {
 // Part of a ring between two screen angles (degrees, a0 < a1).
 void arcBand(Canvas& c, float cx, float cy, float r0, float r1, float a0, float a1, Rgba colour) {
   float mid = 0.5f * (r0 + r1), half = 0.5f * (r1 - r0);
-  c.fill(cx - r1, cy - r1, cx + r1, cy + r1,
-         [&](float x, float y) {
-           float d = std::hypot(x - cx, y - cy);
-           float radial = std::fabs(d - mid) - half;
-           float a = angleFrom(x, y, cx, cy, a0 - 180);
-           float outside = std::max(a0 - a, a - a1);  // degrees outside the span
-           float angular = outside * kPi / 180 * d;
-           return std::max(radial, angular);
-         },
-         [&](float, float) { return colour; });
+  c.fill(
+      cx - r1, cy - r1, cx + r1, cy + r1,
+      [&](float x, float y) {
+        float d = std::hypot(x - cx, y - cy);
+        float radial = std::fabs(d - mid) - half;
+        float a = angleFrom(x, y, cx, cy, a0 - 180);
+        float outside = std::max(a0 - a, a - a1);  // degrees outside the span
+        float angular = outside * kPi / 180 * d;
+        return std::max(radial, angular);
+      },
+      [&](float, float) { return colour; });
 }
 
 float segmentDistance(float px, float py, float x0, float y0, float x1, float y1) {
@@ -148,30 +152,36 @@ float segmentDistance(float px, float py, float x0, float y0, float x1, float y1
 
 void line(Canvas& c, float x0, float y0, float x1, float y1, float width, Rgba colour) {
   float h = 0.5f * width;
-  c.fill(std::min(x0, x1) - h, std::min(y0, y1) - h, std::max(x0, x1) + h, std::max(y0, y1) + h,
-         [&](float x, float y) { return segmentDistance(x, y, x0, y0, x1, y1) - h; },
-         [&](float, float) { return colour; });
+  c.fill(
+      std::min(x0, x1) - h, std::min(y0, y1) - h, std::max(x0, x1) + h, std::max(y0, y1) + h,
+      [&](float x, float y) { return segmentDistance(x, y, x0, y0, x1, y1) - h; },
+      [&](float, float) { return colour; });
 }
 
 // A convex polygon (points in order), anti-aliased by the distance to its nearest edge.
 void polygon(Canvas& c, const std::vector<std::pair<float, float>>& pts, Rgba colour) {
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
   for (auto [x, y] : pts) {
-    x0 = std::min(x0, x); y0 = std::min(y0, y); x1 = std::max(x1, x); y1 = std::max(y1, y);
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
   }
-  c.fill(x0, y0, x1, y1,
-         [&](float x, float y) {
-           float nearest = 1e9f;
-           bool inside = false;
-           for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-             auto [xi, yi] = pts[i];
-             auto [xj, yj] = pts[j];
-             nearest = std::min(nearest, segmentDistance(x, y, xi, yi, xj, yj));
-             if (((yi > y) != (yj > y)) && (x < (xj - xi) * (y - yi) / (yj - yi) + xi)) inside = !inside;
-           }
-           return inside ? -nearest : nearest;
-         },
-         [&](float, float) { return colour; });
+  c.fill(
+      x0, y0, x1, y1,
+      [&](float x, float y) {
+        float nearest = 1e9f;
+        bool inside = false;
+        for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+          auto [xi, yi] = pts[i];
+          auto [xj, yj] = pts[j];
+          nearest = std::min(nearest, segmentDistance(x, y, xi, yi, xj, yj));
+          if (((yi > y) != (yj > y)) && (x < (xj - xi) * (y - yi) / (yj - yi) + xi))
+            inside = !inside;
+        }
+        return inside ? -nearest : nearest;
+      },
+      [&](float, float) { return colour; });
 }
 
 // --- text ---
@@ -232,7 +242,7 @@ struct Scale {
 };
 
 struct TickStyle {
-  float outer;      // radius where ticks start
+  float outer;  // radius where ticks start
   float majorLen, minorLen;
   float majorWidth, minorWidth;
   float majorStep, minorStep;
@@ -266,11 +276,18 @@ Canvas needle(int w, int h, Rgba body, Rgba spine, float tail) {
   Canvas c(w, h);
   float mid = h * 0.5f;
   float base = h * 0.42f;
-  polygon(c, {{0, mid - base}, {w - 2.0f, mid - 1.0f}, {w - 0.5f, mid}, {w - 2.0f, mid + 1.0f},
-              {0, mid + base}},
+  polygon(c,
+          {{0, mid - base},
+           {w - 2.0f, mid - 1.0f},
+           {w - 0.5f, mid},
+           {w - 2.0f, mid + 1.0f},
+           {0, mid + base}},
           body);
   line(c, 1, mid, w - 6.0f, mid, std::max(1.0f, h * 0.12f), spine);
-  if (tail > 0) polygon(c, {{0, mid - base}, {tail, mid - base * 0.8f}, {tail, mid + base * 0.8f}, {0, mid + base}}, spine);
+  if (tail > 0)
+    polygon(
+        c, {{0, mid - base}, {tail, mid - base * 0.8f}, {tail, mid + base * 0.8f}, {0, mid + base}},
+        spine);
   return c;
 }
 
@@ -294,7 +311,7 @@ struct DialStyle {
   float minAngle, maxAngle;
   int maxValue;
   float majorStep, minorStep, numberStep;
-  float redFrom;  // value where the red zone starts (>= maxValue: none)
+  float redFrom;     // value where the red zone starts (>= maxValue: none)
   float numberSize;  // cap height of the numbers, as a share of the face radius
   const char* label;
 };
@@ -310,9 +327,12 @@ Canvas dial(Font& bold, Font& regular, const DialStyle& d) {
   Scale s{m, m, d.minAngle, d.maxAngle, static_cast<float>(d.maxValue)};
   float outer = face * 0.93f;
   if (d.redFrom < d.maxValue) {
-    arcBand(c, m, m, outer - face * 0.07f, outer, s.angleOf(d.redFrom), s.angleOf(d.maxValue), d.redZone);
+    arcBand(c, m, m, outer - face * 0.07f, outer, s.angleOf(d.redFrom), s.angleOf(d.maxValue),
+            d.redZone);
   }
-  ticks(c, s, {outer, face * 0.14f, face * 0.07f, face * 0.025f, face * 0.012f, d.majorStep, d.minorStep, d.tick});
+  ticks(c, s,
+        {outer, face * 0.14f, face * 0.07f, face * 0.025f, face * 0.012f, d.majorStep, d.minorStep,
+         d.tick});
   numbers(c, bold, s, d.numberStep, face * 0.64f, face * d.numberSize, d.number);
   if (*d.label) regular.draw(c, d.label, m, m - face * 0.5f, face * 0.06f, d.number);
   return c;
@@ -358,8 +378,23 @@ int main(int argc, char** argv) {
 
   // 1: sport, black face, 0..240 km/h, red zone, engine-speed sub-dial below the centre.
   {
-    DialStyle d{512, 0x2a2a2e, 0x8a8c92, rgb(0x24262b), rgb(0x0b0b0d), rgb(0xf2f2f2),
-                rgb(0xf2f2f2), rgb(0xd8262b, 0.95f), -210, 30, 240, 20, 5, 20, 200, 0.082f, ""};
+    DialStyle d{512,
+                0x2a2a2e,
+                0x8a8c92,
+                rgb(0x24262b),
+                rgb(0x0b0b0d),
+                rgb(0xf2f2f2),
+                rgb(0xf2f2f2),
+                rgb(0xd8262b, 0.95f),
+                -210,
+                30,
+                240,
+                20,
+                5,
+                20,
+                200,
+                0.082f,
+                ""};
     Canvas c = dial(bold, regular, d);
     rpmSubDial(c, bold, regular, 256, 256 + 124, 58, -210, 30, rgb(0x15161a), rgb(0xe8e8e8),
                rgb(0xd8262b, 0.95f));
@@ -371,16 +406,46 @@ int main(int argc, char** argv) {
   }
   // 2: classic, ivory face, black numbers, 0..240 km/h; the engine-speed scale is off.
   {
-    DialStyle d{512, 0x6b5a3c, 0xd8c9a3, rgb(0xfbf6e6), rgb(0xe4dcc4), rgb(0x1c1c1c),
-                rgb(0x1c1c1c), rgb(0xb3181d, 0.9f), -225, 45, 240, 20, 10, 20, 220, 0.082f, "SPEED"};
+    DialStyle d{512,
+                0x6b5a3c,
+                0xd8c9a3,
+                rgb(0xfbf6e6),
+                rgb(0xe4dcc4),
+                rgb(0x1c1c1c),
+                rgb(0x1c1c1c),
+                rgb(0xb3181d, 0.9f),
+                -225,
+                45,
+                240,
+                20,
+                10,
+                20,
+                220,
+                0.082f,
+                "SPEED"};
     ok &= write(dial(bold, regular, d), out, "gauge_dial2");
     ok &= write(needle(224, 18, rgb(0x151515), rgb(0xc0392b), 40), out, "gauge_needle2");
     ok &= write(cap(44, rgb(0x1f1f1f), rgb(0xb8a070)), out, "gauge_cap2");
   }
   // 3: night blue, cyan scale to 260 km/h, engine-speed needle on the same pivot.
   {
-    DialStyle d{512, 0x0e2236, 0x4a7aa8, rgb(0x10304f), rgb(0x050d18), rgb(0x7fe8ff),
-                rgb(0xc8f6ff), rgb(0xff2d6f, 0.9f), -225, 45, 260, 20, 5, 20, 240, 0.08f, ""};
+    DialStyle d{512,
+                0x0e2236,
+                0x4a7aa8,
+                rgb(0x10304f),
+                rgb(0x050d18),
+                rgb(0x7fe8ff),
+                rgb(0xc8f6ff),
+                rgb(0xff2d6f, 0.9f),
+                -225,
+                45,
+                260,
+                20,
+                5,
+                20,
+                240,
+                0.08f,
+                ""};
     Canvas c = dial(bold, regular, d);
     // An inner engine-speed scale read by the short needle (0..8 thousand).
     Scale s{256, 256, -225, 45, 8000};
@@ -396,8 +461,23 @@ int main(int argc, char** argv) {
   }
   // 4: racing orange, 0..300 km/h on a 270-degree sweep, engine-speed sub-dial below the centre.
   {
-    DialStyle d{512, 0x1a1a1a, 0x5c5c5c, rgb(0xff9a2e), rgb(0xc75a0a), rgb(0x141414),
-                rgb(0x141414), rgb(0x141414, 0.85f), -225, 45, 300, 50, 10, 50, 260, 0.1f, "RACING"};
+    DialStyle d{512,
+                0x1a1a1a,
+                0x5c5c5c,
+                rgb(0xff9a2e),
+                rgb(0xc75a0a),
+                rgb(0x141414),
+                rgb(0x141414),
+                rgb(0x141414, 0.85f),
+                -225,
+                45,
+                300,
+                50,
+                10,
+                50,
+                260,
+                0.1f,
+                "RACING"};
     Canvas c = dial(bold, regular, d);
     rpmSubDial(c, bold, regular, 256, 256 + 112, 56, -210, 30, rgb(0x1b1b1b), rgb(0xffb866),
                rgb(0xff3b2f, 0.95f));

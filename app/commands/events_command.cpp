@@ -10,7 +10,8 @@
 namespace velmorine::app {
 
 void addEventsCommand(CLI::App& root) {
-  auto* events = root.add_subcommand("events", "Print the recorded analytics events (one JSON object a line)");
+  auto* events =
+      root.add_subcommand("events", "Print the recorded analytics events (one JSON object a line)");
   addGlobalOptions(*events);
   static int tail = 0;
   events->add_option("--tail", tail, "Print only the last N events")->check(CLI::NonNegativeNumber);

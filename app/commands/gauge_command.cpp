@@ -58,12 +58,14 @@ GaugeCheck checkGaugeFile(const std::string& file, bool json) {
   if (!parsed.document) return failed(parsed.error);
 
   SpeedometerSettings settings;
-  GaugeLoadResult load = applyGaugeDocument(*parsed.document, settings, velmorine::GaugeAssets::shared());
+  GaugeLoadResult load =
+      applyGaugeDocument(*parsed.document, settings, velmorine::GaugeAssets::shared());
   switch (load.status) {
     case GaugeLoadStatus::Loaded: break;
     case GaugeLoadStatus::EmptyPosition:
-      return failed("\"GaugePosition\" is empty: JSON File valid but its empty. Please save your "
-                    "settings before loading template.");
+      return failed(
+          "\"GaugePosition\" is empty: JSON File valid but its empty. Please save your "
+          "settings before loading template.");
     case GaugeLoadStatus::NoData: return failed(load.message);
     case GaugeLoadStatus::Stopped: return failed(load.message + "; the load stopped there");
   }
@@ -71,7 +73,8 @@ GaugeCheck checkGaugeFile(const std::string& file, bool json) {
   // The settings as the writer would save them, in the file's own member order.
   GaugeJson written = *buildGaugeDocument(*parsed.document, settings);
   const GaugeJson& data = written[std::string(kGaugeDataKey)];
-  std::vector<std::string> missing = unresolved((*parsed.document)[std::string(kGaugeDataKey)], settings);
+  std::vector<std::string> missing =
+      unresolved((*parsed.document)[std::string(kGaugeDataKey)], settings);
   check.loaded = true;
   if (json) {
     GaugeJson result = GaugeJson::object();
@@ -86,7 +89,8 @@ GaugeCheck checkGaugeFile(const std::string& file, bool json) {
   for (auto it = data.begin(); it != data.end(); ++it) {
     std::string value = it->is_string() ? it->get<std::string>() : jsonText(*it);
     bool notFound = std::find(missing.begin(), missing.end(), it.key()) != missing.end();
-    check.output += "  " + it.key() + " = \"" + value + "\"" + (notFound ? "  (not found)" : "") + "\n";
+    check.output +=
+        "  " + it.key() + " = \"" + value + "\"" + (notFound ? "  (not found)" : "") + "\n";
   }
   return check;
 }

@@ -100,7 +100,8 @@ void runPlay() {
   platformOptions.screenshotPath = a.screenshot;
   platformOptions.screenshotAt = a.screenshotAt;
   auto platform = engine::PlatformRun::start(platformOptions);
-  if (!platform) throw std::runtime_error("cannot open the game window (see the log); try --headless");
+  if (!platform)
+    throw std::runtime_error("cannot open the game window (see the log); try --headless");
   engine::Physics::install();
   eng.addModule(&engine::NetworkModule::instance());
   // In a window, held keys and gamepad buttons press the race controls like fingers.
@@ -122,7 +123,8 @@ void runPlay() {
     if (!driver) throw UsageError(error);
   }
   std::string scene = startScene(a);
-  if (!engine::Resources::findAsset("scenes/" + scene + ".json")) throw UsageError("scene \"" + scene + "\" not found");
+  if (!engine::Resources::findAsset("scenes/" + scene + ".json"))
+    throw UsageError("scene \"" + scene + "\" not found");
   engine::SceneManager::loadScene(scene);
   if (driver) {
     eng.addModule(driver.get());
@@ -138,7 +140,8 @@ void runPlay() {
     }
     if (driver && driver->finished()) break;
     if (a.maxSeconds > 0 && engine::Time::unscaledTime() - start >= a.maxSeconds) break;
-    if (headless && !driver && a.maxSeconds <= 0 && engine::Time::unscaledTime() - start >= 600) break;
+    if (headless && !driver && a.maxSeconds <= 0 && engine::Time::unscaledTime() - start >= 600)
+      break;
   }
   if (driver) {
     driver->end();
@@ -160,7 +163,8 @@ void addPlayCommand(CLI::App& root) {
   addGlobalOptions(*play);
   PlayArgs& a = args();
   play->add_flag("--headless", a.headless, "Run without a window (virtual clock)");
-  auto* scene = play->add_option("--scene", a.scene, "Start in this scene instead of the first one");
+  auto* scene =
+      play->add_option("--scene", a.scene, "Start in this scene instead of the first one");
   auto* car = play->add_option("--car", a.car, "Start the mission of this car (with --level)");
   play->add_option("--level", a.level, "Mission index 0..5 (with --car)")->check(CLI::Range(0, 5));
   auto* mode = play->add_option("--mode", a.mode, "Start a free drive or the online race")
@@ -168,11 +172,13 @@ void addPlayCommand(CLI::App& root) {
   scene->excludes(car)->excludes(mode);
   car->excludes(mode);
   play->add_option("--driver", a.driver, "script:FILE plays a timeline of taps, presses and tilts");
-  play->add_option("--max-seconds", a.maxSeconds, "Stop after this many seconds")->check(CLI::PositiveNumber);
+  play->add_option("--max-seconds", a.maxSeconds, "Stop after this many seconds")
+      ->check(CLI::PositiveNumber);
   play->add_option("--window", a.window, "Window size WIDTHxHEIGHT")->capture_default_str();
   play->add_option("--server", a.server, "Online room server HOST:PORT");
   play->add_option("--screenshot", a.screenshot, "Save the window's frame as a PNG (with --at)");
-  play->add_option("--at", a.screenshotAt, "Seconds after the start for --screenshot")->check(CLI::NonNegativeNumber);
+  play->add_option("--at", a.screenshotAt, "Seconds after the start for --screenshot")
+      ->check(CLI::NonNegativeNumber);
   play->callback(runPlay);
 }
 

@@ -47,7 +47,8 @@ void addPrefsCommand(CLI::App& root) {
   auto* list = prefs->add_subcommand("list", "Print every stored key and value");
   list->callback([] {
     requireServices();
-    for (auto& [k, v] : engine::Preferences::store().all()) std::printf("%s=%s\n", k.c_str(), show(v).c_str());
+    for (auto& [k, v] : engine::Preferences::store().all())
+      std::printf("%s=%s\n", k.c_str(), show(v).c_str());
   });
 
   auto* get = prefs->add_subcommand("get", "Print the value stored under KEY");
@@ -59,7 +60,8 @@ void addPrefsCommand(CLI::App& root) {
     std::printf("%s\n", show(*v).c_str());
   });
 
-  auto* set = prefs->add_subcommand("set", "Store VALUE under KEY (as a whole number for the game's number keys)");
+  auto* set = prefs->add_subcommand(
+      "set", "Store VALUE under KEY (as a whole number for the game's number keys)");
   set->add_option("KEY", args.key)->required();
   set->add_option("VALUE", args.value)->required();
   set->callback([] {
@@ -70,7 +72,8 @@ void addPrefsCommand(CLI::App& root) {
       const char* end = args.value.data() + args.value.size();
       auto [ptr, ec] = std::from_chars(args.value.data(), end, n);
       if (ec != std::errc() || ptr != end)
-        throw UsageError("\"" + args.key + "\" holds a whole number; \"" + args.value + "\" is not one");
+        throw UsageError("\"" + args.key + "\" holds a whole number; \"" + args.value +
+                         "\" is not one");
       ok = engine::Preferences::store().set(args.key, n);
     } else {
       ok = engine::Preferences::store().set(args.key, args.value);
@@ -82,9 +85,9 @@ void addPrefsCommand(CLI::App& root) {
   for (auto* sub : {list, get, set, reset}) addGlobalOptions(*sub);
   reset->callback([] {
     requireServices();
-    if (!engine::Preferences::store().clear()) throw std::runtime_error("the preference store could not be cleared");
+    if (!engine::Preferences::store().clear())
+      throw std::runtime_error("the preference store could not be cleared");
   });
-
 }
 
 }  // namespace velmorine::app

@@ -9,8 +9,8 @@
 #include "engine/net/network_types.hpp"
 #include "engine/render/platform_run.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
-#include "velmorine/driving/key_control_touches.hpp"
 #include "velmorine/catalogue/registry.hpp"
+#include "velmorine/driving/key_control_touches.hpp"
 #include "velmorine/driving/race_runner.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/online/online_session.hpp"
@@ -32,7 +32,8 @@ struct RaceArgs {
 // A free drive or the online race: the game type and level record the menu's buttons set.
 void applyMode(RaceArgs& args) {
   GameManager& game = GameManager::instance();
-  if (args.options.car.empty()) args.options.car = Registry::getSelectedVehicleOrSetDefault(game.defaultCar);
+  if (args.options.car.empty())
+    args.options.car = Registry::getSelectedVehicleOrSetDefault(game.defaultCar);
   if (args.mode == "sport") {
     args.options.gameType = GameManager::GameType::SPORT;
     game.gameType = args.options.gameType;
@@ -55,32 +56,42 @@ void addRaceCommand(CLI::App& root) {
   auto* race = root.add_subcommand("race", "Run one race scene to its result and print a summary");
   addGlobalOptions(*race);
   race->add_option("--car", args.options.car, "Car of the mission (a catalogue name, e.g. Saleen)");
-  auto* level = race->add_option("--level", args.options.level, "Mission index in the car's group (0..5)")
-                    ->check(CLI::Range(0, 5));
-  auto* mode = race->add_option("--mode", args.mode, "A free drive or the online race instead of a mission")
-                   ->check(CLI::IsMember({"sport", "city", "online"}));
+  auto* level =
+      race->add_option("--level", args.options.level, "Mission index in the car's group (0..5)")
+          ->check(CLI::Range(0, 5));
+  auto* mode =
+      race->add_option("--mode", args.mode, "A free drive or the online race instead of a mission")
+          ->check(CLI::IsMember({"sport", "city", "online"}));
   level->excludes(mode);
-  race->add_option("--server", args.server, "Online room server HOST:PORT (default: the \"server\" setting)");
-  race->add_option("--driver", args.options.driver,
-                   "Who drives: idle, script:FILE (a timeline), or a registered driver such as autopilot")
+  race->add_option("--server", args.server,
+                   "Online room server HOST:PORT (default: the \"server\" setting)");
+  race->add_option(
+          "--driver", args.options.driver,
+          "Who drives: idle, script:FILE (a timeline), or a registered driver such as autopilot")
       ->capture_default_str();
   race->add_option("--scene", args.options.scene, "Race scene to load instead of the level's own");
-  race->add_option("--max-seconds", args.options.maxSeconds, "Longest run, in seconds of the scene's unscaled time")
+  race->add_option("--max-seconds", args.options.maxSeconds,
+                   "Longest run, in seconds of the scene's unscaled time")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
-  auto* window = race->add_flag("--window", args.window, "Show the race in a window (keys play the controls too)");
-  race->add_option("--screenshot", args.screenshot, "With --window: save the frame as a PNG at --at seconds")
+  auto* window = race->add_flag("--window", args.window,
+                                "Show the race in a window (keys play the controls too)");
+  race->add_option("--screenshot", args.screenshot,
+                   "With --window: save the frame as a PNG at --at seconds")
       ->needs(window);
-  race->add_option("--at", args.screenshotAt, "Seconds of the scene's unscaled time for --screenshot")
+  race->add_option("--at", args.screenshotAt,
+                   "Seconds of the scene's unscaled time for --screenshot")
       ->check(CLI::NonNegativeNumber);
   race->add_flag("--json", args.json, "Print the summary as one JSON object on the last line");
-  race->add_option("--trace", args.options.traceEvery,
-                   "Every this many seconds of game time, print the car's position and inputs to stderr")
+  race->add_option(
+          "--trace", args.options.traceEvery,
+          "Every this many seconds of game time, print the car's position and inputs to stderr")
       ->check(CLI::PositiveNumber);
   race->callback([level] {
     startServices(args.json);
     registerGameComponents();
-    engine::registerVehicleComponents();  // the car templates need them; registering twice is harmless
+    engine::registerVehicleComponents();  // the car templates need them; registering twice is
+                                          // harmless
     if (auto& seed = globalOptions().seed) args.options.seed = *seed;
     if (args.mode.empty() && (args.options.car.empty() || level->count() == 0))
       throw UsageError("race needs --car and --level, or --mode sport|city|online");
@@ -106,8 +117,10 @@ void addRaceCommand(CLI::App& root) {
     if (args.window) engine::Engine::instance().removeModule(&keys);
     run.reset();
     if (!result.ok) throw UsageError(result.error);
-    if (args.json) std::printf("%s\n", result.summary.toJson().c_str());
-    else std::printf("%s", result.summary.toText().c_str());
+    if (args.json)
+      std::printf("%s\n", result.summary.toJson().c_str());
+    else
+      std::printf("%s", result.summary.toText().c_str());
   });
 }
 

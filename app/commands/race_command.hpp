@@ -6,4 +6,4 @@ namespace velmorine::app {
 // [--window [--screenshot FILE --at T]] [--json]: runs one race scene to its result (headless
 // unless --window) and prints the summary.
 void addRaceCommand(CLI::App& root);
-}
+}  // namespace velmorine::app

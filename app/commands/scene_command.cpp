@@ -2,13 +2,13 @@
 
 #include <cxxabi.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "app_context.hpp"
 #include "engine/core/engine.hpp"
@@ -22,8 +22,8 @@
 namespace velmorine::app {
 namespace {
 
-constexpr const char* kCars[] = {"Lamborghini", "Audi", "Chevrolet", "Saleen", "Nissan",
-                                 "Mustang", "Acura", "Aston", "Ferrari"};
+constexpr const char* kCars[] = {"Lamborghini", "Audi",  "Chevrolet", "Saleen", "Nissan",
+                                 "Mustang",     "Acura", "Aston",     "Ferrari"};
 
 engine::GameObject* findAny(const engine::Scene& scene, const std::string& name) {
   for (auto& o : scene.objects())
@@ -46,7 +46,8 @@ void checkRaceScene(const engine::Scene& scene, SceneCheck& check, std::string& 
   bool gyroscope = false;
   for (auto& o : scene.objects())
     if (!o->isDestroyed())
-      if (auto* controller = o->getComponent<GamePlayController>()) gyroscope |= controller->gyroscope.get() != nullptr;
+      if (auto* controller = o->getComponent<GamePlayController>())
+        gyroscope |= controller->gyroscope.get() != nullptr;
   need(gyroscope, "a GamePlayController whose \"gyroscope\" names the tilt hint object");
   int missions = 0;
   std::string holders;
@@ -54,7 +55,8 @@ void checkRaceScene(const engine::Scene& scene, SceneCheck& check, std::string& 
     engine::GameObject* levels = findAny(scene, std::string("Levels") + car);
     if (!levels) continue;
     if (levels->transform().childCount() == 0) {
-      check.problems.push_back(std::string("race scene: \"Levels") + car + "\" has no mission holder");
+      check.problems.push_back(std::string("race scene: \"Levels") + car +
+                               "\" has no mission holder");
       continue;
     }
     engine::Transform* first = levels->transform().child(0);
@@ -65,7 +67,8 @@ void checkRaceScene(const engine::Scene& scene, SceneCheck& check, std::string& 
       engine::Transform* m = first->child(i);
       bool start = false;
       for (auto& o : scene.objects())
-        if (!o->isDestroyed() && o->compareTag("StartPosition") && o->transform().isChildOf(*m)) start = true;
+        if (!o->isDestroyed() && o->compareTag("StartPosition") && o->transform().isChildOf(*m))
+          start = true;
       if (!start)
         check.problems.push_back(std::string("race scene: mission \"Levels") + car + "/" +
                                  first->gameObject().name() + "/" + m->gameObject().name() +
@@ -114,7 +117,8 @@ SceneCheck checkSceneFile(const std::string& file) {
           line.replace(at, wrapped.string().size(), file);
       check.problems.push_back(line);
     }
-  if (!report.found && check.problems.empty()) check.problems.push_back(file + ": not a scene or template");
+  if (!report.found && check.problems.empty())
+    check.problems.push_back(file + ": not a scene or template");
 
   std::map<std::string, int> types;
   bool raceScene = false;
@@ -127,7 +131,8 @@ SceneCheck checkSceneFile(const std::string& file) {
       char* demangled = abi::__cxa_demangle(typeid(*c).name(), nullptr, nullptr, &status);
       std::string name = status == 0 && demangled ? demangled : typeid(*c).name();
       std::free(demangled);
-      std::string shortName = name.substr(name.rfind("::") == std::string::npos ? 0 : name.rfind("::") + 2);
+      std::string shortName =
+          name.substr(name.rfind("::") == std::string::npos ? 0 : name.rfind("::") + 2);
       if (shortName.empty()) shortName = name;
       raceScene |= shortName == "GamePlayController";
       ++types[shortName];

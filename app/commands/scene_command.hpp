@@ -14,7 +14,7 @@ void addSceneCommand(CLI::App& root);
 
 struct SceneCheck {
   bool ok = false;
-  std::string output;               // the summary for stdout
+  std::string output;                 // the summary for stdout
   std::vector<std::string> problems;  // one line each: load errors and missing content
 };
 // The check itself (components must be registered; the engine is reset before and after).

@@ -22,7 +22,8 @@ int runRoomServer(const engine::ServerConfig& config, const std::atomic<bool>& s
   server.stop();
   engine::log::info("room server stopped: " + std::to_string(s.counters.invalidMessages) +
                     " invalid messages, " + std::to_string(s.counters.rateLimited) +
-                    " over the rate limits, " + std::to_string(s.counters.kicked) + " peers dropped");
+                    " over the rate limits, " + std::to_string(s.counters.kicked) +
+                    " peers dropped");
   return 0;
 }
 

@@ -137,7 +137,8 @@ void run(const Options& o) {
   checkWritable("--out", o.out);
   if (!o.texture.empty()) checkWritable("--texture", o.texture);
   if (!o.foliage.empty()) checkWritable("--foliage", o.foliage);
-  if (!globalOptions().assetsDir.empty()) engine::DataPaths::setAssetsDir(globalOptions().assetsDir);
+  if (!globalOptions().assetsDir.empty())
+    engine::DataPaths::setAssetsDir(globalOptions().assetsDir);
 
   TerrainBakeSettings settings;
   settings.seedText = o.seedText;

@@ -2,9 +2,9 @@
 // across processes, the analytics file.
 #include <gtest/gtest.h>
 
-#include "support/run_binary.hpp"
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/run_binary.hpp"
 
 #include <array>
 #include <cstdio>

@@ -48,15 +48,31 @@ class OnlineMatchE2E : public ::testing::Test {
   std::function<void()> pump() {
     return [this] { observer_.client.service(); };
   }
-  std::vector<std::string> raceArgs(const std::string& car, const std::string& driver, int seed, int maxSeconds,
-                                    const std::string& scene) {
-    return {"--mode", "online", "--car", car, "--driver", driver, "--server", address_, "--json",
-            "--scene", scene, "--assets", assets_.string(), "--seed", std::to_string(seed),
-            "--max-seconds", std::to_string(maxSeconds)};
+  std::vector<std::string> raceArgs(const std::string& car, const std::string& driver, int seed,
+                                    int maxSeconds, const std::string& scene) {
+    return {"--mode",
+            "online",
+            "--car",
+            car,
+            "--driver",
+            driver,
+            "--server",
+            address_,
+            "--json",
+            "--scene",
+            scene,
+            "--assets",
+            assets_.string(),
+            "--seed",
+            std::to_string(seed),
+            "--max-seconds",
+            std::to_string(maxSeconds)};
   }
-  std::unique_ptr<RaceProcess> race(const std::string& dir, const std::string& car, const std::string& driver,
-                                    int seed, int maxSeconds = 90, const std::string& scene = kStraightLap) {
-    auto p = std::make_unique<RaceProcess>(root_ / dir, raceArgs(car, driver, seed, maxSeconds, scene));
+  std::unique_ptr<RaceProcess> race(const std::string& dir, const std::string& car,
+                                    const std::string& driver, int seed, int maxSeconds = 90,
+                                    const std::string& scene = kStraightLap) {
+    auto p =
+        std::make_unique<RaceProcess>(root_ / dir, raceArgs(car, driver, seed, maxSeconds, scene));
     EXPECT_TRUE(p->started());
     return p;
   }
@@ -67,7 +83,8 @@ class OnlineMatchE2E : public ::testing::Test {
     return n;
   }
   bool waitForRooms(int n, std::chrono::milliseconds timeout = 15000ms) {
-    return waitFor([&] { return observer_.client.isConnected() && onlineRooms() == n; }, timeout, pump());
+    return waitFor([&] { return observer_.client.isConnected() && onlineRooms() == n; }, timeout,
+                   pump());
   }
 
   // One whole match on `scene`: the first player makes the room, the second joins; both drive the
@@ -126,12 +143,14 @@ class OnlineMatchE2E : public ::testing::Test {
       EXPECT_LT(follow[1], 2.0) << "mean position error, m";
       EXPECT_LT(follow[2], 8.0) << "largest position error, m";
       if (report)
-        std::cout << "[ position ] " << (p == first.get() ? "creator" : "joiner") << " followed " << follow[0]
-                  << " records: mean error " << follow[1] << " m, max " << follow[2] << " m\n";
+        std::cout << "[ position ] " << (p == first.get() ? "creator" : "joiner") << " followed "
+                  << follow[0] << " records: mean error " << follow[1] << " m, max " << follow[2]
+                  << " m\n";
     }
     if (report)
       std::cout << "[ lap      ] " << (firstWon ? "creator" : "joiner") << " won in "
-                << won.value("raceSeconds", 0.0) << " s over " << won.value("odometer", 0.0) << " m\n";
+                << won.value("raceSeconds", 0.0) << " s over " << won.value("odometer", 0.0)
+                << " m\n";
   }
 
   fs::path root_, assets_;
@@ -148,8 +167,9 @@ TEST_F(OnlineMatchE2E, KillingAPlayerDuringTheRaceGivesTheOtherTheWin) {
   auto a = race("a", "Saleen", "idle", 21, 60);
   ASSERT_TRUE(waitForRooms(1));
   auto b = race("b", "Saleen", "idle", 22, 60);
-  ASSERT_TRUE(waitFor([&] { return a->sent("online_challenge_started") && b->sent("online_challenge_started"); },
-                      20000ms, pump()));
+  ASSERT_TRUE(waitFor(
+      [&] { return a->sent("online_challenge_started") && b->sent("online_challenge_started"); },
+      20000ms, pump()));
   b->kill();
   ASSERT_TRUE(a->waitExit(20s, pump())) << "the one who stayed was not told";
   const nlohmann::json s = a->summary();
@@ -166,10 +186,18 @@ TEST_F(OnlineMatchE2E, APlayerGoneWhileTheOtherWaitsDecidesNothing) {
   ASSERT_TRUE(host.connect(server_.port()));
   host.send(engine::msg::Hello{engine::kProtocolRevision, "v1.2", "Host"});
   host.send(engine::msg::CreateRoom{"Host-mountains", 2, true, true});
-  ASSERT_TRUE(waitFor([&] { return onlineRooms() == 1; }, 5000ms, [&] { host.service(); observer_.client.service(); }));
+  ASSERT_TRUE(waitFor([&] { return onlineRooms() == 1; }, 5000ms,
+                      [&] {
+                        host.service();
+                        observer_.client.service();
+                      }));
   auto a = race("a", "Saleen", "idle", 31, 12);
-  ASSERT_TRUE(waitFor([&] { return a->log().find("online: own car created") != std::string::npos; }, 15000ms,
-                      [&] { host.service(); observer_.client.service(); }))
+  ASSERT_TRUE(waitFor([&] { return a->log().find("online: own car created") != std::string::npos; },
+                      15000ms,
+                      [&] {
+                        host.service();
+                        observer_.client.service();
+                      }))
       << a->log();
   host.abandon();  // killed while the other waits
 
@@ -177,7 +205,8 @@ TEST_F(OnlineMatchE2E, APlayerGoneWhileTheOtherWaitsDecidesNothing) {
   const nlohmann::json s = a->summary();
   EXPECT_EQ(s.value("result", ""), "unfinished") << s.dump();
   EXPECT_TRUE(has(s, "online_waiting_other_disconnected")) << s.dump();
-  for (const char* e : {"online_challenge_started", "online_game_won", "online_game_other_disconnected"})
+  for (const char* e :
+       {"online_challenge_started", "online_game_won", "online_game_other_disconnected"})
     EXPECT_FALSE(has(s, e)) << e;
   EXPECT_EQ(a->log().find("online: race started"), std::string::npos) << "the car was released";
 
@@ -210,7 +239,8 @@ namespace online_e2e {
 namespace {
 
 TEST(OnlinePlay, WithNoServerAnsweringTheGameServesRoomsItself) {
-  const fs::path dir = fs::temp_directory_path() / ("velmorine-online-play-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("velmorine-online-play-" + std::to_string(getpid()));
   fs::remove_all(dir);
   std::uint16_t port = 0;
   {
@@ -220,8 +250,9 @@ TEST(OnlinePlay, WithNoServerAnsweringTheGameServesRoomsItself) {
     ASSERT_TRUE(probe.start(config));
     port = probe.port();
   }
-  RaceProcess play(dir, {"--headless", "--mode", "online", "--max-seconds", "4", "--server",
-                         "127.0.0.1:" + std::to_string(port)},
+  RaceProcess play(dir,
+                   {"--headless", "--mode", "online", "--max-seconds", "4", "--server",
+                    "127.0.0.1:" + std::to_string(port)},
                    "play");
   ASSERT_TRUE(play.waitExit(60s));
   EXPECT_EQ(play.exitCode(), 0) << readFile(dir / "stderr.txt");

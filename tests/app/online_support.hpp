@@ -2,8 +2,8 @@
 // Helpers for the end-to-end tests of online races: `velmorine race` processes against a room
 // server of the test, a straight online test track in a private assets directory, and readers for
 // what each process left behind (its JSON summary, log and analytics file).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,7 +66,8 @@ class RaceProcess {
     posix_spawn_file_actions_init(&files);
     const std::string out = (dataDir_ / "stdout.txt").string();
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, (dataDir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, (dataDir_ / "stderr.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawn(&pid_, raw[0], &files, nullptr, raw.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&files);
   }
@@ -163,14 +164,15 @@ class RaceProcess {
 // are not rotated).
 inline std::vector<engine::Vec3> startSlots(const fs::path& sceneFile) {
   std::vector<engine::Vec3> slots;
-  std::function<void(const nlohmann::json&, engine::Vec3, bool)> walk = [&](const nlohmann::json& o,
-                                                                            engine::Vec3 origin, bool inside) {
-    const auto p = o.value("position", std::vector<float>{0, 0, 0});
-    const engine::Vec3 at = origin + engine::Vec3{p[0], p[1], p[2]};
-    if (inside && o.value("tag", "") == "StartPosition") slots.push_back(at);
-    const bool nowInside = inside || o.value("name", "") == "OnlinePositions";
-    for (const auto& child : o.value("children", nlohmann::json::array())) walk(child, at, nowInside);
-  };
+  std::function<void(const nlohmann::json&, engine::Vec3, bool)> walk =
+      [&](const nlohmann::json& o, engine::Vec3 origin, bool inside) {
+        const auto p = o.value("position", std::vector<float>{0, 0, 0});
+        const engine::Vec3 at = origin + engine::Vec3{p[0], p[1], p[2]};
+        if (inside && o.value("tag", "") == "StartPosition") slots.push_back(at);
+        const bool nowInside = inside || o.value("name", "") == "OnlinePositions";
+        for (const auto& child : o.value("children", nlohmann::json::array()))
+          walk(child, at, nowInside);
+      };
   const nlohmann::json scene = nlohmann::json::parse(readFile(sceneFile));
   for (const auto& o : scene.value("objects", nlohmann::json::array())) walk(o, {}, false);
   return slots;
@@ -191,12 +193,13 @@ inline fs::path makeOnlineAssets(const fs::path& root) {
   for (const auto& entry : fs::directory_iterator(fs::path(VELMORINE_ASSETS_DIR) / "scenes"))
     fs::create_symlink(entry.path(), assets / "scenes" / entry.path().filename());
 
-  nlohmann::json base = nlohmann::json::parse(readFile(fs::path(VELMORINE_ASSETS_DIR) / "scenes/test_track.json"));
+  nlohmann::json base =
+      nlohmann::json::parse(readFile(fs::path(VELMORINE_ASSETS_DIR) / "scenes/test_track.json"));
   nlohmann::json objects = nlohmann::json::array();
   for (const auto& o : base["objects"]) {
     const std::string name = o.value("name", "");
-    for (const char* keep : {"GamePlayController", "InputManager", "SoundEffects", "MainCamera", "UICamera",
-                             "RaceDisplay", "Sun"})
+    for (const char* keep : {"GamePlayController", "InputManager", "SoundEffects", "MainCamera",
+                             "UICamera", "RaceDisplay", "Sun"})
       if (name == keep) objects.push_back(o);
   }
   using nlohmann::json;
@@ -204,23 +207,28 @@ inline fs::path makeOnlineAssets(const fs::path& root) {
     return json{{"name", name},
                 {"position", {0, 1.5, z}},
                 {"components",
-                 {{{"type", "BoxCollider"}, {"size", {24, 4, 1}}, {"isTrigger", true}}, {{"type", script}}}}};
+                 {{{"type", "BoxCollider"}, {"size", {24, 4, 1}}, {"isTrigger", true}},
+                  {{"type", script}}}}};
   };
   auto lane = [](const std::string& name, double x) {
-    return json{{"name", name},
-                {"components", {{{"type", "DrivingRoute"}, {"points", {{x, 0, -10}, {x, 0, 150}, {x, 0, 600}}}}}}};
+    return json{
+        {"name", name},
+        {"components",
+         {{{"type", "DrivingRoute"}, {"points", {{x, 0, -10}, {x, 0, 150}, {x, 0, 600}}}}}}};
   };
   objects.push_back({{"name", "Ground"},
                      {"position", {0, -0.5, 250}},
                      {"components", {{{"type", "BoxCollider"}, {"size", {400, 1, 800}}}}}});
-  objects.push_back(
-      {{"name", "OnlinePositions"},
-       {"components", {{{"type", "OnlinePositionsManager"}}}},
-       {"children",
-        {{{"name", "Grid 1"}, {"tag", "StartPosition"}, {"position", {-4, 0.5, 0}}},
-         {{"name", "Grid 2"}, {"tag", "StartPosition"}, {"position", {4, 0.5, 0}}},
-         trigger("Security 1", 60, "SecurityPointScript"), trigger("Security 2", 120, "SecurityPointScript"),
-         trigger("Finish", 180, "FinishPositionScript"), lane("Lane 1", -4), lane("Lane 2", 4)}}});
+  objects.push_back({{"name", "OnlinePositions"},
+                     {"components", {{{"type", "OnlinePositionsManager"}}}},
+                     {"children",
+                      {{{"name", "Grid 1"}, {"tag", "StartPosition"}, {"position", {-4, 0.5, 0}}},
+                       {{"name", "Grid 2"}, {"tag", "StartPosition"}, {"position", {4, 0.5, 0}}},
+                       trigger("Security 1", 60, "SecurityPointScript"),
+                       trigger("Security 2", 120, "SecurityPointScript"),
+                       trigger("Finish", 180, "FinishPositionScript"),
+                       lane("Lane 1", -4),
+                       lane("Lane 2", 4)}}});
   std::ofstream(assets / "scenes/online_straight.json") << json{{"objects", objects}}.dump(1);
   return assets;
 }

@@ -2,9 +2,9 @@
 // race looks up; broken files are reported line by line with exit status 2.
 #include <gtest/gtest.h>
 
-#include "support/run_binary.hpp"
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/run_binary.hpp"
 
 #include <array>
 #include <cstdio>
@@ -31,12 +31,17 @@ class SceneCommand : public ::testing::Test {
 };
 
 TEST_F(SceneCommand, RaceScenesLoadWithEveryMissionOfTheirCars) {
-  struct Case { const char* scene; int missions; };
+  struct Case {
+    const char* scene;
+    int missions;
+  };
   for (Case c : {Case{"city", 12}, Case{"desert", 16}, Case{"mountains", 13}, Case{"winter", 13}}) {
     Result r = check(std::string(VELMORINE_ASSETS_DIR) + "/scenes/" + c.scene + ".json");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(" 0 errors"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("race scene: " + std::to_string(c.missions) + " missions"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("race scene: " + std::to_string(c.missions) + " missions"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(r.out.find("error:"), std::string::npos) << r.out;
   }
 }
@@ -58,7 +63,9 @@ TEST_F(SceneCommand, BrokenFilesAreReportedAndExitTwo) {
   EXPECT_NE(r.out.find("unknown component type \"Nope\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("needs at least two points"), std::string::npos) << r.out;
   // A race scene missing its content says what is missing.
-  EXPECT_NE(r.out.find("\"FreeModeStartPositionHolder\" with at least three starts"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"FreeModeStartPositionHolder\" with at least three starts"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("an object named \"UICamera\""), std::string::npos) << r.out;
 
   std::ofstream(dir / "notjson.json") << "{ nope";

@@ -37,7 +37,8 @@ class DisplayGuard {
     int n = 100 + int(getpid() % 400);
     std::string display = ":" + std::to_string(n);
     std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    const char* argv[] = {xvfb.c_str(), display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr};
+    const char* argv[] = {xvfb.c_str(),  display.c_str(), "-screen", "0",
+                          "1280x720x24", "-nolisten",     "tcp",     nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);

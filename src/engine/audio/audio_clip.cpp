@@ -42,7 +42,8 @@ bool AudioClip::readWavInfo(const std::string& path, int& sampleRate, int& chann
     return false;
   }
   unsigned char riff[12];
-  if (!in.read(reinterpret_cast<char*>(riff), 12) || std::string(reinterpret_cast<char*>(riff), 4) != "RIFF" ||
+  if (!in.read(reinterpret_cast<char*>(riff), 12) ||
+      std::string(reinterpret_cast<char*>(riff), 4) != "RIFF" ||
       std::string(reinterpret_cast<char*>(riff + 8), 4) != "WAVE") {
     error = "not a RIFF WAVE file";
     return false;

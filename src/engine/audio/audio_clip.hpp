@@ -18,7 +18,10 @@ class AudioClip {
                           std::string& error);
 
   AudioClip(std::string name, std::string path, int sampleRate, int channels, int frames)
-      : name_(std::move(name)), path_(std::move(path)), sampleRate_(sampleRate), channels_(channels),
+      : name_(std::move(name)),
+        path_(std::move(path)),
+        sampleRate_(sampleRate),
+        channels_(channels),
         frames_(frames) {}
 
   const std::string& name() const { return name_; }

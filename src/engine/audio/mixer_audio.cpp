@@ -7,9 +7,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -56,7 +56,8 @@ bool soundOutputLikely() {
   std::string line;
   while (std::getline(cards, line)) {
     auto first = line.find_first_not_of(' ');
-    if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first]))) return true;
+    if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first])))
+      return true;
   }
   return false;
 }
@@ -64,7 +65,8 @@ bool soundOutputLikely() {
 Mix_Chunk* chunkFor(const AudioClip& clip) {
   if (!clip.backendData) {
     clip.backendData = Mix_LoadWAV(clip.path().c_str());
-    if (!clip.backendData) log::warning("Sound " + clip.name() + " could not be decoded: " + Mix_GetError());
+    if (!clip.backendData)
+      log::warning("Sound " + clip.name() + " could not be decoded: " + Mix_GetError());
   }
   return static_cast<Mix_Chunk*>(clip.backendData);
 }
@@ -92,8 +94,10 @@ void postMix(void* udata, Uint8* stream, int len) {
       }
       st.position += st.params.pitch;
       if (st.position >= total) {
-        if (st.params.loop) st.position = std::fmod(st.position, double(total));
-        else finished = true;
+        if (st.params.loop)
+          st.position = std::fmod(st.position, double(total));
+        else
+          finished = true;
       }
     }
     it = finished ? s->streams.erase(it) : std::next(it);
@@ -126,7 +130,8 @@ std::unique_ptr<AudioBackend> MixerAudio::openOrSilent() {
   Uint16 format = 0;
   Mix_QuerySpec(&freq, &format, &channels);
   m->state_->stereo16 = format == AUDIO_S16SYS && channels == 2;
-  if (!m->state_->stereo16) log::warning("Sound device format is not 16-bit stereo: loops are silent");
+  if (!m->state_->stereo16)
+    log::warning("Sound device format is not 16-bit stereo: loops are silent");
   Mix_AllocateChannels(kChannels);
   Mix_SetPostMix(postMix, m->state_.get());
   log::info(std::string("Sound on ") + driver + " at " + std::to_string(freq) + " Hz");
@@ -163,7 +168,8 @@ VoiceId MixerAudio::play(const AudioClip& clip, const VoiceParams& params) {
 
 void MixerAudio::update(VoiceId voice, const VoiceParams& params) {
   std::lock_guard lock(state_->mutex);
-  if (auto it = state_->streams.find(voice); it != state_->streams.end()) it->second.params = params;
+  if (auto it = state_->streams.find(voice); it != state_->streams.end())
+    it->second.params = params;
   if (auto it = state_->channels.find(voice); it != state_->channels.end())
     Mix_Volume(it->second.channel, int(clamp01(params.volume) * MIX_MAX_VOLUME));
 }

@@ -37,14 +37,14 @@ class Component : public Referenceable {
   bool isDestroyed() const { return destroyed_; }
 
   // --- moments ---
-  virtual void awake() {}       // at creation (deferred until the object is first active)
-  virtual void onEnable() {}    // each time it becomes enabled and active
-  virtual void onDisable() {}   // each time it stops being enabled and active
-  virtual void start() {}       // once, before its first frame or physics step
-  virtual void update() {}      // each frame
-  virtual void fixedUpdate() {} // each physics step
-  virtual void lateUpdate() {}  // after the frame's work
-  virtual void onGui() {}       // the immediate-mode GUI pass
+  virtual void awake() {}        // at creation (deferred until the object is first active)
+  virtual void onEnable() {}     // each time it becomes enabled and active
+  virtual void onDisable() {}    // each time it stops being enabled and active
+  virtual void start() {}        // once, before its first frame or physics step
+  virtual void update() {}       // each frame
+  virtual void fixedUpdate() {}  // each physics step
+  virtual void lateUpdate() {}   // after the frame's work
+  virtual void onGui() {}        // the immediate-mode GUI pass
   virtual void onTriggerEnter(const TriggerEnter&) {}
   virtual void onDestroy() {}
   // A message by name sent to the object; return true when handled.

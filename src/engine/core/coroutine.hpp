@@ -19,8 +19,8 @@ namespace engine {
 class Coroutine {
  public:
   struct promise_type {
-    double wakeTime = 0;   // game time at which to resume
-    long wakeFrame = -1;   // frame count at which to resume (nextFrame)
+    double wakeTime = 0;  // game time at which to resume
+    long wakeFrame = -1;  // frame count at which to resume (nextFrame)
     Coroutine get_return_object() {
       return Coroutine(std::coroutine_handle<promise_type>::from_promise(*this));
     }

@@ -16,10 +16,10 @@ namespace {
 
 // Clock values read by Time.
 struct Clocks {
-  double time = 0;          // scaled game time at the start of this frame
-  double fixedTime = 0;     // game time of the last physics step
+  double time = 0;       // scaled game time at the start of this frame
+  double fixedTime = 0;  // game time of the last physics step
   double unscaledTime = 0;
-  float deltaTime = 0;      // scaled
+  float deltaTime = 0;  // scaled
   float unscaledDelta = 0;
   float timeScale = 1;
   long frameCount = 0;
@@ -71,7 +71,7 @@ struct Engine::State {
   std::unique_ptr<Scene> persistent = std::make_unique<Scene>("DontDestroyOnLoad");
   std::unique_ptr<Scene> active = std::make_unique<Scene>("Untitled");
   std::vector<EngineModule*> modules;
-  std::vector<Component*> components;   // creation order; null once destroyed
+  std::vector<Component*> components;  // creation order; null once destroyed
   std::vector<Component*> pendingStart;
   std::vector<Invoke> invokes;
   InvokeId nextInvoke = 1;
@@ -129,14 +129,16 @@ void Engine::removeModule(EngineModule* module) { std::erase(state_->modules, mo
 void Engine::forEachModule(const std::function<void(EngineModule*)>& call) {
   auto modules = state_->modules;
   for (EngineModule* m : modules)
-    if (std::find(state_->modules.begin(), state_->modules.end(), m) != state_->modules.end()) call(m);
+    if (std::find(state_->modules.begin(), state_->modules.end(), m) != state_->modules.end())
+      call(m);
 }
 
 Scene& Engine::activeScene() { return *state_->active; }
 Scene& Engine::persistentScene() { return *state_->persistent; }
 
 std::size_t Engine::componentCount() const {
-  return static_cast<std::size_t>(std::count_if(state_->components.begin(), state_->components.end(),
+  return static_cast<std::size_t>(std::count_if(state_->components.begin(),
+                                                state_->components.end(),
                                                 [](Component* c) { return c != nullptr; }));
 }
 
@@ -179,7 +181,9 @@ void Engine::componentActivated(Component* c) {
 }
 
 void Engine::scheduleDestroy(GameObject* object) { state_->destroyObjects.push_back(object); }
-void Engine::scheduleDestroy(Component* component) { state_->destroyComponents.push_back(component); }
+void Engine::scheduleDestroy(Component* component) {
+  state_->destroyComponents.push_back(component);
+}
 void Engine::requestSceneLoad(std::string name) { state_->pendingScene = std::move(name); }
 
 void Engine::loadSceneNow(std::string name) {
@@ -398,7 +402,8 @@ void Engine::processDestroys() {
       cp->onDisable();
     }
     if (cp->awoken_) cp->onDestroy();
-    std::replace(state_->components.begin(), state_->components.end(), cp, static_cast<Component*>(nullptr));
+    std::replace(state_->components.begin(), state_->components.end(), cp,
+                 static_cast<Component*>(nullptr));
     cp->expireReferences();
     freeLater.push_back(cp);
   }
@@ -478,7 +483,8 @@ void Engine::reset() {
 InvokeId Component::invoke(std::function<void()> fn, float delay) {
   auto& st = *Engine::instance().state_;
   InvokeId id = st.nextInvoke++;
-  st.invokes.push_back({id, this, lifeToken(), clocks().time + std::max(0.0f, delay), -1.0f, std::move(fn)});
+  st.invokes.push_back(
+      {id, this, lifeToken(), clocks().time + std::max(0.0f, delay), -1.0f, std::move(fn)});
   return id;
 }
 
@@ -491,11 +497,13 @@ InvokeId Component::invokeRepeating(std::function<void()> fn, float delay, float
 }
 
 void Component::cancelInvoke(InvokeId id) {
-  std::erase_if(Engine::instance().state_->invokes, [id = id](const Invoke& i) { return i.id == id; });
+  std::erase_if(Engine::instance().state_->invokes,
+                [id = id](const Invoke& i) { return i.id == id; });
 }
 
 void Component::cancelInvokes() {
-  std::erase_if(Engine::instance().state_->invokes, [this](const Invoke& i) { return i.owner == this; });
+  std::erase_if(Engine::instance().state_->invokes,
+                [this](const Invoke& i) { return i.owner == this; });
 }
 
 void Component::startCoroutine(Coroutine coroutine) {

@@ -34,29 +34,40 @@ void FieldReader::typeError(std::string_view name, const char* expected) {
 }
 
 void FieldReader::read(std::string_view name, const nlohmann::json& v, bool& out) {
-  if (v.is_boolean()) out = v.get<bool>();
-  else typeError(name, "true or false");
+  if (v.is_boolean())
+    out = v.get<bool>();
+  else
+    typeError(name, "true or false");
 }
 
 void FieldReader::read(std::string_view name, const nlohmann::json& v, int& out) {
-  if (v.is_number_integer()) out = v.get<int>();
-  else if (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>()) out = static_cast<int>(v.get<double>());
-  else typeError(name, "a whole number");
+  if (v.is_number_integer())
+    out = v.get<int>();
+  else if (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>())
+    out = static_cast<int>(v.get<double>());
+  else
+    typeError(name, "a whole number");
 }
 
 void FieldReader::read(std::string_view name, const nlohmann::json& v, float& out) {
-  if (v.is_number() && std::isfinite(v.get<double>())) out = v.get<float>();
-  else typeError(name, "a number");
+  if (v.is_number() && std::isfinite(v.get<double>()))
+    out = v.get<float>();
+  else
+    typeError(name, "a number");
 }
 
 void FieldReader::read(std::string_view name, const nlohmann::json& v, double& out) {
-  if (v.is_number() && std::isfinite(v.get<double>())) out = v.get<double>();
-  else typeError(name, "a number");
+  if (v.is_number() && std::isfinite(v.get<double>()))
+    out = v.get<double>();
+  else
+    typeError(name, "a number");
 }
 
 void FieldReader::read(std::string_view name, const nlohmann::json& v, std::string& out) {
-  if (v.is_string()) out = v.get<std::string>();
-  else typeError(name, "a text");
+  if (v.is_string())
+    out = v.get<std::string>();
+  else
+    typeError(name, "a text");
 }
 
 namespace {
@@ -72,26 +83,34 @@ bool numbers(const nlohmann::json& v, std::size_t minCount, std::size_t maxCount
 
 void FieldReader::read(std::string_view name, const nlohmann::json& v, Vec2& out) {
   float f[2];
-  if (numbers(v, 2, 2, f)) out = {f[0], f[1]};
-  else typeError(name, "[x, y]");
+  if (numbers(v, 2, 2, f))
+    out = {f[0], f[1]};
+  else
+    typeError(name, "[x, y]");
 }
 
 void FieldReader::read(std::string_view name, const nlohmann::json& v, Vec3& out) {
   float f[3];
-  if (numbers(v, 3, 3, f)) out = {f[0], f[1], f[2]};
-  else typeError(name, "[x, y, z]");
+  if (numbers(v, 3, 3, f))
+    out = {f[0], f[1], f[2]};
+  else
+    typeError(name, "[x, y, z]");
 }
 
 void FieldReader::read(std::string_view name, const nlohmann::json& v, Quat& out) {
   float f[3];
-  if (numbers(v, 3, 3, f)) out = Quat::euler(f[0], f[1], f[2]);
-  else typeError(name, "Euler angles [x, y, z] in degrees");
+  if (numbers(v, 3, 3, f))
+    out = Quat::euler(f[0], f[1], f[2]);
+  else
+    typeError(name, "Euler angles [x, y, z] in degrees");
 }
 
 void FieldReader::read(std::string_view name, const nlohmann::json& v, Color& out) {
   float f[4] = {1, 1, 1, 1};
-  if (numbers(v, 3, 4, f)) out = {f[0], f[1], f[2], f[3]};
-  else typeError(name, "a colour [r, g, b] or [r, g, b, a]");
+  if (numbers(v, 3, 4, f))
+    out = {f[0], f[1], f[2], f[3]};
+  else
+    typeError(name, "a colour [r, g, b] or [r, g, b, a]");
 }
 
 void FieldReader::read(std::string_view name, const nlohmann::json& v, Ref<GameObject>& out) {
@@ -117,8 +136,10 @@ void FieldReader::deferReference(std::string_view name, const nlohmann::json& v,
   LoadContext* ctx = &context_;
   context_.defer([assign, path, field, self, ctx]() {
     GameObject* target = ctx->resolve(*self, path);
-    if (!target) ctx->error(self, "field \"" + field + "\": no object at \"" + path + "\"");
-    else if (!assign(target)) ctx->error(self, "field \"" + field + "\": \"" + path + "\" lacks the component");
+    if (!target)
+      ctx->error(self, "field \"" + field + "\": no object at \"" + path + "\"");
+    else if (!assign(target))
+      ctx->error(self, "field \"" + field + "\": \"" + path + "\" lacks the component");
   });
 }
 

@@ -30,8 +30,10 @@ class FieldReader {
   }
   template <class T>
   FieldReader& required(std::string_view name, T& out) {
-    if (const nlohmann::json* v = take(name)) read(name, *v, out);
-    else fail("missing field \"" + std::string(name) + "\"");
+    if (const nlohmann::json* v = take(name))
+      read(name, *v, out);
+    else
+      fail("missing field \"" + std::string(name) + "\"");
     return *this;
   }
   // A field holding a nested object whose members `read(FieldReader&)` takes in turn.
@@ -72,7 +74,7 @@ class FieldReader {
   void read(std::string_view name, const nlohmann::json& v, Ref<GameObject>& out);
 
   template <class C>
-    requires std::is_base_of_v<Component, C>
+  requires std::is_base_of_v<Component, C>
   void read(std::string_view name, const nlohmann::json& v, Ref<C>& out) {
     deferReference(name, v, [&out](GameObject* o) {
       out = o ? o->getComponent<C>() : nullptr;
@@ -94,7 +96,8 @@ class FieldReader {
   void typeError(std::string_view name, const char* expected);
   // Resolves a {"ref": path} value once the whole file is built and hands the object (null when
   // the value is null) to `assign`, which returns false when the object lacks what it needs.
-  void deferReference(std::string_view name, const nlohmann::json& v, std::function<bool(GameObject*)> assign);
+  void deferReference(std::string_view name, const nlohmann::json& v,
+                      std::function<bool(GameObject*)> assign);
 
   const nlohmann::json& fields_;
   LoadContext& context_;

@@ -57,7 +57,8 @@ GameObject* findFirst(Pred pred) {
 
 GameObject* GameObject::find(std::string_view name) {
   auto slash = name.find('/');
-  if (slash == std::string_view::npos) return findFirst([&](const GameObject& o) { return o.name() == name; });
+  if (slash == std::string_view::npos)
+    return findFirst([&](const GameObject& o) { return o.name() == name; });
   // A path: the first active object named like the first part, then children by name.
   std::string_view first = name.substr(0, slash);
   for (Scene* s : {&Engine::instance().activeScene(), &Engine::instance().persistentScene()})
@@ -166,7 +167,8 @@ void GameObject::dontDestroyOnLoad() {
   Transform& root = transform_.root();
   GameObject& r = root.gameObject();
   if (&r != this) {
-    log::warning("dontDestroyOnLoad only works for root objects; keeping the root of \"" + name_ + "\"");
+    log::warning("dontDestroyOnLoad only works for root objects; keeping the root of \"" + name_ +
+                 "\"");
   }
   Scene& persistentScene = Engine::instance().persistentScene();
   if (r.scene_ != &persistentScene) r.scene_->moveTree(&r, persistentScene);

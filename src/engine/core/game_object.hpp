@@ -87,7 +87,8 @@ class GameObject : public Referenceable {
     if (!includeInactive && !activeInHierarchy()) return nullptr;
     if (auto* c = getComponent<T>()) return c;
     for (Transform* child : transform_.children())
-      if (auto* c = child->gameObject().template getComponentInChildren<T>(includeInactive)) return c;
+      if (auto* c = child->gameObject().template getComponentInChildren<T>(includeInactive))
+        return c;
     return nullptr;
   }
 

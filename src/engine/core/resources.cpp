@@ -37,8 +37,10 @@ GameObject* Resources::instantiate(std::string_view templatePath) {
   Engine& engine = Engine::instance();
   engine.beginBatch();
   GameObject* o = SceneLoader::buildTemplate(std::string(templatePath), nullptr);
-  if (o) o->setName(o->name() + "(Clone)");
-  else log::error("template \"" + std::string(templatePath) + "\" not found or broken");
+  if (o)
+    o->setName(o->name() + "(Clone)");
+  else
+    log::error("template \"" + std::string(templatePath) + "\" not found or broken");
   engine.endBatch();
   return o;
 }
@@ -49,7 +51,8 @@ bool Resources::templateExists(std::string_view templatePath) {
 
 std::optional<std::string> Resources::loadText(std::string_view name) {
   if (!plainRelative(name)) return std::nullopt;
-  std::ifstream in(DataPaths::assetsDir() / "text" / (std::string(name) + ".txt"), std::ios::binary);
+  std::ifstream in(DataPaths::assetsDir() / "text" / (std::string(name) + ".txt"),
+                   std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream s;
   s << in.rdbuf();
@@ -63,8 +66,12 @@ std::optional<std::filesystem::path> Resources::findAsset(std::string_view relat
   return std::nullopt;
 }
 
-void SceneManager::loadSceneAsync(std::string name) { Engine::instance().requestSceneLoad(std::move(name)); }
+void SceneManager::loadSceneAsync(std::string name) {
+  Engine::instance().requestSceneLoad(std::move(name));
+}
 void SceneManager::loadScene(std::string name) { Engine::instance().loadSceneNow(std::move(name)); }
-const std::string& SceneManager::activeSceneName() { return Engine::instance().activeScene().name(); }
+const std::string& SceneManager::activeSceneName() {
+  return Engine::instance().activeScene().name();
+}
 
 }  // namespace engine

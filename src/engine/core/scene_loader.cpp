@@ -25,7 +25,8 @@ std::string LoadContext::pathOf(const GameObject& object) const {
 
 void LoadContext::error(const GameObject* object, const std::string& message) {
   ++errors_;
-  log::error(file_ + ": object \"" + (object ? pathOf(*object) : std::string("?")) + "\": " + message);
+  log::error(file_ + ": object \"" + (object ? pathOf(*object) : std::string("?")) +
+             "\": " + message);
 }
 
 namespace {
@@ -118,7 +119,8 @@ nlohmann::json readJson(const std::filesystem::path& file, bool logMissing) {
 
 const nlohmann::json* loadTemplateData(const std::string& path) {
   auto& cache = templateCache();
-  if (auto it = cache.find(path); it != cache.end()) return it->second.is_null() ? nullptr : &it->second;
+  if (auto it = cache.find(path); it != cache.end())
+    return it->second.is_null() ? nullptr : &it->second;
   nlohmann::json doc;
   if (safeRelative(path)) doc = readJson(templateFile(path), false);
   if (!doc.is_null() && !doc.is_object()) {
@@ -146,9 +148,9 @@ struct Builder {
 
   // Applies name, tag, layer and transform of `node` to `o`; false on a bad value.
   bool applyHeader(const nlohmann::json& node, GameObject& o, LoadContext& ctx) {
-    static const std::set<std::string> known = {"name", "tag", "layer", "active", "position",
-                                                "rotation", "scale", "template", "components",
-                                                "children", "comment"};
+    static const std::set<std::string> known = {"name",       "tag",      "layer",  "active",
+                                                "position",   "rotation", "scale",  "template",
+                                                "components", "children", "comment"};
     for (auto& [key, value] : node.items())
       if (!known.contains(key)) {
         ctx.error(&o, "unknown key \"" + key + "\"");
@@ -228,7 +230,8 @@ struct Builder {
     return o;
   }
 
-  GameObject* buildInner(const nlohmann::json& node, Transform* parent, LoadContext& ctx, Scene* scene) {
+  GameObject* buildInner(const nlohmann::json& node, Transform* parent, LoadContext& ctx,
+                         Scene* scene) {
     if (!node.is_object()) {
       ctx.error(nullptr, "an object must be a JSON object");
       return nullptr;
@@ -241,7 +244,9 @@ struct Builder {
       }
       o = buildTemplateObject(t->get<std::string>(), parent, ctx, scene);
       if (!o) {
-        std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "?";
+        std::string name = node.contains("name") && node["name"].is_string()
+                               ? node["name"].get<std::string>()
+                               : "?";
         const std::string path = t->get<std::string>();
         log::error(ctx.file() + ": object \"" + name + "\": " +
                    (loadTemplateData(path) ? "template \"" + path + "\" could not be built"
@@ -268,8 +273,10 @@ struct Builder {
     }
     if (ok) {
       if (auto a = node.find("active"); a != node.end()) {
-        if (a->is_boolean()) o->setActive(a->get<bool>());
-        else ok = (ctx.error(o, "\"active\" must be true or false"), false);
+        if (a->is_boolean())
+          o->setActive(a->get<bool>());
+        else
+          ok = (ctx.error(o, "\"active\" must be true or false"), false);
       }
     }
     if (!ok) {
@@ -279,7 +286,8 @@ struct Builder {
     return o;
   }
 
-  GameObject* buildTemplateObject(const std::string& path, Transform* parent, LoadContext&, Scene* scene) {
+  GameObject* buildTemplateObject(const std::string& path, Transform* parent, LoadContext&,
+                                  Scene* scene) {
     const nlohmann::json* data = loadTemplateData(path);
     if (!data) return nullptr;
     // A template resolves its references within itself.
@@ -330,7 +338,9 @@ GameObject* SceneLoader::buildTemplate(const std::string& path, Transform* paren
   return builder.buildTemplateObject(path, parent, unused, &scene);
 }
 
-bool SceneLoader::templateExists(const std::string& path) { return loadTemplateData(path) != nullptr; }
+bool SceneLoader::templateExists(const std::string& path) {
+  return loadTemplateData(path) != nullptr;
+}
 
 void SceneLoader::clearCache() { templateCache().clear(); }
 

@@ -48,8 +48,8 @@ class LoadContext {
 };
 
 struct LoadReport {
-  bool found = false;     // the file exists and is JSON of the right shape
-  int objects = 0;        // objects built (skipped ones not counted)
+  bool found = false;  // the file exists and is JSON of the right shape
+  int objects = 0;     // objects built (skipped ones not counted)
   int components = 0;
   int errors = 0;
 };

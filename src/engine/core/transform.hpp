@@ -20,9 +20,18 @@ class Transform {
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; ++version_; }
-  void setLocalRotation(const Quat& r) { localRotation_ = r.normalized(); ++version_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; ++version_; }
+  void setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    ++version_;
+  }
+  void setLocalRotation(const Quat& r) {
+    localRotation_ = r.normalized();
+    ++version_;
+  }
+  void setLocalScale(Vec3 s) {
+    localScale_ = s;
+    ++version_;
+  }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -48,7 +57,9 @@ class Transform {
   Mat4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
   Vec3 transformPoint(Vec3 local) const { return localToWorldMatrix().transformPoint(local); }
   Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
-  Vec3 inverseTransformPoint(Vec3 world) const { return worldToLocalMatrix().transformPoint(world); }
+  Vec3 inverseTransformPoint(Vec3 world) const {
+    return worldToLocalMatrix().transformPoint(world);
+  }
   Vec3 inverseTransformDirection(Vec3 world) const { return rotation().inverse() * world; }
 
   Transform* parent() const { return parent_; }

@@ -26,9 +26,9 @@ enum class GuiCommandKind { Texture, Label, Box };
 struct GuiCommand {
   GuiCommandKind kind = GuiCommandKind::Label;
   Rect rect;
-  std::string text;            // label and box text
-  std::string styleName;       // label: the requested style name; box: "box"
-  GuiTextStyle style;          // the style resolved from the skin
+  std::string text;       // label and box text
+  std::string styleName;  // label: the requested style name; box: "box"
+  GuiTextStyle style;     // the style resolved from the skin
   const Texture* texture = nullptr;
   const GuiSkin* skin = nullptr;
   int depth = 0;

@@ -2,7 +2,8 @@
 
 namespace engine {
 
-GuiRecorder::GuiRecorder(bool clearEachFrame) : previous_(Gui::backend()), clearEachFrame_(clearEachFrame) {
+GuiRecorder::GuiRecorder(bool clearEachFrame)
+    : previous_(Gui::backend()), clearEachFrame_(clearEachFrame) {
   Gui::setBackend(this);
 }
 

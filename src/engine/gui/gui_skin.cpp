@@ -14,10 +14,10 @@ namespace engine {
 namespace {
 
 constexpr std::pair<std::string_view, TextAnchor> kAnchors[] = {
-    {"UpperLeft", TextAnchor::UpperLeft},     {"UpperCenter", TextAnchor::UpperCenter},
-    {"UpperRight", TextAnchor::UpperRight},   {"MiddleLeft", TextAnchor::MiddleLeft},
+    {"UpperLeft", TextAnchor::UpperLeft},       {"UpperCenter", TextAnchor::UpperCenter},
+    {"UpperRight", TextAnchor::UpperRight},     {"MiddleLeft", TextAnchor::MiddleLeft},
     {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
-    {"LowerLeft", TextAnchor::LowerLeft},     {"LowerCenter", TextAnchor::LowerCenter},
+    {"LowerLeft", TextAnchor::LowerLeft},       {"LowerCenter", TextAnchor::LowerCenter},
     {"LowerRight", TextAnchor::LowerRight},
 };
 
@@ -38,7 +38,8 @@ bool readColor(const nlohmann::json& j, Color& out, std::string& error, const st
   return true;
 }
 
-bool readStyle(const nlohmann::json& j, GuiTextStyle& s, std::string& error, const std::string& where) {
+bool readStyle(const nlohmann::json& j, GuiTextStyle& s, std::string& error,
+               const std::string& where) {
   if (!j.is_object()) {
     error = where + ": a style must be an object";
     return false;
@@ -50,7 +51,8 @@ bool readStyle(const nlohmann::json& j, GuiTextStyle& s, std::string& error, con
     }
     s.fontSize = it->get<float>();
   }
-  if (auto it = j.find("color"); it != j.end() && !readColor(*it, s.color, error, where)) return false;
+  if (auto it = j.find("color"); it != j.end() && !readColor(*it, s.color, error, where))
+    return false;
   if (auto it = j.find("background"); it != j.end() && !readColor(*it, s.background, error, where))
     return false;
   if (auto it = j.find("alignment"); it != j.end()) {
@@ -99,7 +101,8 @@ std::optional<GuiSkin> GuiSkin::parse(std::string_view json, std::string name, s
     return std::nullopt;
   }
   GuiSkin skin(std::move(name));
-  if (auto it = j.find("box"); it != j.end() && !readStyle(*it, skin.box, error, "box")) return std::nullopt;
+  if (auto it = j.find("box"); it != j.end() && !readStyle(*it, skin.box, error, "box"))
+    return std::nullopt;
   if (auto it = j.find("label"); it != j.end() && !readStyle(*it, skin.label, error, "label"))
     return std::nullopt;
   if (auto it = j.find("styles"); it != j.end()) {

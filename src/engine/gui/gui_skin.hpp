@@ -2,7 +2,8 @@
 // A GUI skin: named text styles (font size, colour, alignment) plus the styles used by boxes and
 // by labels whose style is not in the skin. Skins load by name from assets/skins/NAME.json:
 //
-//   { "styles": { "SpeedoText": { "fontSize": 18, "color": [1, 1, 1, 1], "alignment": "MiddleCenter" } },
+//   { "styles": { "SpeedoText": { "fontSize": 18, "color": [1, 1, 1, 1], "alignment":
+//   "MiddleCenter" } },
 //     "box":   { "fontSize": 12, "color": [1, 1, 1, 1], "alignment": "MiddleCenter",
 //                "background": [0, 0, 0, 0.6] },
 //     "label": { "fontSize": 12, "color": [1, 1, 1, 1], "alignment": "UpperLeft" } }
@@ -18,9 +19,15 @@
 namespace engine {
 
 enum class TextAnchor {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight,
 };
 
 // "MiddleCenter" etc.; nullopt for an unknown name.

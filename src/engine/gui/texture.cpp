@@ -74,7 +74,8 @@ const Texture* Texture::load(std::string_view name) {
   return out;
 }
 
-const Texture* Texture::create(std::string name, int width, int height, std::vector<std::uint8_t> rgba) {
+const Texture* Texture::create(std::string name, int width, int height,
+                               std::vector<std::uint8_t> rgba) {
   if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4) {
     log::error("Texture::create: pixel data does not match " + std::to_string(width) + "x" +
                std::to_string(height) + " for " + name);

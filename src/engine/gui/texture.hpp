@@ -15,7 +15,8 @@ class Texture {
   static const Texture* load(std::string_view name);
   // A texture made from RGBA8 pixels (row 0 at the top), owned by the cache under `name`;
   // replaces an earlier one of the same name. Returns nullptr when the size does not match.
-  static const Texture* create(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
+  static const Texture* create(std::string name, int width, int height,
+                               std::vector<std::uint8_t> rgba);
   // Forgets every cached texture (tests). Pointers handed out before become invalid.
   static void clearCache();
 

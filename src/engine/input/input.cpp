@@ -11,7 +11,7 @@ namespace {
 struct Contact {
   int id = 0;
   Vec2 position;
-  Vec2 reported;         // position at the last frame
+  Vec2 reported;  // position at the last frame
   bool beganReported = false;
   bool lifted = false;
   bool endedReported = false;

@@ -32,19 +32,31 @@ bool padInputHeld(SDL_GameController* pad, std::string_view input) {
 
 const std::vector<ControlBinding>& WindowInput::controlBindings() {
   static const std::vector<ControlBinding> bindings = {
-      {"Up", "GasPedal"},          {"W", "GasPedal"},
-      {"Down", "ReversePedal"},    {"S", "ReversePedal"},
-      {"Left", "RollLeft"},        {"A", "RollLeft"},
-      {"Right", "RollRight"},      {"D", "RollRight"},
-      {"Space", "HandBrake"},      {"C", "SwitchCamera"},
-      {"R", "RefreshButton"},      {"Escape", "Pause"},
+      {"Up", "GasPedal"},
+      {"W", "GasPedal"},
+      {"Down", "ReversePedal"},
+      {"S", "ReversePedal"},
+      {"Left", "RollLeft"},
+      {"A", "RollLeft"},
+      {"Right", "RollRight"},
+      {"D", "RollRight"},
+      {"Space", "HandBrake"},
+      {"C", "SwitchCamera"},
+      {"R", "RefreshButton"},
+      {"Escape", "Pause"},
       {"P", "Pause"},
-      {"Pad:a", "GasPedal"},       {"Pad:righttrigger+", "GasPedal"},
-      {"Pad:b", "ReversePedal"},   {"Pad:lefttrigger+", "ReversePedal"},
-      {"Pad:dpleft", "RollLeft"},  {"Pad:leftx-", "RollLeft"},
-      {"Pad:dpright", "RollRight"}, {"Pad:leftx+", "RollRight"},
-      {"Pad:x", "HandBrake"},      {"Pad:y", "SwitchCamera"},
-      {"Pad:back", "RefreshButton"}, {"Pad:start", "Pause"},
+      {"Pad:a", "GasPedal"},
+      {"Pad:righttrigger+", "GasPedal"},
+      {"Pad:b", "ReversePedal"},
+      {"Pad:lefttrigger+", "ReversePedal"},
+      {"Pad:dpleft", "RollLeft"},
+      {"Pad:leftx-", "RollLeft"},
+      {"Pad:dpright", "RollRight"},
+      {"Pad:leftx+", "RollRight"},
+      {"Pad:x", "HandBrake"},
+      {"Pad:y", "SwitchCamera"},
+      {"Pad:back", "RefreshButton"},
+      {"Pad:start", "Pause"},
   };
   return bindings;
 }
@@ -140,8 +152,7 @@ void WindowInput::handleEvent(const SDL_Event& e) {
         Input::contactUp(0);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -157,7 +168,8 @@ void WindowInput::pollDevices() {
     SDL_Scancode sc = SDL_GetScancodeFromName(std::string(b.input).c_str());
     if (sc != SDL_SCANCODE_UNKNOWN && keys && keys[sc]) held.insert(b.control);
   }
-  for (const auto& b : controlBindings()) Input::setControlHeld(b.control, held.count(b.control) > 0);
+  for (const auto& b : controlBindings())
+    Input::setControlHeld(b.control, held.count(b.control) > 0);
 }
 
 }  // namespace engine

@@ -99,8 +99,8 @@ float angle(const Quat& a, const Quat& b) {
 Quat nlerp(const Quat& a, const Quat& b, float t) {
   t = clamp01(t);
   float sign = dot(a, b) < 0.0f ? -1.0f : 1.0f;
-  Quat r{a.x + (b.x * sign - a.x) * t, a.y + (b.y * sign - a.y) * t,
-         a.z + (b.z * sign - a.z) * t, a.w + (b.w * sign - a.w) * t};
+  Quat r{a.x + (b.x * sign - a.x) * t, a.y + (b.y * sign - a.y) * t, a.z + (b.z * sign - a.z) * t,
+         a.w + (b.w * sign - a.w) * t};
   return r.normalized();
 }
 

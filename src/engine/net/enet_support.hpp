@@ -14,8 +14,8 @@ namespace engine::enet_support {
 // Initialises ENet once per process; false when it cannot be.
 bool initialise();
 
-// Lost-peer detection: pings every 500 ms when nothing else is acknowledged; a peer that acknowledges nothing for `timeoutMs`
-// is dropped.
+// Lost-peer detection: pings every 500 ms when nothing else is acknowledged; a peer that
+// acknowledges nothing for `timeoutMs` is dropped.
 void configurePeer(ENetPeer* peer, int timeoutMs);
 
 // Size limits the ENet host enforces on every packet.

@@ -20,7 +20,9 @@ constexpr int kMaxEventsPerService = 1024;
 constexpr double kIncomingStateRate = 50;  // per view, a little above the server's allowance
 constexpr double kIncomingCallRate = 20;
 
-bool validText(std::string_view s, std::size_t max) { return s.size() <= max && isPrintableText(s); }
+bool validText(std::string_view s, std::size_t max) {
+  return s.size() <= max && isPrintableText(s);
+}
 }  // namespace
 
 std::optional<std::int32_t> NetPlayer::property(std::string_view key) const {
@@ -31,7 +33,8 @@ std::optional<std::int32_t> NetPlayer::property(std::string_view key) const {
 
 std::optional<std::pair<std::string, std::uint16_t>> parseServerAddress(std::string_view text) {
   auto colon = text.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size())
+    return std::nullopt;
   std::string_view portText = text.substr(colon + 1);
   if (portText.size() > 5) return std::nullopt;
   int port = 0;
@@ -164,8 +167,7 @@ void NetworkClient::service() {
         host_->peer = nullptr;
         lost = true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (!host_) return;
@@ -287,7 +289,9 @@ void NetworkClient::handle(const Message& m) {
     notify([&](NetworkListener& l) { l.onObjectInstantiated(created); });
   } else if (auto* x = std::get_if<msg::ObjectRemoved>(&m)) {
     auto before = objects_.size();
-    std::erase_if(objects_, [&](const NetObject& o) { return o.viewId == x->viewId && o.ownerId != localId_; });
+    std::erase_if(objects_, [&](const NetObject& o) {
+      return o.viewId == x->viewId && o.ownerId != localId_;
+    });
     if (objects_.size() == before) return;
     observers_.erase(x->viewId);
     incomingStates_.erase(x->viewId);
@@ -352,8 +356,8 @@ bool NetworkClient::createRoom(std::string_view name, const RoomOptions& options
   }
   pendingRoomRequest_ = true;
   return sendMessage(msg::CreateRoom{std::string(name),
-                                     static_cast<std::uint8_t>(options.maxPlayers),
-                                     options.open, options.visible});
+                                     static_cast<std::uint8_t>(options.maxPlayers), options.open,
+                                     options.visible});
 }
 
 bool NetworkClient::joinRoom(std::string_view name) {
@@ -410,7 +414,8 @@ bool NetworkClient::setCustomProperties(int playerId, const PropertyList& proper
   PropertyList merged = local ? localProperties_ : target->properties;
   mergeProperties(merged, properties);
   if (merged.size() > kMaxProperties) {
-    log::warning("network: more than " + std::to_string(kMaxProperties) + " properties on a player");
+    log::warning("network: more than " + std::to_string(kMaxProperties) +
+                 " properties on a player");
     return false;
   }
   if (local) localProperties_ = merged;
@@ -458,8 +463,8 @@ bool NetworkClient::remoteCall(std::string_view name, int viewId) {
 int NetworkClient::instantiate(std::string_view templatePath, Vec3 position, Quat rotation,
                                int group) {
   if (!inRoom_) return 0;
-  int own = static_cast<int>(std::count_if(objects_.begin(), objects_.end(),
-                                           [&](const NetObject& o) { return o.ownerId == localId_; }));
+  int own = static_cast<int>(std::count_if(
+      objects_.begin(), objects_.end(), [&](const NetObject& o) { return o.ownerId == localId_; }));
   if (templatePath.empty() || !validText(templatePath, kMaxTemplatePathLength) ||
       !isFinite(position) || !isValidRotation(rotation) || group < 0 || group > kMaxGroup ||
       own >= kMaxObjectsPerPlayer) {
@@ -469,7 +474,8 @@ int NetworkClient::instantiate(std::string_view templatePath, Vec3 position, Qua
   int viewId = 0;
   while (nextViewSerial_ < kViewIdsPerPlayer && viewId == 0) {
     int candidate = localId_ * kViewIdsPerPlayer + nextViewSerial_++;
-    if (!std::any_of(objects_.begin(), objects_.end(), [&](const NetObject& o) { return o.viewId == candidate; }))
+    if (!std::any_of(objects_.begin(), objects_.end(),
+                     [&](const NetObject& o) { return o.viewId == candidate; }))
       viewId = candidate;
   }
   if (viewId == 0) return 0;
@@ -492,7 +498,9 @@ bool NetworkClient::isMine(int viewId) const {
          });
 }
 
-void NetworkClient::setSendRate(int recordsPerSecond) { sendRate_ = std::clamp(recordsPerSecond, 1, 30); }
+void NetworkClient::setSendRate(int recordsPerSecond) {
+  sendRate_ = std::clamp(recordsPerSecond, 1, 30);
+}
 
 void NetworkClient::attachObserver(int viewId, StateObserver* observer) {
   if (observer) observers_[viewId] = observer;

@@ -21,9 +21,9 @@
 namespace engine {
 
 struct ClientStats {
-  std::uint64_t droppedRemoteCalls = 0;   // names outside the allowed set
-  std::uint64_t rejectedStates = 0;       // unknown object, own object or invalid record
-  std::uint64_t rateLimited = 0;          // received records and calls over the per-peer limit
+  std::uint64_t droppedRemoteCalls = 0;  // names outside the allowed set
+  std::uint64_t rejectedStates = 0;      // unknown object, own object or invalid record
+  std::uint64_t rateLimited = 0;         // received records and calls over the per-peer limit
   std::uint64_t invalidMessages = 0;
   std::uint64_t statesSent = 0;
   std::uint64_t statesReceived = 0;

@@ -12,9 +12,9 @@
 namespace engine {
 
 struct RoomOptions {
-  int maxPlayers = 0;  // 0: the server's limit (16)
-  bool open = true;    // others may join
-  bool visible = true; // listed in the lobby
+  int maxPlayers = 0;   // 0: the server's limit (16)
+  bool open = true;     // others may join
+  bool visible = true;  // listed in the lobby
 };
 
 // A room as the lobby lists it.
@@ -35,7 +35,7 @@ struct NetPlayer {
 
 // An object created over the network from a template path.
 struct NetObject {
-  int viewId = 0;   // owner id * 1000 + 1..999
+  int viewId = 0;  // owner id * 1000 + 1..999
   int ownerId = 0;
   std::string path;
   Vec3 position;

@@ -110,7 +110,11 @@ std::uint8_t getMaxPlayers(ByteReader& r) {
 void encodeBody(ByteWriter& w, const Message& m) {
   std::visit(
       Overloaded{
-          [&](const msg::Hello& x) { w.u8(x.revision); w.str(x.version); w.str(x.nickname); },
+          [&](const msg::Hello& x) {
+            w.u8(x.revision);
+            w.str(x.version);
+            w.str(x.nickname);
+          },
           [&](const msg::JoinLobby&) {},
           [&](const msg::CreateRoom& x) {
             w.str(x.name);
@@ -142,7 +146,10 @@ void encodeBody(ByteWriter& w, const Message& m) {
             w.raw(x.record);
           },
           [&](const msg::Welcome&) {},
-          [&](const msg::Refused& x) { w.u16(x.code); w.str(x.message); },
+          [&](const msg::Refused& x) {
+            w.u16(x.code);
+            w.str(x.message);
+          },
           [&](const msg::LobbyJoined&) {},
           [&](const msg::RoomList& x) {
             w.varint(static_cast<std::uint32_t>(x.rooms.size()));
@@ -162,8 +169,14 @@ void encodeBody(ByteWriter& w, const Message& m) {
             w.varint(static_cast<std::uint32_t>(x.players.size()));
             for (const auto& p : x.players) putPlayer(w, p);
           },
-          [&](const msg::JoinFailed& x) { w.u16(x.code); w.str(x.message); },
-          [&](const msg::CreateFailed& x) { w.u16(x.code); w.str(x.message); },
+          [&](const msg::JoinFailed& x) {
+            w.u16(x.code);
+            w.str(x.message);
+          },
+          [&](const msg::CreateFailed& x) {
+            w.u16(x.code);
+            w.str(x.message);
+          },
           [&](const msg::PlayerEntered& x) { putPlayer(w, x.player); },
           [&](const msg::PlayerLeft& x) {
             w.varint(static_cast<std::uint32_t>(x.playerId));
@@ -188,7 +201,10 @@ void encodeBody(ByteWriter& w, const Message& m) {
             w.varint(static_cast<std::uint32_t>(x.viewId));
             w.raw(x.record);
           },
-          [&](const msg::Error& x) { w.u16(x.code); w.str(x.message); },
+          [&](const msg::Error& x) {
+            w.u16(x.code);
+            w.str(x.message);
+          },
       },
       m);
 }
@@ -197,15 +213,20 @@ void encodeBody(ByteWriter& w, const Message& m) {
 template <class T>
 T decodeBody(ByteReader& r);
 
-template <> msg::Hello decodeBody(ByteReader& r) {
+template <>
+msg::Hello decodeBody(ByteReader& r) {
   msg::Hello x;
   x.revision = r.u8();
   x.version = r.str(kMaxVersionLength);
   x.nickname = r.str(kMaxNicknameLength);
   return x;
 }
-template <> msg::JoinLobby decodeBody(ByteReader&) { return {}; }
-template <> msg::CreateRoom decodeBody(ByteReader& r) {
+template <>
+msg::JoinLobby decodeBody(ByteReader&) {
+  return {};
+}
+template <>
+msg::CreateRoom decodeBody(ByteReader& r) {
   msg::CreateRoom x;
   x.name = r.str(kMaxRoomNameLength);
   x.maxPlayers = getMaxPlayers(r);
@@ -213,16 +234,27 @@ template <> msg::CreateRoom decodeBody(ByteReader& r) {
   x.visible = getFlag(r);
   return x;
 }
-template <> msg::JoinRoom decodeBody(ByteReader& r) { return {r.str(kMaxRoomNameLength)}; }
-template <> msg::LeaveRoom decodeBody(ByteReader&) { return {}; }
-template <> msg::SetNickname decodeBody(ByteReader& r) { return {r.str(kMaxNicknameLength)}; }
-template <> msg::SetProperties decodeBody(ByteReader& r) {
+template <>
+msg::JoinRoom decodeBody(ByteReader& r) {
+  return {r.str(kMaxRoomNameLength)};
+}
+template <>
+msg::LeaveRoom decodeBody(ByteReader&) {
+  return {};
+}
+template <>
+msg::SetNickname decodeBody(ByteReader& r) {
+  return {r.str(kMaxNicknameLength)};
+}
+template <>
+msg::SetProperties decodeBody(ByteReader& r) {
   msg::SetProperties x;
   x.playerId = getId(r, kMaxPlayerId);
   x.properties = getProperties(r);
   return x;
 }
-template <> msg::Instantiate decodeBody(ByteReader& r) {
+template <>
+msg::Instantiate decodeBody(ByteReader& r) {
   msg::Instantiate x;
   x.viewId = getId(r, kMaxViewId);
   x.path = r.str(kMaxTemplatePathLength);
@@ -231,28 +263,41 @@ template <> msg::Instantiate decodeBody(ByteReader& r) {
   x.group = r.u8();
   return x;
 }
-template <> msg::Destroy decodeBody(ByteReader& r) { return {getId(r, kMaxViewId)}; }
-template <> msg::RemoteCall decodeBody(ByteReader& r) {
+template <>
+msg::Destroy decodeBody(ByteReader& r) {
+  return {getId(r, kMaxViewId)};
+}
+template <>
+msg::RemoteCall decodeBody(ByteReader& r) {
   msg::RemoteCall x;
   x.viewId = getId(r, kMaxViewId);
   x.name = r.str(kMaxRemoteCallNameLength);
   return x;
 }
-template <> msg::State decodeBody(ByteReader& r) {
+template <>
+msg::State decodeBody(ByteReader& r) {
   msg::State x;
   x.viewId = getId(r, kMaxViewId);
   x.record = getRecord(r);
   return x;
 }
-template <> msg::Welcome decodeBody(ByteReader&) { return {}; }
-template <> msg::Refused decodeBody(ByteReader& r) {
+template <>
+msg::Welcome decodeBody(ByteReader&) {
+  return {};
+}
+template <>
+msg::Refused decodeBody(ByteReader& r) {
   msg::Refused x;
   x.code = r.u16();
   x.message = r.str(kMaxMessageTextLength);
   return x;
 }
-template <> msg::LobbyJoined decodeBody(ByteReader&) { return {}; }
-template <> msg::RoomList decodeBody(ByteReader& r) {
+template <>
+msg::LobbyJoined decodeBody(ByteReader&) {
+  return {};
+}
+template <>
+msg::RoomList decodeBody(ByteReader& r) {
   msg::RoomList x;
   std::uint32_t n = r.varint();
   if (n > kMaxListedRooms) r.fail();
@@ -266,7 +311,8 @@ template <> msg::RoomList decodeBody(ByteReader& r) {
   }
   return x;
 }
-template <> msg::RoomJoined decodeBody(ByteReader& r) {
+template <>
+msg::RoomJoined decodeBody(ByteReader& r) {
   msg::RoomJoined x;
   x.name = r.str(kMaxRoomNameLength);
   x.created = getFlag(r);
@@ -278,27 +324,37 @@ template <> msg::RoomJoined decodeBody(ByteReader& r) {
   for (std::uint32_t i = 0; i < n && !r.failed(); ++i) x.players.push_back(getPlayer(r));
   return x;
 }
-template <> msg::JoinFailed decodeBody(ByteReader& r) {
+template <>
+msg::JoinFailed decodeBody(ByteReader& r) {
   msg::JoinFailed x;
   x.code = r.u16();
   x.message = r.str(kMaxMessageTextLength);
   return x;
 }
-template <> msg::CreateFailed decodeBody(ByteReader& r) {
+template <>
+msg::CreateFailed decodeBody(ByteReader& r) {
   msg::CreateFailed x;
   x.code = r.u16();
   x.message = r.str(kMaxMessageTextLength);
   return x;
 }
-template <> msg::PlayerEntered decodeBody(ByteReader& r) { return {getPlayer(r)}; }
-template <> msg::PlayerLeft decodeBody(ByteReader& r) {
+template <>
+msg::PlayerEntered decodeBody(ByteReader& r) {
+  return {getPlayer(r)};
+}
+template <>
+msg::PlayerLeft decodeBody(ByteReader& r) {
   msg::PlayerLeft x;
   x.playerId = getId(r, kMaxPlayerId);
   x.masterId = getId(r, kMaxPlayerId);
   return x;
 }
-template <> msg::PlayerUpdated decodeBody(ByteReader& r) { return {getPlayer(r)}; }
-template <> msg::ObjectCreated decodeBody(ByteReader& r) {
+template <>
+msg::PlayerUpdated decodeBody(ByteReader& r) {
+  return {getPlayer(r)};
+}
+template <>
+msg::ObjectCreated decodeBody(ByteReader& r) {
   msg::ObjectCreated x;
   x.viewId = getId(r, kMaxViewId);
   x.ownerId = getId(r, kMaxPlayerId);
@@ -308,21 +364,27 @@ template <> msg::ObjectCreated decodeBody(ByteReader& r) {
   x.group = r.u8();
   return x;
 }
-template <> msg::ObjectRemoved decodeBody(ByteReader& r) { return {getId(r, kMaxViewId)}; }
-template <> msg::RemoteCallFrom decodeBody(ByteReader& r) {
+template <>
+msg::ObjectRemoved decodeBody(ByteReader& r) {
+  return {getId(r, kMaxViewId)};
+}
+template <>
+msg::RemoteCallFrom decodeBody(ByteReader& r) {
   msg::RemoteCallFrom x;
   x.senderId = getId(r, kMaxPlayerId);
   x.viewId = getId(r, kMaxViewId);
   x.name = r.str(kMaxRemoteCallNameLength);
   return x;
 }
-template <> msg::StateFrom decodeBody(ByteReader& r) {
+template <>
+msg::StateFrom decodeBody(ByteReader& r) {
   msg::StateFrom x;
   x.viewId = getId(r, kMaxViewId);
   x.record = getRecord(r);
   return x;
 }
-template <> msg::Error decodeBody(ByteReader& r) {
+template <>
+msg::Error decodeBody(ByteReader& r) {
   msg::Error x;
   x.code = r.u16();
   x.message = r.str(kMaxMessageTextLength);
@@ -332,8 +394,8 @@ template <> msg::Error decodeBody(ByteReader& r) {
 template <std::size_t I = 0>
 std::optional<Message> decodeIndex(std::size_t index, ByteReader& r) {
   if constexpr (I < std::variant_size_v<Message>) {
-    if (index == I) return Message{std::in_place_index<I>,
-                                   decodeBody<std::variant_alternative_t<I, Message>>(r)};
+    if (index == I)
+      return Message{std::in_place_index<I>, decodeBody<std::variant_alternative_t<I, Message>>(r)};
     return decodeIndex<I + 1>(index, r);
   } else {
     return std::nullopt;

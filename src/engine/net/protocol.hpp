@@ -29,15 +29,15 @@ constexpr std::size_t kMaxVersionLength = 32;
 constexpr std::size_t kMaxNicknameLength = 32;
 constexpr std::size_t kMaxRoomNameLength = 48;
 constexpr std::size_t kMaxPropertyKeyLength = 24;
-constexpr std::size_t kMaxProperties = 16;        // custom properties per player
+constexpr std::size_t kMaxProperties = 16;  // custom properties per player
 constexpr std::size_t kMaxTemplatePathLength = 96;
 constexpr std::size_t kMaxRemoteCallNameLength = 32;
 constexpr std::size_t kMaxMessageTextLength = 96;
-constexpr std::size_t kMaxListedRooms = 200;      // rooms in one room-list message
+constexpr std::size_t kMaxListedRooms = 200;  // rooms in one room-list message
 constexpr int kMaxPlayersPerRoom = 16;
 constexpr int kMaxObjectsPerPlayer = 16;
-constexpr int kViewIdsPerPlayer = 1000;           // view id = player id * 1000 + 1..999
-constexpr int kMaxPlayerId = 2'000'000;           // keeps view ids inside int32
+constexpr int kViewIdsPerPlayer = 1000;  // view id = player id * 1000 + 1..999
+constexpr int kMaxPlayerId = 2'000'000;  // keeps view ids inside int32
 constexpr std::uint8_t kMaxGroup = 255;
 
 // Failure codes carried by join and create failures and by errors.
@@ -75,23 +75,77 @@ struct RoomListEntry {
 
 namespace msg {
 // Client to server.
-struct Hello { std::uint8_t revision = kProtocolRevision; std::string version; std::string nickname; bool operator==(const Hello&) const = default; };
-struct JoinLobby { bool operator==(const JoinLobby&) const = default; };
-struct CreateRoom { std::string name; std::uint8_t maxPlayers = 0; bool open = true; bool visible = true; bool operator==(const CreateRoom&) const = default; };
-struct JoinRoom { std::string name; bool operator==(const JoinRoom&) const = default; };
-struct LeaveRoom { bool operator==(const LeaveRoom&) const = default; };
-struct SetNickname { std::string nickname; bool operator==(const SetNickname&) const = default; };
-struct SetProperties { std::int32_t playerId = 0; PropertyList properties; bool operator==(const SetProperties&) const = default; };
-struct Instantiate { std::int32_t viewId = 0; std::string path; Vec3 position; Quat rotation; std::uint8_t group = 0; bool operator==(const Instantiate&) const = default; };
-struct Destroy { std::int32_t viewId = 0; bool operator==(const Destroy&) const = default; };
-struct RemoteCall { std::int32_t viewId = 0; std::string name; bool operator==(const RemoteCall&) const = default; };
-struct State { std::int32_t viewId = 0; std::vector<std::uint8_t> record; bool operator==(const State&) const = default; };
+struct Hello {
+  std::uint8_t revision = kProtocolRevision;
+  std::string version;
+  std::string nickname;
+  bool operator==(const Hello&) const = default;
+};
+struct JoinLobby {
+  bool operator==(const JoinLobby&) const = default;
+};
+struct CreateRoom {
+  std::string name;
+  std::uint8_t maxPlayers = 0;
+  bool open = true;
+  bool visible = true;
+  bool operator==(const CreateRoom&) const = default;
+};
+struct JoinRoom {
+  std::string name;
+  bool operator==(const JoinRoom&) const = default;
+};
+struct LeaveRoom {
+  bool operator==(const LeaveRoom&) const = default;
+};
+struct SetNickname {
+  std::string nickname;
+  bool operator==(const SetNickname&) const = default;
+};
+struct SetProperties {
+  std::int32_t playerId = 0;
+  PropertyList properties;
+  bool operator==(const SetProperties&) const = default;
+};
+struct Instantiate {
+  std::int32_t viewId = 0;
+  std::string path;
+  Vec3 position;
+  Quat rotation;
+  std::uint8_t group = 0;
+  bool operator==(const Instantiate&) const = default;
+};
+struct Destroy {
+  std::int32_t viewId = 0;
+  bool operator==(const Destroy&) const = default;
+};
+struct RemoteCall {
+  std::int32_t viewId = 0;
+  std::string name;
+  bool operator==(const RemoteCall&) const = default;
+};
+struct State {
+  std::int32_t viewId = 0;
+  std::vector<std::uint8_t> record;
+  bool operator==(const State&) const = default;
+};
 
 // Server to client.
-struct Welcome { bool operator==(const Welcome&) const = default; };
-struct Refused { std::uint16_t code = 0; std::string message; bool operator==(const Refused&) const = default; };
-struct LobbyJoined { bool operator==(const LobbyJoined&) const = default; };
-struct RoomList { std::vector<RoomListEntry> rooms; bool operator==(const RoomList&) const = default; };
+struct Welcome {
+  bool operator==(const Welcome&) const = default;
+};
+struct Refused {
+  std::uint16_t code = 0;
+  std::string message;
+  bool operator==(const Refused&) const = default;
+};
+struct LobbyJoined {
+  bool operator==(const LobbyJoined&) const = default;
+};
+struct RoomList {
+  std::vector<RoomListEntry> rooms;
+  bool operator==(const RoomList&) const = default;
+};
 struct RoomJoined {
   std::string name;
   bool created = false;
@@ -101,26 +155,67 @@ struct RoomJoined {
   std::vector<PlayerRecord> players;  // in join order
   bool operator==(const RoomJoined&) const = default;
 };
-struct JoinFailed { std::uint16_t code = 0; std::string message; bool operator==(const JoinFailed&) const = default; };
-struct CreateFailed { std::uint16_t code = 0; std::string message; bool operator==(const CreateFailed&) const = default; };
-struct PlayerEntered { PlayerRecord player; bool operator==(const PlayerEntered&) const = default; };
-struct PlayerLeft { std::int32_t playerId = 0; std::int32_t masterId = 0; bool operator==(const PlayerLeft&) const = default; };
-struct PlayerUpdated { PlayerRecord player; bool operator==(const PlayerUpdated&) const = default; };
-struct ObjectCreated { std::int32_t viewId = 0; std::int32_t ownerId = 0; std::string path; Vec3 position; Quat rotation; std::uint8_t group = 0; bool operator==(const ObjectCreated&) const = default; };
-struct ObjectRemoved { std::int32_t viewId = 0; bool operator==(const ObjectRemoved&) const = default; };
-struct RemoteCallFrom { std::int32_t senderId = 0; std::int32_t viewId = 0; std::string name; bool operator==(const RemoteCallFrom&) const = default; };
-struct StateFrom { std::int32_t viewId = 0; std::vector<std::uint8_t> record; bool operator==(const StateFrom&) const = default; };
-struct Error { std::uint16_t code = 0; std::string message; bool operator==(const Error&) const = default; };
+struct JoinFailed {
+  std::uint16_t code = 0;
+  std::string message;
+  bool operator==(const JoinFailed&) const = default;
+};
+struct CreateFailed {
+  std::uint16_t code = 0;
+  std::string message;
+  bool operator==(const CreateFailed&) const = default;
+};
+struct PlayerEntered {
+  PlayerRecord player;
+  bool operator==(const PlayerEntered&) const = default;
+};
+struct PlayerLeft {
+  std::int32_t playerId = 0;
+  std::int32_t masterId = 0;
+  bool operator==(const PlayerLeft&) const = default;
+};
+struct PlayerUpdated {
+  PlayerRecord player;
+  bool operator==(const PlayerUpdated&) const = default;
+};
+struct ObjectCreated {
+  std::int32_t viewId = 0;
+  std::int32_t ownerId = 0;
+  std::string path;
+  Vec3 position;
+  Quat rotation;
+  std::uint8_t group = 0;
+  bool operator==(const ObjectCreated&) const = default;
+};
+struct ObjectRemoved {
+  std::int32_t viewId = 0;
+  bool operator==(const ObjectRemoved&) const = default;
+};
+struct RemoteCallFrom {
+  std::int32_t senderId = 0;
+  std::int32_t viewId = 0;
+  std::string name;
+  bool operator==(const RemoteCallFrom&) const = default;
+};
+struct StateFrom {
+  std::int32_t viewId = 0;
+  std::vector<std::uint8_t> record;
+  bool operator==(const StateFrom&) const = default;
+};
+struct Error {
+  std::uint16_t code = 0;
+  std::string message;
+  bool operator==(const Error&) const = default;
+};
 }  // namespace msg
 
-using Message = std::variant<msg::Hello, msg::JoinLobby, msg::CreateRoom, msg::JoinRoom,
-                             msg::LeaveRoom, msg::SetNickname, msg::SetProperties,
-                             msg::Instantiate, msg::Destroy, msg::RemoteCall, msg::State,
-                             msg::Welcome, msg::Refused, msg::LobbyJoined, msg::RoomList,
-                             msg::RoomJoined, msg::JoinFailed, msg::CreateFailed,
-                             msg::PlayerEntered, msg::PlayerLeft, msg::PlayerUpdated,
-                             msg::ObjectCreated, msg::ObjectRemoved, msg::RemoteCallFrom,
-                             msg::StateFrom, msg::Error>;
+using Message =
+    std::variant<msg::Hello, msg::JoinLobby, msg::CreateRoom, msg::JoinRoom, msg::LeaveRoom,
+                 msg::SetNickname, msg::SetProperties, msg::Instantiate, msg::Destroy,
+                 msg::RemoteCall, msg::State, msg::Welcome, msg::Refused, msg::LobbyJoined,
+                 msg::RoomList, msg::RoomJoined, msg::JoinFailed, msg::CreateFailed,
+                 msg::PlayerEntered, msg::PlayerLeft, msg::PlayerUpdated, msg::ObjectCreated,
+                 msg::ObjectRemoved, msg::RemoteCallFrom, msg::StateFrom, msg::Error>;
 
 // True for the messages a client sends (the server accepts only these).
 bool isClientMessage(const Message& m);

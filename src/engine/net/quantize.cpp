@@ -81,7 +81,7 @@ float fromFixed24(std::uint32_t u) {
 
 namespace {
 constexpr float kInvSqrt2 = 0.70710678118f;
-constexpr int kSteps = 511;            // component = (code - 511) / 511 / sqrt(2)
+constexpr int kSteps = 511;  // component = (code - 511) / 511 / sqrt(2)
 constexpr std::uint32_t kBadCode = 1023;
 }  // namespace
 

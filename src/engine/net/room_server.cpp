@@ -62,8 +62,7 @@ struct RoomServer::Impl {
         event.peer->data = nullptr;
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -98,7 +97,8 @@ bool RoomServer::start() {
     return false;
   }
   address.port = s.config.port;
-  s.host = enet_host_create(&address, static_cast<std::size_t>(s.config.maxPeers), kChannelCount, 0, 0);
+  s.host =
+      enet_host_create(&address, static_cast<std::size_t>(s.config.maxPeers), kChannelCount, 0, 0);
   if (!s.host) {
     log::error("room server: cannot listen on " + s.config.bindAddress + ":" +
                std::to_string(s.config.port));

@@ -100,8 +100,8 @@ struct RoomService::Impl {
     for (const auto& r : app.rooms) {
       if (!r->visible) continue;
       if (list.rooms.size() == kMaxListedRooms) break;
-      list.rooms.push_back({r->name, static_cast<std::uint8_t>(r->members.size()), r->maxPlayers,
-                            r->open});
+      list.rooms.push_back(
+          {r->name, static_cast<std::uint8_t>(r->members.size()), r->maxPlayers, r->open});
     }
     return list;
   }
@@ -237,8 +237,8 @@ struct RoomService::Impl {
     c.ownedObjects = 0;
     if (room->members.empty()) {
       auto& rooms = c.app->rooms;
-      rooms.erase(std::find_if(rooms.begin(), rooms.end(),
-                               [&](const auto& r) { return r.get() == room; }));
+      rooms.erase(
+          std::find_if(rooms.begin(), rooms.end(), [&](const auto& r) { return r.get() == room; }));
       --roomCount;
       return;
     }
@@ -408,7 +408,8 @@ void RoomService::handle(ClientId id, const Message& m, double now) {
       invalid(id);
     return;
   }
-  bool streamed = std::holds_alternative<msg::State>(m) || std::holds_alternative<msg::RemoteCall>(m);
+  bool streamed =
+      std::holds_alternative<msg::State>(m) || std::holds_alternative<msg::RemoteCall>(m);
   if (!streamed && !c->control.take(now)) {
     ++s.counters.rateLimited;
     return;
@@ -417,17 +418,28 @@ void RoomService::handle(ClientId id, const Message& m, double now) {
   std::visit(
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, msg::Hello>) invalid(id);
-        else if constexpr (std::is_same_v<T, msg::JoinLobby>) s.joinLobby(id, *c);
-        else if constexpr (std::is_same_v<T, msg::CreateRoom>) s.createRoom(id, *c, x);
-        else if constexpr (std::is_same_v<T, msg::JoinRoom>) s.joinRoom(id, *c, x);
-        else if constexpr (std::is_same_v<T, msg::LeaveRoom>) s.leaveRoom(id, *c);
-        else if constexpr (std::is_same_v<T, msg::SetNickname>) s.setNickname(id, *c, x);
-        else if constexpr (std::is_same_v<T, msg::SetProperties>) s.setProperties(id, *c, x);
-        else if constexpr (std::is_same_v<T, msg::Instantiate>) s.instantiate(id, *c, x);
-        else if constexpr (std::is_same_v<T, msg::Destroy>) s.destroy(id, *c, x);
-        else if constexpr (std::is_same_v<T, msg::RemoteCall>) s.remoteCall(id, *c, x, now);
-        else if constexpr (std::is_same_v<T, msg::State>) s.state(id, *c, x, now);
+        if constexpr (std::is_same_v<T, msg::Hello>)
+          invalid(id);
+        else if constexpr (std::is_same_v<T, msg::JoinLobby>)
+          s.joinLobby(id, *c);
+        else if constexpr (std::is_same_v<T, msg::CreateRoom>)
+          s.createRoom(id, *c, x);
+        else if constexpr (std::is_same_v<T, msg::JoinRoom>)
+          s.joinRoom(id, *c, x);
+        else if constexpr (std::is_same_v<T, msg::LeaveRoom>)
+          s.leaveRoom(id, *c);
+        else if constexpr (std::is_same_v<T, msg::SetNickname>)
+          s.setNickname(id, *c, x);
+        else if constexpr (std::is_same_v<T, msg::SetProperties>)
+          s.setProperties(id, *c, x);
+        else if constexpr (std::is_same_v<T, msg::Instantiate>)
+          s.instantiate(id, *c, x);
+        else if constexpr (std::is_same_v<T, msg::Destroy>)
+          s.destroy(id, *c, x);
+        else if constexpr (std::is_same_v<T, msg::RemoteCall>)
+          s.remoteCall(id, *c, x, now);
+        else if constexpr (std::is_same_v<T, msg::State>)
+          s.state(id, *c, x, now);
       },
       m);
   // Clients are removed only by disconnected(), so `c` is still valid here.
@@ -443,7 +455,8 @@ void RoomService::flush() {
     for (ClientId id : app->lobby) impl_->send(id, list);
   }
   // Versions nobody uses any more.
-  std::erase_if(impl_->apps, [](const auto& kv) { return kv.second->clients == 0 && kv.second->rooms.empty(); });
+  std::erase_if(impl_->apps,
+                [](const auto& kv) { return kv.second->clients == 0 && kv.second->rooms.empty(); });
 }
 
 int RoomService::clientCount() const { return static_cast<int>(impl_->clients.size()); }

@@ -27,11 +27,11 @@ struct RoomServiceConfig {
 };
 
 struct RoomServiceCounters {
-  std::uint64_t invalidMessages = 0;   // undecodable, wrong direction or wrong state
+  std::uint64_t invalidMessages = 0;  // undecodable, wrong direction or wrong state
   std::uint64_t droppedRemoteCalls = 0;
-  std::uint64_t rejectedStates = 0;    // for objects the sender does not own
+  std::uint64_t rejectedStates = 0;  // for objects the sender does not own
   std::uint64_t rateLimited = 0;
-  std::uint64_t notAllowed = 0;        // properties of another player without being master
+  std::uint64_t notAllowed = 0;  // properties of another player without being master
   std::uint64_t kicked = 0;
   std::uint64_t relayedStates = 0;
 };

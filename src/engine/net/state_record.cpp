@@ -68,8 +68,7 @@ void StateWriter::writePosition(Vec3 v) {
 
 void StateWriter::writeVelocity(Vec3 v) {
   constexpr float kLimit = 60000.0f;
-  if (std::fabs(v.x) > kLimit || std::fabs(v.y) > kLimit || std::fabs(v.z) > kLimit ||
-      !finite(v)) {
+  if (std::fabs(v.x) > kLimit || std::fabs(v.y) > kLimit || std::fabs(v.z) > kLimit || !finite(v)) {
     writeVec3(v);
     return;
   }
@@ -171,8 +170,7 @@ std::optional<StateReader> StateReader::parse(std::span<const std::uint8_t> byte
         e.v[3] = q->w;
         break;
       }
-      default:
-        return std::nullopt;
+      default: return std::nullopt;
     }
     if (r.failed()) return std::nullopt;
     out.elements_.push_back(e);
@@ -190,7 +188,8 @@ const StateReader::Element* StateReader::take(bool (*accepts)(StateKind)) {
 }
 
 float StateReader::readFloat() {
-  const Element* e = take([](StateKind k) { return k == StateKind::Float32 || k == StateKind::Unit8; });
+  const Element* e =
+      take([](StateKind k) { return k == StateKind::Float32 || k == StateKind::Unit8; });
   return e ? e->v[0] : 0.0f;
 }
 

@@ -5,8 +5,9 @@
 //
 // Wire form: element count (1 byte, 1..kMaxStateElements), the kinds packed 3 bits each, then the
 // payloads. Kinds and their sizes:
-//   Float32 4 B (exact) · Unit8 1 B (-1..1 in 1/127 steps) · Vec3F32 12 B (exact) · Vec3Half 6 B (half floats,
-//   for velocities) · Position24 9 B (1/1024 m steps, |axis| <= 8191) · QuatSmallest3 4 B.
+//   Float32 4 B (exact) · Unit8 1 B (-1..1 in 1/127 steps) · Vec3F32 12 B (exact) · Vec3Half 6 B
+//   (half floats, for velocities) · Position24 9 B (1/1024 m steps, |axis| <= 8191) · QuatSmallest3
+//   4 B.
 // Every decoded value is finite and every rotation a unit quaternion, or the record is rejected.
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "engine/noise/pink_noise.hpp"
 
-#include <algorithm>
 #include <libnoise/module/perlin.h>
+#include <algorithm>
 
 namespace engine::noise {
 

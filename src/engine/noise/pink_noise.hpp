@@ -12,7 +12,7 @@ namespace engine::noise {
 struct PinkSettings {
   int seed = 0;
   double frequency = 1.0;
-  int octaves = 6;             // clamped to [kMinOctaves, kMaxOctaves]
+  int octaves = 6;  // clamped to [kMinOctaves, kMaxOctaves]
   double persistence = 0.5;
   double lacunarity = kDefaultLacunarity;
 };

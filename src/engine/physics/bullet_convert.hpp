@@ -15,6 +15,8 @@ inline Vec3 fromBt(const btVector3& v) { return {float(v.x()), float(v.y()), flo
 inline Quat fromBt(const btQuaternion& q) {
   return {float(q.x()), float(q.y()), float(q.z()), float(q.w())};
 }
-inline Pose fromBt(const btTransform& t) { return {fromBt(t.getOrigin()), fromBt(t.getRotation())}; }
+inline Pose fromBt(const btTransform& t) {
+  return {fromBt(t.getOrigin()), fromBt(t.getRotation())};
+}
 
 }  // namespace engine

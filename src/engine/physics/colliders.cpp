@@ -32,7 +32,8 @@ void Collider::detach() {
     PhysicsScene::instance().world().destroyBody(ownBody_);
   } else if (shape_) {
     Rigidbody* rb = rigidbody_.get();
-    if (rb && rb->body() && rb->bodyGeneration() == rigidbodyGeneration_) rb->body()->removeShape(shape_);
+    if (rb && rb->body() && rb->bodyGeneration() == rigidbodyGeneration_)
+      rb->body()->removeShape(shape_);
   }
   ownBody_ = nullptr;
   shape_ = nullptr;
@@ -70,7 +71,8 @@ std::optional<ShapeDesc> CapsuleCollider::shapeDesc(Vec3 s) const {
 
 std::optional<ShapeDesc> MeshCollider::shapeDesc(Vec3 s) const {
   if (vertices.empty()) {
-    log::warning("MeshCollider on " + gameObject().name() + " has no vertices; it does not collide");
+    log::warning("MeshCollider on " + gameObject().name() +
+                 " has no vertices; it does not collide");
     return std::nullopt;
   }
   ShapeDesc d;
@@ -93,16 +95,21 @@ void TerrainCollider::copyTerrain(const Terrain& terrain) {
   cellSize = {spacing.x, spacing.z};
   heights.resize(std::size_t(columns) * std::size_t(rows));
   for (int z = 0; z < rows; ++z)
-    for (int x = 0; x < columns; ++x) heights[std::size_t(z) * columns + x] = terrain.getHeight(x, z);
+    for (int x = 0; x < columns; ++x)
+      heights[std::size_t(z) * columns + x] = terrain.getHeight(x, z);
 }
 
 std::optional<ShapeDesc> TerrainCollider::shapeDesc(Vec3 s) const {
   if (activeTerrain) {
-    if (Terrain* terrain = Terrain::activeTerrain()) const_cast<TerrainCollider*>(this)->copyTerrain(*terrain);
-    else log::warning("TerrainCollider on " + gameObject().name() + ": no active terrain; using its own grid");
+    if (Terrain* terrain = Terrain::activeTerrain())
+      const_cast<TerrainCollider*>(this)->copyTerrain(*terrain);
+    else
+      log::warning("TerrainCollider on " + gameObject().name() +
+                   ": no active terrain; using its own grid");
   }
   if (columns < 2 || rows < 2) {
-    log::warning("TerrainCollider on " + gameObject().name() + " has no height grid; it does not collide");
+    log::warning("TerrainCollider on " + gameObject().name() +
+                 " has no height grid; it does not collide");
     return std::nullopt;
   }
   ShapeDesc d;

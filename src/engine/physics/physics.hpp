@@ -31,7 +31,8 @@ class Physics {
   static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
   // Nearest collider hit along the ray within maxDistance whose object's layer is in `mask`.
-  static std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
+  static std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction,
+                                           float maxDistance = kInfinity,
                                            LayerMask mask = kAllLayers, bool hitTriggers = true);
 
   static Vec3 gravity();

@@ -14,7 +14,8 @@ namespace engine {
 PhysicsShape::PhysicsShape() = default;
 PhysicsShape::~PhysicsShape() = default;
 
-PhysicsBody::PhysicsBody(PhysicsWorld& world, BodyType type, const Pose& pose, int layer, float mass)
+PhysicsBody::PhysicsBody(PhysicsWorld& world, BodyType type, const Pose& pose, int layer,
+                         float mass)
     : world_(&world), type_(type), layer_(layer), mass_(mass) {
   compound_ = std::make_unique<btCompoundShape>(true, 4);
   placeholder_ = std::make_unique<btEmptyShape>();
@@ -22,7 +23,8 @@ PhysicsBody::PhysicsBody(PhysicsWorld& world, BodyType type, const Pose& pose, i
   if (type == BodyType::Trigger) {
     auto* ghost = new btGhostObject();
     ghost->setCollisionShape(compound_.get());
-    ghost->setCollisionFlags(ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    ghost->setCollisionFlags(ghost->getCollisionFlags() |
+                             btCollisionObject::CF_NO_CONTACT_RESPONSE);
     object_ = ghost;
   } else {
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, compound_.get());
@@ -42,10 +44,12 @@ PhysicsBody::~PhysicsBody() {
 }
 
 int PhysicsBody::enabledShapeCount() const {
-  return int(std::count_if(shapes_.begin(), shapes_.end(), [](const auto& s) { return s->enabled; }));
+  return int(
+      std::count_if(shapes_.begin(), shapes_.end(), [](const auto& s) { return s->enabled; }));
 }
 
-PhysicsShape* PhysicsBody::addShape(const ShapeDesc& desc, const Pose& local, int layer, void* user) {
+PhysicsShape* PhysicsBody::addShape(const ShapeDesc& desc, const Pose& local, int layer,
+                                    void* user) {
   if (desc.kind == ShapeKind::Mesh && !desc.convex && type_ == BodyType::Dynamic) {
     log::warning("A dynamic body needs a convex mesh collider; using the mesh's convex hull");
     ShapeDesc hull = desc;
@@ -67,7 +71,8 @@ PhysicsShape* PhysicsBody::addShape(const ShapeDesc& desc, const Pose& local, in
 }
 
 void PhysicsBody::removeShape(PhysicsShape* shape) {
-  auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](const auto& s) { return s.get() == shape; });
+  auto it =
+      std::find_if(shapes_.begin(), shapes_.end(), [&](const auto& s) { return s.get() == shape; });
   if (it == shapes_.end()) return;
   world_->forgetShape(shape);
   std::unique_ptr<PhysicsShape> keep = std::move(*it);
@@ -105,11 +110,14 @@ bool PhysicsBody::reshape(PhysicsShape* shape, const ShapeDesc& desc) {
 }
 
 void PhysicsBody::rebuildCompound() {
-  while (compound_->getNumChildShapes() > 0) compound_->removeChildShapeByIndex(compound_->getNumChildShapes() - 1);
+  while (compound_->getNumChildShapes() > 0)
+    compound_->removeChildShapeByIndex(compound_->getNumChildShapes() - 1);
   const btTransform toCom(btQuaternion::getIdentity(), toBt(-centerOfMass_));
   for (const auto& s : shapes_)
-    if (s->enabled) compound_->addChildShape(toCom * toBt(s->local) * s->data->offset, s->data->shape.get());
-  if (compound_->getNumChildShapes() == 0) compound_->addChildShape(btTransform::getIdentity(), placeholder_.get());
+    if (s->enabled)
+      compound_->addChildShape(toCom * toBt(s->local) * s->data->offset, s->data->shape.get());
+  if (compound_->getNumChildShapes() == 0)
+    compound_->addChildShape(btTransform::getIdentity(), placeholder_.get());
   compound_->recalculateLocalAabb();
   updateMassProperties();
   world_->refreshBody(*this);
@@ -121,23 +129,29 @@ void PhysicsBody::updateMassProperties() {
     btVector3 inertia(mass_, mass_, mass_);
     if (enabledShapeCount() > 0) compound_->calculateLocalInertia(mass_, inertia);
     rigid_->setMassProps(mass_, inertia);
-    rigid_->setCollisionFlags(rigid_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
-                                                              btCollisionObject::CF_STATIC_OBJECT));
+    rigid_->setCollisionFlags(
+        rigid_->getCollisionFlags() &
+        ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
   } else {
     rigid_->setMassProps(0, btVector3(0, 0, 0));
-    int flags = rigid_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
-    flags |= type_ == BodyType::Kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    int flags = rigid_->getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    flags |= type_ == BodyType::Kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT
+                                          : btCollisionObject::CF_STATIC_OBJECT;
     rigid_->setCollisionFlags(flags);
     rigid_->setLinearVelocity(btVector3(0, 0, 0));
     rigid_->setAngularVelocity(btVector3(0, 0, 0));
   }
   if (type_ == BodyType::Kinematic || (type_ == BodyType::Dynamic && neverSleeps_))
     rigid_->forceActivationState(DISABLE_DEACTIVATION);
-  else if (type_ == BodyType::Static) rigid_->forceActivationState(ISLAND_SLEEPING);  // never stepped
-  else if (rigid_->getActivationState() == DISABLE_DEACTIVATION || rigid_->getActivationState() == ISLAND_SLEEPING)
+  else if (type_ == BodyType::Static)
+    rigid_->forceActivationState(ISLAND_SLEEPING);  // never stepped
+  else if (rigid_->getActivationState() == DISABLE_DEACTIVATION ||
+           rigid_->getActivationState() == ISLAND_SLEEPING)
     rigid_->forceActivationState(ACTIVE_TAG);
   rigid_->updateInertiaTensor();
-  rigid_->setGravity(useGravity_ && type_ == BodyType::Dynamic ? toBt(world_->gravity()) : btVector3(0, 0, 0));
+  rigid_->setGravity(useGravity_ && type_ == BodyType::Dynamic ? toBt(world_->gravity())
+                                                               : btVector3(0, 0, 0));
   rigid_->setDamping(btScalar(1 - std::exp(-drag_)), btScalar(1 - std::exp(-angularDrag_)));
   if (type_ != BodyType::Static) rigid_->activate(true);
 }
@@ -218,7 +232,9 @@ void PhysicsBody::setVelocity(Vec3 v) {
   rigid_->setLinearVelocity(toBt(v));
   rigid_->activate(true);
 }
-Vec3 PhysicsBody::angularVelocity() const { return rigid_ ? fromBt(rigid_->getAngularVelocity()) : Vec3{}; }
+Vec3 PhysicsBody::angularVelocity() const {
+  return rigid_ ? fromBt(rigid_->getAngularVelocity()) : Vec3{};
+}
 void PhysicsBody::setAngularVelocity(Vec3 w) {
   if (!rigid_ || type_ != BodyType::Dynamic) return;
   rigid_->setAngularVelocity(toBt(w));
@@ -226,7 +242,8 @@ void PhysicsBody::setAngularVelocity(Vec3 w) {
 }
 Vec3 PhysicsBody::pointVelocity(Vec3 worldPoint) const {
   if (!rigid_) return {};
-  return fromBt(rigid_->getVelocityInLocalPoint(toBt(worldPoint) - rigid_->getCenterOfMassPosition()));
+  return fromBt(
+      rigid_->getVelocityInLocalPoint(toBt(worldPoint) - rigid_->getCenterOfMassPosition()));
 }
 
 void PhysicsBody::addForce(Vec3 force, ForceMode mode) {
@@ -253,8 +270,10 @@ void PhysicsBody::addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode
 void PhysicsBody::addTorque(Vec3 torque, ForceMode mode) {
   if (!rigid_ || type_ != BodyType::Dynamic) return;
   rigid_->activate(true);
-  if (mode == ForceMode::Force) rigid_->applyTorque(toBt(torque));
-  else rigid_->applyTorqueImpulse(toBt(torque));
+  if (mode == ForceMode::Force)
+    rigid_->applyTorque(toBt(torque));
+  else
+    rigid_->applyTorqueImpulse(toBt(torque));
 }
 
 void PhysicsBody::setDrag(float linear) {

@@ -21,8 +21,8 @@ struct PhysicsShape {
   PhysicsShape();
   ~PhysicsShape();
   PhysicsBody* body = nullptr;
-  Pose local;        // pose in the body's object frame
-  int layer = 0;     // layer the collider sits on (ray-cast masks test it)
+  Pose local;     // pose in the body's object frame
+  int layer = 0;  // layer the collider sits on (ray-cast masks test it)
   bool enabled = true;
   void* user = nullptr;
   std::unique_ptr<ShapeData> data;  // the Bullet shape and the data it points into
@@ -40,7 +40,8 @@ class PhysicsBody {
   PhysicsWorld& world() const { return *world_; }
 
   // Shapes. A disabled shape leaves collision and ray casts at once; it stays owned by the body.
-  PhysicsShape* addShape(const ShapeDesc& desc, const Pose& local = {}, int layer = 0, void* user = nullptr);
+  PhysicsShape* addShape(const ShapeDesc& desc, const Pose& local = {}, int layer = 0,
+                         void* user = nullptr);
   void removeShape(PhysicsShape* shape);
   void setShapeEnabled(PhysicsShape* shape, bool enabled);
   void setShapeLocalPose(PhysicsShape* shape, const Pose& local);
@@ -123,8 +124,8 @@ class PhysicsBody {
   std::vector<std::unique_ptr<PhysicsShape>> shapes_;
   std::unique_ptr<btCompoundShape> compound_;
   std::unique_ptr<btCollisionShape> placeholder_;  // keeps the compound's bounds valid when empty
-  btRigidBody* rigid_ = nullptr;     // non-trigger bodies
-  btCollisionObject* object_ = nullptr;  // the Bullet object (rigid body or ghost)
+  btRigidBody* rigid_ = nullptr;                   // non-trigger bodies
+  btCollisionObject* object_ = nullptr;            // the Bullet object (rigid body or ghost)
 };
 
 }  // namespace engine

@@ -9,7 +9,9 @@
 namespace engine {
 namespace {
 
-void readCollider(Collider& c, FieldReader& f) { f.field("isTrigger", c.isTrigger).field("center", c.center); }
+void readCollider(Collider& c, FieldReader& f) {
+  f.field("isTrigger", c.isTrigger).field("center", c.center);
+}
 
 void readRigidbody(Rigidbody& r, FieldReader& f) {
   float mass = r.mass(), drag = r.drag(), angularDrag = r.angularDrag();
@@ -21,8 +23,10 @@ void readRigidbody(Rigidbody& r, FieldReader& f) {
     f.field("centerOfMass", com);
     r.setCenterOfMass(com);
   }
-  if (!(mass > 0)) f.fail("mass must be positive");
-  else r.setMass(mass);
+  if (!(mass > 0))
+    f.fail("mass must be positive");
+  else
+    r.setMass(mass);
   r.setDrag(drag);
   r.setAngularDrag(angularDrag);
   r.setUseGravity(gravity);
@@ -42,12 +46,13 @@ void registerPhysicsComponents() {
     f.field("radius", c.radius);
     if (!(c.radius > 0)) f.fail("radius must be positive");
   });
-  ComponentRegistry::add<CapsuleCollider>("CapsuleCollider", [](CapsuleCollider& c, FieldReader& f) {
-    readCollider(c, f);
-    f.field("radius", c.radius).field("height", c.height).field("direction", c.direction);
-    if (!(c.radius > 0)) f.fail("radius must be positive");
-    if (c.direction < 0 || c.direction > 2) f.fail("direction must be 0 (x), 1 (y) or 2 (z)");
-  });
+  ComponentRegistry::add<CapsuleCollider>(
+      "CapsuleCollider", [](CapsuleCollider& c, FieldReader& f) {
+        readCollider(c, f);
+        f.field("radius", c.radius).field("height", c.height).field("direction", c.direction);
+        if (!(c.radius > 0)) f.fail("radius must be positive");
+        if (c.direction < 0 || c.direction > 2) f.fail("direction must be 0 (x), 1 (y) or 2 (z)");
+      });
   ComponentRegistry::add<MeshCollider>("MeshCollider", [](MeshCollider& c, FieldReader& f) {
     readCollider(c, f);
     f.field("vertices", c.vertices).field("triangles", c.triangles).field("convex", c.convex);
@@ -58,13 +63,15 @@ void registerPhysicsComponents() {
         break;
       }
   });
-  ComponentRegistry::add<TerrainCollider>("TerrainCollider", [](TerrainCollider& c, FieldReader& f) {
-    readCollider(c, f);
-    f.field("columns", c.columns).field("rows", c.rows).field("cellSize", c.cellSize);
-    f.field("heights", c.heights).field("activeTerrain", c.activeTerrain);
-    if (!c.activeTerrain && c.heights.size() != std::size_t(c.columns > 0 ? c.columns : 0) * std::size_t(c.rows > 0 ? c.rows : 0))
-      f.fail("heights must hold columns × rows values");
-  });
+  ComponentRegistry::add<TerrainCollider>(
+      "TerrainCollider", [](TerrainCollider& c, FieldReader& f) {
+        readCollider(c, f);
+        f.field("columns", c.columns).field("rows", c.rows).field("cellSize", c.cellSize);
+        f.field("heights", c.heights).field("activeTerrain", c.activeTerrain);
+        if (!c.activeTerrain && c.heights.size() != std::size_t(c.columns > 0 ? c.columns : 0) *
+                                                        std::size_t(c.rows > 0 ? c.rows : 0))
+          f.fail("heights must hold columns × rows values");
+      });
 }
 
 }  // namespace engine

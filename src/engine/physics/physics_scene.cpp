@@ -64,7 +64,8 @@ void PhysicsScene::removeRigidbody(Rigidbody* body) { std::erase(bodies_, body);
 
 void PhysicsScene::addCollider(Collider* collider) {
   install();
-  if (std::find(colliders_.begin(), colliders_.end(), collider) == colliders_.end()) colliders_.push_back(collider);
+  if (std::find(colliders_.begin(), colliders_.end(), collider) == colliders_.end())
+    colliders_.push_back(collider);
   markDirty(collider);
 }
 
@@ -90,7 +91,8 @@ void PhysicsScene::attach(Collider& c) {
   const Vec3 offset = engine::scale(c.center, scale);
   Rigidbody* rb = liveRigidbodyAbove(t);
   if (c.isTrigger || !rb) {
-    c.ownBody_ = world_.createBody(c.isTrigger ? BodyType::Trigger : BodyType::Static, worldPose(t), c.layer_);
+    c.ownBody_ = world_.createBody(c.isTrigger ? BodyType::Trigger : BodyType::Static, worldPose(t),
+                                   c.layer_);
     c.ownBody_->user = &c;
     c.shape_ = c.ownBody_->addShape(*desc, {offset, {}}, c.layer_, &c);
     if (!c.shape_) {
@@ -141,7 +143,8 @@ void PhysicsScene::followTransforms() {
       if (c.ownBody_) c.ownBody_->setLayer(layer);
     }
     Rigidbody* rb = c.rigidbody_.get();
-    const bool bodyGone = !c.ownBody_ && (!rb || !rb->body() || rb->bodyGeneration() != c.rigidbodyGeneration_);
+    const bool bodyGone =
+        !c.ownBody_ && (!rb || !rb->body() || rb->bodyGeneration() != c.rigidbodyGeneration_);
     if (bodyGone) {
       c.shape_ = nullptr;  // it went with the old body
       attach(c);
@@ -201,8 +204,8 @@ void PhysicsScene::deliver(PhysicsShape& trigger, PhysicsShape& other) {
 
 // --- the facade ---
 
-std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                                           bool hitTriggers) {
+std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                           LayerMask mask, bool hitTriggers) {
   PhysicsScene& scene = PhysicsScene::instance();
   scene.syncIn();
   auto hit = scene.world().raycast(origin, direction, maxDistance, mask, hitTriggers);
@@ -228,7 +231,9 @@ void Physics::ignoreLayerCollision(std::string_view a, std::string_view b, bool 
   if (la < 0 || lb < 0) return;  // no free layer: logged by Layers
   ignoreLayerCollision(la, lb, ignore);
 }
-bool Physics::getIgnoreLayerCollision(int a, int b) { return !PhysicsScene::instance().world().layersCollide(a, b); }
+bool Physics::getIgnoreLayerCollision(int a, int b) {
+  return !PhysicsScene::instance().world().layersCollide(a, b);
+}
 void Physics::syncTransforms() { PhysicsScene::instance().syncIn(); }
 void Physics::step(float dt) { PhysicsScene::instance().step(dt); }
 void Physics::install() { PhysicsScene::instance().install(); }

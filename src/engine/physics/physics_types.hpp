@@ -35,9 +35,10 @@ struct ShapeDesc {
   int direction = 1;           // Capsule axis: 0 x, 1 y, 2 z
   std::vector<Vec3> vertices;  // Mesh
   std::vector<int> indices;    // Mesh: three per triangle
-  bool convex = false;         // Mesh: use the convex hull of the vertices (needed on moving bodies)
+  bool convex = false;  // Mesh: use the convex hull of the vertices (needed on moving bodies)
   // Heightfield: `columns` × `rows` samples (x by z), row-major from the -x,-z corner, spaced
-  // `cellSize` apart; heights in metres. The grid starts at the shape's origin and extends into +x/+z.
+  // `cellSize` apart; heights in metres. The grid starts at the shape's origin and extends into
+  // +x/+z.
   int columns = 0;
   int rows = 0;
   Vec2 cellSize{1, 1};

@@ -13,9 +13,13 @@
 namespace engine {
 namespace {
 
-PhysicsBody* bodyOf(const btCollisionObject* o) { return o ? static_cast<PhysicsBody*>(o->getUserPointer()) : nullptr; }
+PhysicsBody* bodyOf(const btCollisionObject* o) {
+  return o ? static_cast<PhysicsBody*>(o->getUserPointer()) : nullptr;
+}
 
-bool moving(const PhysicsBody& b) { return b.type() == BodyType::Dynamic || b.type() == BodyType::Kinematic; }
+bool moving(const PhysicsBody& b) {
+  return b.type() == BodyType::Dynamic || b.type() == BodyType::Kinematic;
+}
 
 // The pair rule: triggers see moving bodies (or anything, when they ride on a moving body);
 // solid pairs need at least one dynamic body; the layer matrix has the last word.
@@ -40,13 +44,16 @@ struct LayerFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     PhysicsBody* a = bodyOf(static_cast<btCollisionObject*>(p0->m_clientObject));
     PhysicsBody* b = bodyOf(static_cast<btCollisionObject*>(p1->m_clientObject));
-    if (!a || !b) return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) && (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
+    if (!a || !b)
+      return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) &&
+             (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
     return pairAllowed(*world, *a, *b);
   }
 };
 
 // Trigger volumes are tested on demand (reportTriggers), never in the solver's narrow phase.
-void skipTriggerPairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+void skipTriggerPairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                      const btDispatcherInfo& info) {
   auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   if (a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT ||
@@ -58,7 +65,8 @@ void skipTriggerPairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
 // The collider behind a leaf shape of a contact or ray result.
 PhysicsShape* shapeOf(const PhysicsBody* body, const btCollisionShape* leaf) {
   if (leaf)
-    if (auto* s = static_cast<PhysicsShape*>(leaf->getUserPointer()); s && s->body == body) return s;
+    if (auto* s = static_cast<PhysicsShape*>(leaf->getUserPointer()); s && s->body == body)
+      return s;
   // A triangle of a mesh or heightfield: the body's only enabled shape.
   PhysicsShape* only = nullptr;
   for (const auto& s : body->shapes())
@@ -118,7 +126,8 @@ struct NearestRay : btBroadphaseRayCallback {
       cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
       cb.m_closestHitFraction = best;
       btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                      btTransform(btQuaternion::getIdentity(), to), object, child, t, cb);
+                                      btTransform(btQuaternion::getIdentity(), to), object, child,
+                                      t, cb);
       if (cb.hasHit() && cb.m_closestHitFraction < best) {
         best = cb.m_closestHitFraction;
         shape = collider;
@@ -196,7 +205,8 @@ PhysicsBody* PhysicsWorld::createBody(BodyType type, const Pose& pose, int layer
     log::error("Rigidbody mass must be positive; using 1");
     mass = 1;
   }
-  bodies_.push_back(std::unique_ptr<PhysicsBody>(new PhysicsBody(*this, type, pose, layer & 31, mass)));
+  bodies_.push_back(
+      std::unique_ptr<PhysicsBody>(new PhysicsBody(*this, type, pose, layer & 31, mass)));
   PhysicsBody* body = bodies_.back().get();
   addToBullet(*body);
   if (type == BodyType::Trigger) triggers_.push_back(body);
@@ -204,7 +214,8 @@ PhysicsBody* PhysicsWorld::createBody(BodyType type, const Pose& pose, int layer
 }
 
 void PhysicsWorld::destroyBody(PhysicsBody* body) {
-  auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](const auto& b) { return b.get() == body; });
+  auto it =
+      std::find_if(bodies_.begin(), bodies_.end(), [&](const auto& b) { return b.get() == body; });
   if (it == bodies_.end()) return;
   for (const auto& s : body->shapes()) forgetShape(s.get());
   for (const auto& [action, owner] : std::vector(actions_))
@@ -218,21 +229,27 @@ void PhysicsWorld::destroyBody(PhysicsBody* body) {
 
 void PhysicsWorld::addToBullet(PhysicsBody& body) {
   if (body.inWorld_) return;
-  if (body.rigid_) bt_->world.addRigidBody(body.rigid_);
-  else bt_->world.addCollisionObject(body.object_, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+  if (body.rigid_)
+    bt_->world.addRigidBody(body.rigid_);
+  else
+    bt_->world.addCollisionObject(body.object_, btBroadphaseProxy::SensorTrigger,
+                                  btBroadphaseProxy::AllFilter);
   body.inWorld_ = true;
   body.updateMassProperties();  // gravity is set once the body is in the world
 }
 
 void PhysicsWorld::removeFromBullet(PhysicsBody& body) {
   if (!body.inWorld_) return;
-  if (body.rigid_) bt_->world.removeRigidBody(body.rigid_);
-  else bt_->world.removeCollisionObject(body.object_);
+  if (body.rigid_)
+    bt_->world.removeRigidBody(body.rigid_);
+  else
+    bt_->world.removeCollisionObject(body.object_);
   body.inWorld_ = false;
   // Whatever slept on a support that changes wakes up, so nothing is left floating.
   if (body.type() == BodyType::Static || body.type() == BodyType::Kinematic)
     for (const auto& other : bodies_)
-      if (other->type() == BodyType::Dynamic && other->rigid_ && !other->rigid_->isActive()) other->rigid_->activate(true);
+      if (other->type() == BodyType::Dynamic && other->rigid_ && !other->rigid_->isActive())
+        other->rigid_->activate(true);
 }
 
 void PhysicsWorld::refreshBody(PhysicsBody& body) {
@@ -272,7 +289,9 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
   for (const auto& body : bodies_) refreshBody(*body);
 }
 
-bool PhysicsWorld::layersCollide(int a, int b) const { return (layerMasks_[a & 31] >> (b & 31)) & 1u; }
+bool PhysicsWorld::layersCollide(int a, int b) const {
+  return (layerMasks_[a & 31] >> (b & 31)) & 1u;
+}
 
 void PhysicsWorld::addAction(PhysicsAction* action, PhysicsBody* body) {
   removeAction(action);
@@ -307,7 +326,8 @@ void PhysicsWorld::collectImpacts() {
   for (int i = 0; i < d->getNumManifolds(); ++i) {
     const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
     float total = 0;
-    for (int c = 0; c < m->getNumContacts(); ++c) total += float(m->getContactPoint(c).getAppliedImpulse());
+    for (int c = 0; c < m->getNumContacts(); ++c)
+      total += float(m->getContactPoint(c).getAppliedImpulse());
     if (total <= 0) continue;
     for (const btCollisionObject* o : {m->getBody0(), m->getBody1()})
       if (PhysicsBody* b = bodyOf(o)) b->lastImpact_ = std::max(b->lastImpact_, total);
@@ -331,7 +351,8 @@ void PhysicsWorld::reportTriggers() {
     contacts.found = &now;
     // Copy first: the overlap list must not change while we test against it.
     std::vector<btCollisionObject*> overlapping;
-    for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) overlapping.push_back(ghost->getOverlappingObject(i));
+    for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i)
+      overlapping.push_back(ghost->getOverlappingObject(i));
     for (btCollisionObject* other : overlapping) bt_->world.contactPairTest(ghost, other, contacts);
   }
   std::vector<std::pair<const PhysicsShape*, const PhysicsShape*>> entered;
@@ -347,8 +368,8 @@ void PhysicsWorld::reportTriggers() {
 }
 
 std::optional<ShapeHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                                LayerMask layerMask, bool hitTriggers,
-                                                const PhysicsBody* ignore) const {
+                                              LayerMask layerMask, bool hitTriggers,
+                                              const PhysicsBody* ignore) const {
   Vec3 dir = direction.normalized();
   if (dir.lengthSquared() == 0 || !(maxDistance > 0)) return std::nullopt;
   // Bullet needs a finite ray; 100 km is beyond any scene.

@@ -60,8 +60,8 @@ class PhysicsWorld {
 
   // Nearest hit along the ray within maxDistance on a layer in `layerMask`; `ignore` is skipped.
   std::optional<ShapeHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                    LayerMask layerMask = kAllLayers, bool hitTriggers = true,
-                                    const PhysicsBody* ignore = nullptr) const;
+                                  LayerMask layerMask = kAllLayers, bool hitTriggers = true,
+                                  const PhysicsBody* ignore = nullptr) const;
 
   // Per-step actions (vehicles), not owned, run in the order added. An action tied to a body
   // leaves the world with it.

@@ -12,7 +12,8 @@ namespace engine {
 
 void Rigidbody::setMass(float mass) {
   if (!(mass > 0) || !std::isfinite(mass)) {
-    log::error("Rigidbody on " + gameObject().name() + ": mass must be positive, keeping " + std::to_string(mass_));
+    log::error("Rigidbody on " + gameObject().name() + ": mass must be positive, keeping " +
+               std::to_string(mass_));
     return;
   }
   mass_ = mass;
@@ -48,13 +49,17 @@ void Rigidbody::setVelocity(Vec3 v) {
   velocity_ = v;
   if (body_) body_->setVelocity(v);
 }
-Vec3 Rigidbody::angularVelocity() const { return body_ ? body_->angularVelocity() : angularVelocity_; }
+Vec3 Rigidbody::angularVelocity() const {
+  return body_ ? body_->angularVelocity() : angularVelocity_;
+}
 void Rigidbody::setAngularVelocity(Vec3 w) {
   angularVelocity_ = w;
   if (body_) body_->setAngularVelocity(w);
 }
 
-Vec3 Rigidbody::centerOfMass() const { return body_ ? body_->centerOfMass() : centerOfMass_.value_or(Vec3{}); }
+Vec3 Rigidbody::centerOfMass() const {
+  return body_ ? body_->centerOfMass() : centerOfMass_.value_or(Vec3{});
+}
 void Rigidbody::setCenterOfMass(Vec3 local) {
   centerOfMass_ = local;
   if (body_) body_->setCenterOfMass(local);

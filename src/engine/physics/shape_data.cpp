@@ -26,13 +26,15 @@ std::unique_ptr<ShapeData> buildShape(const ShapeDesc& d) {
     case ShapeKind::Box: {
       if (!finite(d.size)) return fail("box size is not finite");
       // A flat box is legal (a ground plate); keep a sliver so the solver has a volume.
-      Vec3 half{std::max(std::fabs(d.size.x), 0.002f) * 0.5f, std::max(std::fabs(d.size.y), 0.002f) * 0.5f,
+      Vec3 half{std::max(std::fabs(d.size.x), 0.002f) * 0.5f,
+                std::max(std::fabs(d.size.y), 0.002f) * 0.5f,
                 std::max(std::fabs(d.size.z), 0.002f) * 0.5f};
       data->shape = std::make_unique<btBoxShape>(toBt(half));
       break;
     }
     case ShapeKind::Sphere:
-      if (!(d.radius > 0) || !std::isfinite(d.radius)) return fail("sphere radius must be positive");
+      if (!(d.radius > 0) || !std::isfinite(d.radius))
+        return fail("sphere radius must be positive");
       data->shape = std::make_unique<btSphereShape>(d.radius);
       break;
     case ShapeKind::Capsule: {
@@ -40,9 +42,12 @@ std::unique_ptr<ShapeData> buildShape(const ShapeDesc& d) {
         return fail("capsule radius must be positive");
       // Bullet's height is the cylinder part only; ours includes both caps.
       float cylinder = std::max(d.height - 2 * d.radius, 0.0f);
-      if (d.direction == 0) data->shape = std::make_unique<btCapsuleShapeX>(d.radius, cylinder);
-      else if (d.direction == 2) data->shape = std::make_unique<btCapsuleShapeZ>(d.radius, cylinder);
-      else data->shape = std::make_unique<btCapsuleShape>(d.radius, cylinder);
+      if (d.direction == 0)
+        data->shape = std::make_unique<btCapsuleShapeX>(d.radius, cylinder);
+      else if (d.direction == 2)
+        data->shape = std::make_unique<btCapsuleShapeZ>(d.radius, cylinder);
+      else
+        data->shape = std::make_unique<btCapsuleShape>(d.radius, cylinder);
       break;
     }
     case ShapeKind::Mesh: {
@@ -75,7 +80,8 @@ std::unique_ptr<ShapeData> buildShape(const ShapeDesc& d) {
       if (d.heights.size() != std::size_t(d.columns) * std::size_t(d.rows))
         return fail("heightfield has " + std::to_string(d.heights.size()) + " heights for " +
                     std::to_string(d.columns) + "×" + std::to_string(d.rows) + " samples");
-      if (!(d.cellSize.x > 0) || !(d.cellSize.y > 0)) return fail("heightfield cell size must be positive");
+      if (!(d.cellSize.x > 0) || !(d.cellSize.y > 0))
+        return fail("heightfield cell size must be positive");
       data->heights = d.heights;
       float lo = data->heights[0], hi = data->heights[0];
       for (float h : data->heights) {
@@ -84,8 +90,8 @@ std::unique_ptr<ShapeData> buildShape(const ShapeDesc& d) {
         hi = std::max(hi, h);
       }
       if (hi - lo < 1e-3f) hi = lo + 1e-3f;
-      auto field = std::make_unique<btHeightfieldTerrainShape>(d.columns, d.rows, data->heights.data(), lo,
-                                                               hi, 1, false);
+      auto field = std::make_unique<btHeightfieldTerrainShape>(
+          d.columns, d.rows, data->heights.data(), lo, hi, 1, false);
       field->setLocalScaling(btVector3(d.cellSize.x, 1, d.cellSize.y));
       // Bullet centres the grid on its bounds; ours starts at the origin.
       data->offset.setOrigin(btVector3((d.columns - 1) * d.cellSize.x * 0.5f, (lo + hi) * 0.5f,

@@ -26,8 +26,10 @@ AdState& state() {
 // The house ads cycle through the maker's other games.
 const std::vector<HouseAd>& inventory() {
   static const std::vector<HouseAd> ads = {
-      {"Velmorine Rally", "Dirt, gravel and snow: 40 stages to master.", "market://details?id=com.zolt.rally"},
-      {"Velmorine Trucks", "Haul heavy loads over mountain passes.", "market://details?id=com.zolt.trucks"},
+      {"Velmorine Rally", "Dirt, gravel and snow: 40 stages to master.",
+       "market://details?id=com.zolt.rally"},
+      {"Velmorine Trucks", "Haul heavy loads over mountain passes.",
+       "market://details?id=com.zolt.trucks"},
       {"Velmorine Drift", "Slide through neon city corners.", "market://details?id=com.zolt.drift"},
   };
   return ads;
@@ -83,8 +85,10 @@ bool AdService::showInterstitial(double now) {
   s.loading = false;
   const HouseAd& ad = inventory()[s.rotation++ % inventory().size()];
   s.shown.push_back(ad);
-  if (s.presenter) s.presenter(ad);
-  else log::info("ad shown (recorded): " + ad.title);
+  if (s.presenter)
+    s.presenter(ad);
+  else
+    log::info("ad shown (recorded): " + ad.title);
   return true;
 }
 

@@ -26,7 +26,8 @@ std::string newSessionId() {
   auto now = std::chrono::steady_clock::now().time_since_epoch().count() ^
              std::chrono::system_clock::now().time_since_epoch().count();
   char buffer[17];
-  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(now * 0x9e3779b97f4a7c15ULL));
+  std::snprintf(buffer, sizeof buffer, "%016llx",
+                static_cast<unsigned long long>(now * 0x9e3779b97f4a7c15ULL));
   return buffer;
 }
 
@@ -38,7 +39,8 @@ bool Analytics::openFile(const std::filesystem::path& file) {
   s.sessionId = newSessionId();
   s.file = std::fopen(file.c_str(), "a");
   if (!s.file) {
-    log::warning("analytics: cannot append to " + file.string() + "; events are kept in memory only");
+    log::warning("analytics: cannot append to " + file.string() +
+                 "; events are kept in memory only");
     return false;
   }
   return true;
@@ -57,7 +59,8 @@ void Analytics::customEvent(std::string_view name) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::system_clock::now().time_since_epoch())
                 .count();
-  nlohmann::json line = {{"time", ms / 1000.0}, {"session", s.sessionId}, {"name", std::string(name)}};
+  nlohmann::json line = {
+      {"time", ms / 1000.0}, {"session", s.sessionId}, {"name", std::string(name)}};
   std::string text = line.dump() + "\n";
   std::fwrite(text.data(), 1, text.size(), s.file);
   std::fflush(s.file);

@@ -107,9 +107,12 @@ void Settings::reloadFile() {
     return;
   }
   for (auto& [key, value] : doc.items()) {
-    if (value.is_string()) s.file[key] = value.get<std::string>();
-    else if (value.is_number() || value.is_boolean()) s.file[key] = value.dump();
-    else log::warning(file.string() + ": setting \"" + key + "\" is not a text or number; ignored");
+    if (value.is_string())
+      s.file[key] = value.get<std::string>();
+    else if (value.is_number() || value.is_boolean())
+      s.file[key] = value.dump();
+    else
+      log::warning(file.string() + ": setting \"" + key + "\" is not a text or number; ignored");
   }
 }
 
@@ -117,7 +120,8 @@ std::string Settings::get(const std::string& name, const std::string& defaultVal
   SettingsState& s = settings();
   if (auto it = s.overrides.find(name); it != s.overrides.end()) return it->second;
   std::string env = "VELMORINE_";
-  for (char c : name) env += c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : name)
+    env += c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (const char* v = std::getenv(env.c_str()); v && *v) return v;
   if (!s.fileLoaded) reloadFile();
   if (auto it = s.file.find(name); it != s.file.end()) return it->second;

@@ -37,7 +37,8 @@ void write(LogLevel level, std::string_view message) {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
   if (!s.quiet) {
-    std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(message.size()),
+                 message.data());
   }
   if (s.file.is_open()) {
     s.file << prefix(level) << message << '\n';

@@ -34,7 +34,8 @@ bool MemoryPreferenceStore::clear() {
 
 std::vector<std::pair<std::string, PreferenceValue>> MemoryPreferenceStore::all() const {
   auto copy = values_;
-  std::sort(copy.begin(), copy.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(copy.begin(), copy.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   return copy;
 }
 

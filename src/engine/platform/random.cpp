@@ -50,7 +50,8 @@ std::uint64_t Random::next() { return generator().next(); }
 
 int Random::range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
-  std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
+  std::uint64_t span =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
   return static_cast<int>(minInclusive + static_cast<std::int64_t>(next() % span));
 }
 

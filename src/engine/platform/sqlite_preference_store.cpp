@@ -27,7 +27,8 @@ struct SqlitePreferenceStore::Impl {
   bool exec(const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-      log::error(std::string("preferences ") + file.string() + ": " + (err ? err : "unknown error"));
+      log::error(std::string("preferences ") + file.string() + ": " +
+                 (err ? err : "unknown error"));
       sqlite3_free(err);
       return false;
     }
@@ -35,8 +36,8 @@ struct SqlitePreferenceStore::Impl {
   }
 
   void reportStep(const char* what) {
-    log::error(std::string("preferences ") + file.string() + ": " + what + " failed: " +
-               sqlite3_errmsg(db));
+    log::error(std::string("preferences ") + file.string() + ": " + what +
+               " failed: " + sqlite3_errmsg(db));
   }
 };
 
@@ -110,7 +111,8 @@ PreferenceValue readRow(sqlite3_stmt* st, int firstColumn) {
 
 }  // namespace
 
-std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::open(const std::filesystem::path& file) {
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::open(
+    const std::filesystem::path& file) {
   std::string problem;
   auto impl = tryOpen(file, problem);
   if (!impl) {

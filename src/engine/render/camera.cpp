@@ -23,7 +23,8 @@ std::vector<Camera*> Camera::allCameras() {
   std::vector<Camera*> out;
   for (Camera* c : ComponentList<Camera>::all())
     if (c->isActiveAndEnabled()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](Camera* a, Camera* b) { return a->depth < b->depth; });
   return out;
 }
 
@@ -38,7 +39,9 @@ Mat4 Camera::projectionMatrix() const {
                       : Mat4::perspective(std::clamp(fieldOfView, 1.0f, 179.0f), aspect(), n, f);
 }
 
-Mat4 Camera::viewMatrix() const { return Mat4::view(transform().position(), transform().rotation()); }
+Mat4 Camera::viewMatrix() const {
+  return Mat4::view(transform().position(), transform().rotation());
+}
 
 Vec2 Camera::ndc(Vec2 pixel) const {
   auto& e = Engine::instance();
@@ -62,7 +65,8 @@ Ray Camera::screenPointToRay(Vec2 pixel) const {
 }
 
 Vec3 Camera::screenToWorldPoint(Vec3 pixel) const {
-  return transform().position() + transform().rotation() * cameraSpaceAt(ndc({pixel.x, pixel.y}), pixel.z);
+  return transform().position() +
+         transform().rotation() * cameraSpaceAt(ndc({pixel.x, pixel.y}), pixel.z);
 }
 
 Vec3 Camera::worldToScreenPoint(Vec3 world) const {

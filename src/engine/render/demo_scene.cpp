@@ -58,7 +58,8 @@ void buildRenderDemoScene(const DemoSceneOptions& options) {
   (void)sky;
 
   meshObject("Ground", Mesh::plane(400, 400), {0.32f, 0.5f, 0.27f, 1}, {0, 0, 0});
-  std::vector<Vec3> road = {{-40, 0.02f, -30}, {-10, 0.02f, -8}, {0, 0.02f, 2}, {12, 0.02f, 20}, {40, 0.02f, 35}};
+  std::vector<Vec3> road = {
+      {-40, 0.02f, -30}, {-10, 0.02f, -8}, {0, 0.02f, 2}, {12, 0.02f, 20}, {40, 0.02f, 35}};
   meshObject("Road", Mesh::road(road, 7), {0.22f, 0.22f, 0.24f, 1}, {});
   // A textured crate (a generated checker) and a see-through glass panel.
   std::vector<std::uint8_t> checker(16 * 16 * 4);
@@ -72,9 +73,11 @@ void buildRenderDemoScene(const DemoSceneOptions& options) {
       checker[i + 2] = v;
       checker[i + 3] = 255;
     }
-  auto& crate = meshObject("Crate", Mesh::box({1.5f, 1.5f, 1.5f}), {1, 0.7f, 0.35f, 1}, {4, 0.75f, 0});
+  auto& crate =
+      meshObject("Crate", Mesh::box({1.5f, 1.5f, 1.5f}), {1, 0.7f, 0.35f, 1}, {4, 0.75f, 0});
   crate.material().texture = Texture::create("demo_checker", 16, 16, std::move(checker));
-  auto& glass = meshObject("Glass", Mesh::box({3, 2, 0.1f}), {0.6f, 0.9f, 1, 0.35f}, {2.5f, 1, -4.5f});
+  auto& glass =
+      meshObject("Glass", Mesh::box({3, 2, 0.1f}), {0.6f, 0.9f, 1, 0.35f}, {2.5f, 1, -4.5f});
   glass.material().transparent = true;
   meshObject("Pillar", Mesh::cylinder(0.6f, 4), {0.85f, 0.85f, 0.8f, 1}, {-5, 2, 6});
   meshObject("Ball", Mesh::sphere(1), {0.9f, 0.9f, 0.2f, 1}, {6, 1, 7});

@@ -53,16 +53,18 @@ std::vector<std::uint32_t> decodeUtf8(std::string_view s) {
 std::unique_ptr<FontAtlas> FontAtlas::fromFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
-  std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
   stbtt_fontinfo info;
-  if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) return nullptr;
+  if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0)))
+    return nullptr;
   auto atlas = std::make_unique<FontAtlas>();
   atlas->width_ = 1024;
   atlas->height_ = 512;
   std::vector<unsigned char> alpha(std::size_t(atlas->width_) * std::size_t(atlas->height_));
   std::vector<stbtt_bakedchar> baked(kCount);
-  int rows = stbtt_BakeFontBitmap(ttf.data(), 0, atlas->pixelHeight_, alpha.data(), atlas->width_, atlas->height_,
-                                  kFirst, kCount, baked.data());
+  int rows = stbtt_BakeFontBitmap(ttf.data(), 0, atlas->pixelHeight_, alpha.data(), atlas->width_,
+                                  atlas->height_, kFirst, kCount, baked.data());
   if (rows == 0) return nullptr;
   float scale = stbtt_ScaleForPixelHeight(&info, atlas->pixelHeight_);
   int asc = 0, desc = 0, gap = 0;
@@ -70,13 +72,15 @@ std::unique_ptr<FontAtlas> FontAtlas::fromFile(const std::string& path) {
   atlas->ascent_ = float(asc) * scale;
   atlas->descent_ = float(desc) * scale;
   for (const auto& b : baked)
-    atlas->glyphs_.push_back({float(b.x0), float(b.y0), float(b.x1), float(b.y1), b.xoff, b.yoff, b.xadvance});
+    atlas->glyphs_.push_back(
+        {float(b.x0), float(b.y0), float(b.x1), float(b.y1), b.xoff, b.yoff, b.xadvance});
   std::vector<std::uint8_t> rgba(alpha.size() * 4);
   for (std::size_t i = 0; i < alpha.size(); ++i) {
     rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
     rgba[i * 4 + 3] = alpha[i];
   }
-  atlas->texture_ = Texture::create("__font_atlas:" + path, atlas->width_, atlas->height_, std::move(rgba));
+  atlas->texture_ =
+      Texture::create("__font_atlas:" + path, atlas->width_, atlas->height_, std::move(rgba));
   if (atlas->texture_) atlas->texture_->setAnisotropic(false);
   return atlas;
 }
@@ -89,7 +93,9 @@ const FontAtlas* FontAtlas::get() {
     std::string own = (DataPaths::assetsDir() / "fonts" / "DejaVuSans.ttf").string();
     atlas = fromFile(own);
     if (!atlas) atlas = fromFile(kSystemFont);
-    if (!atlas) log::error(std::string("No font for 3D text: install fonts-dejavu-core (") + kSystemFont + ")");
+    if (!atlas)
+      log::error(std::string("No font for 3D text: install fonts-dejavu-core (") + kSystemFont +
+                 ")");
   }
   return atlas.get();
 }
@@ -105,11 +111,13 @@ float FontAtlas::lineWidth(std::string_view line) const {
   return w;
 }
 
-void FontAtlas::buildText(Mesh& mesh, std::string_view text, float lineHeight, TextAnchor anchor, Color color) const {
+void FontAtlas::buildText(Mesh& mesh, std::string_view text, float lineHeight, TextAnchor anchor,
+                          Color color) const {
   std::vector<std::string_view> lines;
   for (std::size_t start = 0;;) {
     std::size_t nl = text.find('\n', start);
-    lines.push_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+    lines.push_back(
+        text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }

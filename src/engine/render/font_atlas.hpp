@@ -27,7 +27,8 @@ class FontAtlas {
 
   // Appends the text as quads in the x-y plane (y up), lines `lineHeight` world units apart,
   // placed by `anchor` around the origin; facing -z like Mesh::quad. Lines split at '\n'.
-  void buildText(Mesh& mesh, std::string_view utf8, float lineHeight, TextAnchor anchor, Color color) const;
+  void buildText(Mesh& mesh, std::string_view utf8, float lineHeight, TextAnchor anchor,
+                 Color color) const;
   // Width of one line in pixels of the baked size.
   float lineWidth(std::string_view utf8Line) const;
   float bakedPixelHeight() const { return pixelHeight_; }

@@ -368,15 +368,17 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(s_->depth.id);
 }
 
-const char* GlRenderer::glslVersionLine() const { return s_->es ? "#version 300 es" : "#version 330 core"; }
+const char* GlRenderer::glslVersionLine() const {
+  return s_->es ? "#version 300 es" : "#version 330 core";
+}
 
 std::unique_ptr<GlRenderer> GlRenderer::create(bool es) {
   std::unique_ptr<GlRenderer> r(new GlRenderer());
   auto& s = *r->s_;
   s.es = es;
   s.header = std::string(r->glslVersionLine()) + "\nprecision highp float;\nprecision highp int;\n";
-  if (!s.meshProgram(0) || !s.meshProgram(kLit | kTextured) || !link(s.sky, s.header, kSkyVs, kSkyFs) ||
-      !link(s.depth, s.header, kDepthVs, kDepthFs))
+  if (!s.meshProgram(0) || !s.meshProgram(kLit | kTextured) ||
+      !link(s.sky, s.header, kSkyVs, kSkyFs) || !link(s.depth, s.header, kDepthVs, kDepthFs))
     return nullptr;
   glGenVertexArrays(1, &s.skyVao);
   glGenTextures(1, &s.whiteTex);
@@ -389,8 +391,8 @@ std::unique_ptr<GlRenderer> GlRenderer::create(bool es) {
   // Shadow map: a depth texture compared in the shader.
   glGenTextures(1, &s.shadowTex);
   glBindTexture(GL_TEXTURE_2D, s.shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, s.shadowSize, s.shadowSize, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, s.shadowSize, s.shadowSize, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -409,8 +411,8 @@ std::unique_ptr<GlRenderer> GlRenderer::create(bool es) {
     s.shadowFbo = 0;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  log::info(std::string("Renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
-            reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  log::info(std::string("Renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
+            ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   return r;
 }
 
@@ -428,13 +430,15 @@ void uploadMesh(const Mesh& m) {
   }
   glBindVertexArray(gpu->vao);
   glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(Vertex)), m.vertices.data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(),
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(Vertex)), m.vertices.data(),
                GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)),
+               m.indices.data(), GL_STATIC_DRAW);
   auto attr = [](GLuint i, GLint n, std::size_t offset) {
     glEnableVertexAttribArray(i);
-    glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
+    glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offset));
   };
   attr(0, 3, offsetof(Vertex, position));
   attr(1, 3, offsetof(Vertex, normal));
@@ -450,7 +454,9 @@ void drawMesh(const Mesh& m) {
   glDrawElements(GL_TRIANGLES, gpu->count, GL_UNSIGNED_INT, nullptr);
 }
 
-void setMat4(Program& p, const char* name, const Mat4& m) { glUniformMatrix4fv(p.loc(name), 1, GL_FALSE, m.m); }
+void setMat4(Program& p, const char* name, const Mat4& m) {
+  glUniformMatrix4fv(p.loc(name), 1, GL_FALSE, m.m);
+}
 void setVec3(Program& p, const char* name, Vec3 v) { glUniform3f(p.loc(name), v.x, v.y, v.z); }
 void setRgb(Program& p, const char* name, Color c) { glUniform3f(p.loc(name), c.r, c.g, c.b); }
 
@@ -532,9 +538,10 @@ void GlRenderer::renderFrame(int width, int height) {
 
   Light* light = Light::main();
   Vec3 lightDir = light ? light->direction().normalized() : Vec3{0.3f, -1, 0.4f}.normalized();
-  Color lightColor = light ? Color{light->color.r * light->intensity, light->color.g * light->intensity,
-                                   light->color.b * light->intensity, 1}
-                           : Color{0, 0, 0, 1};
+  Color lightColor =
+      light ? Color{light->color.r * light->intensity, light->color.g * light->intensity,
+                    light->color.b * light->intensity, 1}
+            : Color{0, 0, 0, 1};
   Color ambient = RenderSettings::ambientLight();
   if (!light) ambient = {1, 1, 1, 1};
 
@@ -566,12 +573,13 @@ void GlRenderer::renderFrame(int width, int height) {
     frustumPlanes(lightViewProj, planes);
     for (MeshRenderer* r : renderers) {
       const Mesh* m = r->mesh().get();
-      if (!m || m->indices.empty() || !r->castShadows || r->materials.empty() || r->materials[0].transparent ||
-          r->materials[0].unlit)
+      if (!m || m->indices.empty() || !r->castShadows || r->materials.empty() ||
+          r->materials[0].transparent || r->materials[0].unlit)
         continue;
       Mat4 model = r->transform().localToWorldMatrix();
       Vec3 ls = r->transform().lossyScale();
-      float radius = m->bounds().size().length() * 0.5f * std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+      float radius = m->bounds().size().length() * 0.5f *
+                     std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
       if (!sphereVisible(planes, model.transformPoint(m->bounds().center()), radius)) continue;
       uploadMesh(*m);
       setMat4(s.depth, "uModel", model);
@@ -611,19 +619,22 @@ void GlRenderer::renderFrame(int width, int height) {
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
         break;
-      case CameraClearFlags::Nothing:
-        break;
+      case CameraClearFlags::Nothing: break;
     }
 
     Plane planes[6];
     frustumPlanes(vp, planes);
     s.opaque.clear();
     s.transparent.clear();
-    auto inMask = [&](const Component* c) { return (cam->cullingMask & Layers::bit(c->gameObject().layer())) != 0; };
+    auto inMask = [&](const Component* c) {
+      return (cam->cullingMask & Layers::bit(c->gameObject().layer())) != 0;
+    };
     auto visible = [&](const Mesh& m, const Mat4& model, const Transform& t) {
       Vec3 ls = t.lossyScale();
-      float radius = m.bounds().size().length() * 0.5f * std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
-      if (sphereVisible(planes, model.transformPoint(m.bounds().center()), radius + 0.01f)) return true;
+      float radius = m.bounds().size().length() * 0.5f *
+                     std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+      if (sphereVisible(planes, model.transformPoint(m.bounds().center()), radius + 0.01f))
+        return true;
       ++stats_.culled;
       return false;
     };
@@ -663,7 +674,8 @@ void GlRenderer::renderFrame(int width, int height) {
       float w = p->particleSize, h = rain ? std::max(p->speed * 0.035f, w * 4) : p->particleSize;
       Vec3 fallDir = rain ? (p->wind + Vec3{0, -p->speed, 0}).normalized() : up;
       for (const auto& q : p->particles()) {
-        Vec3 side = rain ? cross(fallDir, q.position - camPos).normalized() * (w * 0.5f) : right * (w * 0.5f);
+        Vec3 side = rain ? cross(fallDir, q.position - camPos).normalized() * (w * 0.5f)
+                         : right * (w * 0.5f);
         Vec3 along = rain ? fallDir * (h * 0.5f) : up * (h * 0.5f);
         auto base = std::uint32_t(pm->vertices.size());
         Vec3 n = (camPos - q.position).normalized();
@@ -680,11 +692,15 @@ void GlRenderer::renderFrame(int width, int height) {
       s.transparent.push_back({pm.get(), Mat4::identity(), mat, 1e9f, false});
     }
     // Near opaque meshes first, so hidden fragments fail the depth test early.
-    for (auto& it : s.opaque) it.sortDepth = dot(Vec3{it.model.at(0, 3), it.model.at(1, 3), it.model.at(2, 3)} - camPos, camFwd);
-    std::stable_sort(s.opaque.begin(), s.opaque.end(),
-                     [](const DrawItem& a, const DrawItem& b) { return a.sortDepth < b.sortDepth; });
-    std::stable_sort(s.transparent.begin(), s.transparent.end(),
-                     [](const DrawItem& a, const DrawItem& b) { return a.sortDepth > b.sortDepth; });
+    for (auto& it : s.opaque)
+      it.sortDepth =
+          dot(Vec3{it.model.at(0, 3), it.model.at(1, 3), it.model.at(2, 3)} - camPos, camFwd);
+    std::stable_sort(s.opaque.begin(), s.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+      return a.sortDepth < b.sortDepth;
+    });
+    std::stable_sort(
+        s.transparent.begin(), s.transparent.end(),
+        [](const DrawItem& a, const DrawItem& b) { return a.sortDepth > b.sortDepth; });
 
     FogMode fog = RenderSettings::fogMode();
     bool camShadows = shadowsOn && !cam->orthographic;
@@ -705,7 +721,8 @@ void GlRenderer::renderFrame(int width, int height) {
       setRgb(*p, "uAmbient", ambient);
       setVec3(*p, "uCamPos", camPos);
       setRgb(*p, "uFogColor", RenderSettings::fogColor());
-      glUniform3f(p->loc("uFogParams"), RenderSettings::fogStart(), RenderSettings::fogEnd(), RenderSettings::fogDensity());
+      glUniform3f(p->loc("uFogParams"), RenderSettings::fogStart(), RenderSettings::fogEnd(),
+                  RenderSettings::fogDensity());
       glUniform1i(p->loc("uTex"), 0);
       glUniform1i(p->loc("uShadowMap"), 1);
       return true;
@@ -747,7 +764,9 @@ void GlRenderer::renderFrame(int width, int height) {
       Skybox defaults;
       const Skybox& k = sky ? *sky : defaults;
       setRgb(s.sky, "uTop", k.topColor);
-      setRgb(s.sky, "uHorizon", RenderSettings::fogMode() != FogMode::Off ? RenderSettings::fogColor() : k.horizonColor);
+      setRgb(
+          s.sky, "uHorizon",
+          RenderSettings::fogMode() != FogMode::Off ? RenderSettings::fogColor() : k.horizonColor);
       setRgb(s.sky, "uGround", k.groundColor);
       glUniform2i(s.sky.loc("uGrid"), kSkyCols, kSkyRows);
       glBindVertexArray(s.skyVao);
@@ -767,7 +786,9 @@ void GlRenderer::renderFrame(int width, int height) {
   glFrontFace(GL_CCW);
   // Forget particle meshes of systems that are gone.
   for (auto it = s.particleMeshes.begin(); it != s.particleMeshes.end();)
-    it = std::find(systems.begin(), systems.end(), it->first) == systems.end() ? s.particleMeshes.erase(it) : std::next(it);
+    it = std::find(systems.begin(), systems.end(), it->first) == systems.end()
+             ? s.particleMeshes.erase(it)
+             : std::next(it);
 
   if (target) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target);

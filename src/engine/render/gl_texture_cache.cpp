@@ -53,7 +53,8 @@ std::uint32_t GlTextureCache::get(const Texture* t) {
       std::copy_n(px.begin() + std::ptrdiff_t(std::size_t(y) * row), row,
                   flipped.begin() + std::ptrdiff_t(std::size_t(t->height() - 1 - y) * row));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 flipped.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -65,9 +66,11 @@ std::uint32_t GlTextureCache::get(const Texture* t) {
   }
   if (c.ext) {
     auto mode = RenderSettings::anisotropicFiltering();
-    float want = mode == AnisotropicFiltering::ForceEnable
-                     ? c.maxAniso
-                     : (mode == AnisotropicFiltering::Enable && t->anisotropic() ? std::min(4.0f, c.maxAniso) : 1.0f);
+    float want =
+        mode == AnisotropicFiltering::ForceEnable
+            ? c.maxAniso
+            : (mode == AnisotropicFiltering::Enable && t->anisotropic() ? std::min(4.0f, c.maxAniso)
+                                                                        : 1.0f);
     if (want != e.aniso) {
       glBindTexture(GL_TEXTURE_2D, e.id);
       glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, want);

@@ -11,7 +11,8 @@ namespace engine {
 namespace {
 
 ImU32 toColor(Color c) {
-  return IM_COL32(int(clamp01(c.r) * 255), int(clamp01(c.g) * 255), int(clamp01(c.b) * 255), int(clamp01(c.a) * 255));
+  return IM_COL32(int(clamp01(c.r) * 255), int(clamp01(c.g) * 255), int(clamp01(c.b) * 255),
+                  int(clamp01(c.a) * 255));
 }
 
 void drawText(ImDrawList* dl, ImFont* font, const GuiCommand& c) {
@@ -39,7 +40,9 @@ void ImGuiGuiBackend::endFrame() {
       case GuiCommandKind::Texture: {
         std::uint32_t id = GlTextureCache::get(c.texture);
         // Textures are stored with the image top at v = 1.
-        if (id) dl->AddImage(reinterpret_cast<ImTextureID>(std::uintptr_t(id)), p0, p1, ImVec2(0, 1), ImVec2(1, 0));
+        if (id)
+          dl->AddImage(reinterpret_cast<ImTextureID>(std::uintptr_t(id)), p0, p1, ImVec2(0, 1),
+                       ImVec2(1, 0));
         break;
       }
       case GuiCommandKind::Label:

@@ -35,8 +35,9 @@ Skybox* Skybox::current() {
 }
 
 void Skybox::apply() const {
-  RenderSettings::setFog(fog ? (exponentialFog ? FogMode::Exponential : FogMode::Linear) : FogMode::Off,
-                         fogColor, fogStart, fogEnd, fogDensity);
+  RenderSettings::setFog(
+      fog ? (exponentialFog ? FogMode::Exponential : FogMode::Linear) : FogMode::Off, fogColor,
+      fogStart, fogEnd, fogDensity);
   if (setAmbient) RenderSettings::setAmbientLight(ambientColor);
 }
 

@@ -17,7 +17,9 @@ struct Material {
   Vec2 tiling{1, 1};  // texture repeats across the surface
 
   // Loads assets/textures/NAME.png (empty name clears the texture).
-  void setTexture(const std::string& name) { texture = name.empty() ? nullptr : Texture::load(name); }
+  void setTexture(const std::string& name) {
+    texture = name.empty() ? nullptr : Texture::load(name);
+  }
   std::string textureName() const { return texture ? texture->name() : std::string(); }
 };
 

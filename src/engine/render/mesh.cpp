@@ -20,8 +20,10 @@ void Mesh::changed() {
   } else {
     Vec3 lo = vertices[0].position, hi = lo;
     for (const auto& v : vertices) {
-      lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
-      hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+      lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y),
+            std::min(lo.z, v.position.z)};
+      hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y),
+            std::max(hi.z, v.position.z)};
     }
     bounds_ = {lo, hi};
   }
@@ -61,11 +63,14 @@ std::shared_ptr<Mesh> Mesh::box(Vec3 s) {
   Vec3 h = s * 0.5f;
   auto corner = [&](float x, float y, float z) { return Vec3{x * h.x, y * h.y, z * h.z}; };
   m->addQuad(corner(1, -1, -1), corner(1, 1, -1), corner(1, 1, 1), corner(1, -1, 1), {1, 0, 0});
-  m->addQuad(corner(-1, -1, 1), corner(-1, 1, 1), corner(-1, 1, -1), corner(-1, -1, -1), {-1, 0, 0});
+  m->addQuad(corner(-1, -1, 1), corner(-1, 1, 1), corner(-1, 1, -1), corner(-1, -1, -1),
+             {-1, 0, 0});
   m->addQuad(corner(-1, 1, -1), corner(-1, 1, 1), corner(1, 1, 1), corner(1, 1, -1), {0, 1, 0});
-  m->addQuad(corner(-1, -1, 1), corner(-1, -1, -1), corner(1, -1, -1), corner(1, -1, 1), {0, -1, 0});
+  m->addQuad(corner(-1, -1, 1), corner(-1, -1, -1), corner(1, -1, -1), corner(1, -1, 1),
+             {0, -1, 0});
   m->addQuad(corner(-1, -1, 1), corner(1, -1, 1), corner(1, 1, 1), corner(-1, 1, 1), {0, 0, 1});
-  m->addQuad(corner(1, -1, -1), corner(-1, -1, -1), corner(-1, 1, -1), corner(1, 1, -1), {0, 0, -1});
+  m->addQuad(corner(1, -1, -1), corner(-1, -1, -1), corner(-1, 1, -1), corner(1, 1, -1),
+             {0, 0, -1});
   m->changed();
   return m;
 }
@@ -92,7 +97,8 @@ std::shared_ptr<Mesh> Mesh::cylinder(float radius, float height, int segments) {
     m->vertices.push_back({{0, side * hy, 0}, n, {0.5f, 0.5f}});
     for (int i = 0; i <= segments; ++i) {
       float a = 2 * kPi * float(i) / float(segments);
-      m->vertices.push_back({{std::cos(a) * radius, side * hy, std::sin(a) * radius}, n,
+      m->vertices.push_back({{std::cos(a) * radius, side * hy, std::sin(a) * radius},
+                             n,
                              {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)}});
     }
     for (int i = 0; i < segments; ++i) m->addTriangle(centre, centre + 1 + i, centre + 2 + i);
@@ -151,7 +157,8 @@ std::shared_ptr<Mesh> Mesh::quad(float width, float height) {
   return m;
 }
 
-std::shared_ptr<Mesh> Mesh::road(const std::vector<Vec3>& points, float width, bool closed, int samplesPerSpan) {
+std::shared_ptr<Mesh> Mesh::road(const std::vector<Vec3>& points, float width, bool closed,
+                                 int samplesPerSpan) {
   auto m = std::make_shared<Mesh>();
   int n = int(points.size());
   if (n < 2 || !(width > 0)) {
@@ -179,7 +186,8 @@ std::shared_ptr<Mesh> Mesh::road(const std::vector<Vec3>& points, float width, b
   float half = width * 0.5f, along = 0;
   int count = int(curve.size());
   for (int i = 0; i < count; ++i) {
-    Vec3 prev = curve[std::size_t(std::max(i - 1, 0))], next = curve[std::size_t(std::min(i + 1, count - 1))];
+    Vec3 prev = curve[std::size_t(std::max(i - 1, 0))],
+         next = curve[std::size_t(std::min(i + 1, count - 1))];
     if (closed && (i == 0 || i == count - 1)) {
       prev = curve[std::size_t(count - 2)];
       next = curve[1];
@@ -203,7 +211,8 @@ std::shared_ptr<Mesh> Mesh::road(const std::vector<Vec3>& points, float width, b
   return m;
 }
 
-std::shared_ptr<Mesh> Mesh::heightfield(const std::vector<float>& heights, int cols, int rows, Vec3 size) {
+std::shared_ptr<Mesh> Mesh::heightfield(const std::vector<float>& heights, int cols, int rows,
+                                        Vec3 size) {
   auto m = std::make_shared<Mesh>();
   if (cols < 2 || rows < 2 || heights.size() != std::size_t(cols) * std::size_t(rows)) {
     m->changed();
@@ -217,8 +226,11 @@ std::shared_ptr<Mesh> Mesh::heightfield(const std::vector<float>& heights, int c
   };
   for (int z = 0; z < rows; ++z)
     for (int x = 0; x < cols; ++x) {
-      Vec3 n = Vec3{(h(x - 1, z) - h(x + 1, z)) / (2 * dx), 1, (h(x, z - 1) - h(x, z + 1)) / (2 * dz)}.normalized();
-      m->vertices.push_back({{float(x) * dx, h(x, z), float(z) * dz}, n,
+      Vec3 n =
+          Vec3{(h(x - 1, z) - h(x + 1, z)) / (2 * dx), 1, (h(x, z - 1) - h(x, z + 1)) / (2 * dz)}
+              .normalized();
+      m->vertices.push_back({{float(x) * dx, h(x, z), float(z) * dz},
+                             n,
                              {float(x) / float(cols - 1), float(z) / float(rows - 1)}});
     }
   for (int z = 0; z + 1 < rows; ++z)
@@ -239,7 +251,8 @@ void addBlock(Mesh& m, const Vec3 c[8], Color color) {
   Vec3 centre{};
   for (int i = 0; i < 8; ++i) centre += c[i];
   centre = centre / 8.0f;
-  const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                           {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
   for (const auto& f : faces) {
     Vec3 a = c[f[0]], b = c[f[1]], cc = c[f[2]], d = c[f[3]];
     Vec3 n = cross(b - a, d - a).normalized();
@@ -252,33 +265,43 @@ void addBlock(Mesh& m, const Vec3 c[8], Color color) {
 
 }  // namespace
 
-std::shared_ptr<Mesh> Mesh::carBody(float length, float width, float height, Color paint, Color glass) {
+std::shared_ptr<Mesh> Mesh::carBody(float length, float width, float height, Color paint,
+                                    Color glass) {
   auto m = std::make_shared<Mesh>();
   float hl = length * 0.5f, hw = width * 0.5f;
   float sill = height * 0.2f, belt = height * 0.55f;
   // Lower body with a sloped nose and tail.
-  Vec3 lower[8] = {{-hw, sill, -hl}, {hw, sill, -hl}, {hw, sill, hl}, {-hw, sill, hl},
-                   {-hw, belt, -hl * 0.95f}, {hw, belt, -hl * 0.95f}, {hw, belt, hl * 0.9f}, {-hw, belt, hl * 0.9f}};
+  Vec3 lower[8] = {{-hw, sill, -hl},      {hw, sill, -hl},          {hw, sill, hl},
+                   {-hw, sill, hl},       {-hw, belt, -hl * 0.95f}, {hw, belt, -hl * 0.95f},
+                   {hw, belt, hl * 0.9f}, {-hw, belt, hl * 0.9f}};
   addBlock(*m, lower, paint);
   // Cabin: glass block, narrower at the roof, set a little behind the middle.
   float cw = hw * 0.9f, rw = hw * 0.75f;
-  Vec3 cabin[8] = {{-cw, belt, -hl * 0.55f}, {cw, belt, -hl * 0.55f}, {cw, belt, hl * 0.35f}, {-cw, belt, hl * 0.35f},
-                   {-rw, height * 0.97f, -hl * 0.35f}, {rw, height * 0.97f, -hl * 0.35f},
-                   {rw, height * 0.97f, hl * 0.05f}, {-rw, height * 0.97f, hl * 0.05f}};
+  Vec3 cabin[8] = {{-cw, belt, -hl * 0.55f},
+                   {cw, belt, -hl * 0.55f},
+                   {cw, belt, hl * 0.35f},
+                   {-cw, belt, hl * 0.35f},
+                   {-rw, height * 0.97f, -hl * 0.35f},
+                   {rw, height * 0.97f, -hl * 0.35f},
+                   {rw, height * 0.97f, hl * 0.05f},
+                   {-rw, height * 0.97f, hl * 0.05f}};
   addBlock(*m, cabin, glass);
   // Roof panel in paint colour, just over the glass.
   Vec3 roof[8] = {{-rw, height * 0.96f, -hl * 0.34f}, {rw, height * 0.96f, -hl * 0.34f},
-                  {rw, height * 0.96f, hl * 0.04f}, {-rw, height * 0.96f, hl * 0.04f},
-                  {-rw, height, -hl * 0.33f}, {rw, height, -hl * 0.33f}, {rw, height, hl * 0.03f}, {-rw, height, hl * 0.03f}};
+                  {rw, height * 0.96f, hl * 0.04f},   {-rw, height * 0.96f, hl * 0.04f},
+                  {-rw, height, -hl * 0.33f},         {rw, height, -hl * 0.33f},
+                  {rw, height, hl * 0.03f},           {-rw, height, hl * 0.03f}};
   addBlock(*m, roof, paint);
   // Head and tail lights.
   Color head{1, 0.95f, 0.7f, 1}, tail{0.9f, 0.05f, 0.05f, 1};
   for (float side : {-1.0f, 1.0f}) {
     float x0 = side * hw * 0.85f, x1 = side * hw * 0.55f;
-    m->addQuad({x0, belt * 0.8f, hl + 0.005f}, {x1, belt * 0.8f, hl + 0.005f}, {x1, belt * 0.95f, hl * 0.93f + 0.005f},
-               {x0, belt * 0.95f, hl * 0.93f + 0.005f}, {0, 0, 1}, head);
+    m->addQuad({x0, belt * 0.8f, hl + 0.005f}, {x1, belt * 0.8f, hl + 0.005f},
+               {x1, belt * 0.95f, hl * 0.93f + 0.005f}, {x0, belt * 0.95f, hl * 0.93f + 0.005f},
+               {0, 0, 1}, head);
     m->addQuad({x0, belt * 0.8f, -hl - 0.005f}, {x1, belt * 0.8f, -hl - 0.005f},
-               {x1, belt * 0.95f, -hl * 0.98f - 0.005f}, {x0, belt * 0.95f, -hl * 0.98f - 0.005f}, {0, 0, -1}, tail);
+               {x1, belt * 0.95f, -hl * 0.98f - 0.005f}, {x0, belt * 0.95f, -hl * 0.98f - 0.005f},
+               {0, 0, -1}, tail);
   }
   m->changed();
   return m;
@@ -308,12 +331,14 @@ std::shared_ptr<Mesh> Mesh::wheel(float radius, float width, int segments) {
       float a = 2 * kPi * float(i) / float(segments);
       // Alternate spokes: hub colour inside, tyre colour at the rim.
       Color c = (i % 4 < 2) ? hub : Color{0.3f, 0.3f, 0.32f, 1};
-      m->vertices.push_back({{side * hx, std::sin(a) * radius * 0.7f, std::cos(a) * radius * 0.7f}, n, {0, 0}, c});
+      m->vertices.push_back(
+          {{side * hx, std::sin(a) * radius * 0.7f, std::cos(a) * radius * 0.7f}, n, {0, 0}, c});
     }
     for (int i = 0; i < segments; ++i) m->addTriangle(centre, centre + 1 + i, centre + 2 + i);
     // Tyre sidewall ring.
     for (int i = 0; i < segments; ++i) {
-      float a0 = 2 * kPi * float(i) / float(segments), a1 = 2 * kPi * float(i + 1) / float(segments);
+      float a0 = 2 * kPi * float(i) / float(segments),
+            a1 = 2 * kPi * float(i + 1) / float(segments);
       auto q = [&](float a, float r) { return Vec3{side * hx, std::sin(a) * r, std::cos(a) * r}; };
       m->addQuad(q(a0, radius * 0.7f), q(a1, radius * 0.7f), q(a1, radius), q(a0, radius), n, tyre);
     }

@@ -53,15 +53,15 @@ class Mesh {
   // A flat road ribbon through the control points (a Catmull-Rom curve with `samplesPerSpan`
   // samples between two points), `width` wide, facing up; v runs along the road in units of
   // its width. Fewer than two points give an empty mesh.
-  static std::shared_ptr<Mesh> road(const std::vector<Vec3>& points, float width, bool closed = false,
-                                    int samplesPerSpan = 8);
+  static std::shared_ptr<Mesh> road(const std::vector<Vec3>& points, float width,
+                                    bool closed = false, int samplesPerSpan = 8);
   // A terrain grid from `heights` (cols × rows, row-major, 0..1) spanning size.x × size.z from
   // the origin, heights scaled by size.y. Bad sizes give an empty mesh.
   static std::shared_ptr<Mesh> heightfield(const std::vector<float>& heights, int cols, int rows,
                                            Vec3 size);
   // A car body `length` along z, `width` along x, standing on y = 0 (wheels are separate).
-  static std::shared_ptr<Mesh> carBody(float length = 4.2f, float width = 1.8f, float height = 1.35f,
-                                       Color paint = {0.8f, 0.1f, 0.1f, 1},
+  static std::shared_ptr<Mesh> carBody(float length = 4.2f, float width = 1.8f,
+                                       float height = 1.35f, Color paint = {0.8f, 0.1f, 0.1f, 1},
                                        Color glass = {0.15f, 0.2f, 0.25f, 1});
   // A wheel: a cylinder whose axle is x, with a dark tyre and a light hub.
   static std::shared_ptr<Mesh> wheel(float radius = 0.35f, float width = 0.25f, int segments = 20);

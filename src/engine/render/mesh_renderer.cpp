@@ -27,7 +27,9 @@ Material& MeshRenderer::material() {
 
 std::shared_ptr<Mesh> MeshRenderer::build(const MeshShape& s, std::string& error) {
   auto positive = [](float v) { return std::isfinite(v) && v > 0; };
-  auto finiteVec = [](Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  auto finiteVec = [](Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
   if (!finiteVec(s.size) || s.size.x < 0 || s.size.y < 0 || s.size.z < 0 || !positive(s.radius) ||
       !positive(s.height) || !positive(s.width) || s.segments < 3 || s.segments > 256) {
     error = "mesh parameters must be positive (segments 3..256)";
@@ -46,11 +48,13 @@ std::shared_ptr<Mesh> MeshRenderer::build(const MeshShape& s, std::string& error
   }
   if (s.kind == "cylinder") return Mesh::cylinder(s.radius, s.height, s.segments);
   if (s.kind == "sphere") {
-    if (s.radius == 0.5f && s.segments == 24) return sharedOf("sphere", [] { return Mesh::sphere(); });
+    if (s.radius == 0.5f && s.segments == 24)
+      return sharedOf("sphere", [] { return Mesh::sphere(); });
     return Mesh::sphere(s.radius, s.segments, std::max(2, s.segments * 2 / 3));
   }
-  if (s.kind == "plane") return Mesh::plane(s.size.x > 0 ? s.size.x : 10, s.size.z > 0 ? s.size.z : 10,
-                                            s.segments == 24 ? 1 : std::min(s.segments, 64));
+  if (s.kind == "plane")
+    return Mesh::plane(s.size.x > 0 ? s.size.x : 10, s.size.z > 0 ? s.size.z : 10,
+                       s.segments == 24 ? 1 : std::min(s.segments, 64));
   if (s.kind == "quad") {
     if (s.size == Vec3::one()) return sharedOf("quad", [] { return Mesh::quad(); });
     return Mesh::quad(s.size.x, s.size.y);
@@ -79,14 +83,16 @@ std::shared_ptr<Mesh> MeshRenderer::build(const MeshShape& s, std::string& error
     for (int z = 0; z < t->height(); ++z)
       for (int x = 0; x < t->width(); ++x)
         h[std::size_t(z) * std::size_t(t->width()) + std::size_t(x)] =
-            px[(std::size_t(t->height() - 1 - z) * std::size_t(t->width()) + std::size_t(x)) * 4] / 255.0f;
+            px[(std::size_t(t->height() - 1 - z) * std::size_t(t->width()) + std::size_t(x)) * 4] /
+            255.0f;
     return Mesh::heightfield(h, t->width(), t->height(), s.size);
   }
   if (s.kind == "carBody") {
     Vec3 d = s.size == Vec3::one() ? Vec3{1.8f, 1.35f, 4.2f} : s.size;
     return Mesh::carBody(d.z, d.x, d.y, s.paint);
   }
-  if (s.kind == "wheel") return Mesh::wheel(s.radius == 0.5f ? 0.35f : s.radius, s.width == 1 ? 0.25f : s.width);
+  if (s.kind == "wheel")
+    return Mesh::wheel(s.radius == 0.5f ? 0.35f : s.radius, s.width == 1 ? 0.25f : s.width);
   error = "unknown mesh kind \"" + s.kind + "\"";
   return nullptr;
 }

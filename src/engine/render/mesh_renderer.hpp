@@ -1,7 +1,7 @@
 #pragma once
-// Draws a mesh with the object's transform. The mesh is either built from a description (a primitive kind
-// and its parameters, as scene data gives it) or set directly (a generated mesh). All of the mesh
-// uses the first material; the material list is this renderer's own copy.
+// Draws a mesh with the object's transform. The mesh is either built from a description (a
+// primitive kind and its parameters, as scene data gives it) or set directly (a generated mesh).
+// All of the mesh uses the first material; the material list is this renderer's own copy.
 //
 // Scene data fields: "mesh" (kind: box, cylinder, sphere, plane, quad, road, heightfield, carBody,
 // wheel), "size" [x, y, z], "radius", "height", "width", "segments", "points" (road control
@@ -32,8 +32,8 @@ struct MeshShape {
 
 class MeshRenderer : public Component {
  public:
-  // Builds the mesh for a description; unit primitives are shared. Null with `error` set for an unknown
-  // kind or bad parameters.
+  // Builds the mesh for a description; unit primitives are shared. Null with `error` set for an
+  // unknown kind or bad parameters.
   static std::shared_ptr<Mesh> build(const MeshShape& shape, std::string& error);
 
   const std::shared_ptr<Mesh>& mesh() const { return mesh_; }

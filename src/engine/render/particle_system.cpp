@@ -44,7 +44,8 @@ void ParticleSystem::simulate(float dt) {
   float t = Time::time();
   for (auto& p : particles_) {
     Vec3 v = wind + Vec3{0, -fallSpeed, 0};
-    if (kind == Kind::Snow) v += Vec3{std::sin(t * 1.3f + p.phase) * 0.6f, 0, std::cos(t * 1.1f + p.phase) * 0.6f};
+    if (kind == Kind::Snow)
+      v += Vec3{std::sin(t * 1.3f + p.phase) * 0.6f, 0, std::cos(t * 1.1f + p.phase) * 0.6f};
     p.position += v * dt;
     p.fallen += fallSpeed * dt;
   }
@@ -62,7 +63,8 @@ void ParticleSystem::simulate(float dt) {
     // Start anywhere in the column (counted as already fallen) so a fresh system fills the
     // volume at once instead of arriving as one falling sheet.
     float start = random01() * area.y;
-    p.position = centre + Vec3{(random01() - 0.5f) * area.x, area.y * 0.5f - start, (random01() - 0.5f) * area.z};
+    p.position = centre + Vec3{(random01() - 0.5f) * area.x, area.y * 0.5f - start,
+                               (random01() - 0.5f) * area.z};
     p.fallen = start;
     p.phase = random01() * 6.28f;
     particles_.push_back(p);

@@ -39,8 +39,10 @@ std::unique_ptr<PlatformRun> PlatformRun::start(const PlatformOptions& o) {
   } else {
     engine.setHeadless(true);
     if (o.recordGui) run->guiRecorder_ = std::make_unique<GuiRecorder>();
-    if (o.recordAudio) run->audio_ = std::make_unique<AudioRecorder>();
-    else run->audio_ = std::make_unique<SilentAudio>();
+    if (o.recordAudio)
+      run->audio_ = std::make_unique<AudioRecorder>();
+    else
+      run->audio_ = std::make_unique<SilentAudio>();
   }
   // An AudioRecorder installs itself; the others are installed here.
   if (!dynamic_cast<AudioRecorder*>(run->audio_.get())) Audio::setBackend(run->audio_.get());
@@ -53,7 +55,9 @@ std::unique_ptr<PlatformRun> PlatformRun::start(const PlatformOptions& o) {
   return run;
 }
 
-AudioRecorder* PlatformRun::audioRecorder() const { return dynamic_cast<AudioRecorder*>(audio_.get()); }
+AudioRecorder* PlatformRun::audioRecorder() const {
+  return dynamic_cast<AudioRecorder*>(audio_.get());
+}
 
 PlatformRun::~PlatformRun() {
   Engine& engine = Engine::instance();

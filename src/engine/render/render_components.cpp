@@ -30,11 +30,16 @@ void readCamera(Camera& c, FieldReader& f) {
   }
   std::string clear;
   f.field("clearFlags", clear);
-  if (clear == "Skybox") c.clearFlags = CameraClearFlags::Skybox;
-  else if (clear == "SolidColor") c.clearFlags = CameraClearFlags::SolidColor;
-  else if (clear == "Depth") c.clearFlags = CameraClearFlags::Depth;
-  else if (clear == "Nothing") c.clearFlags = CameraClearFlags::Nothing;
-  else if (!clear.empty()) f.fail("clearFlags must be Skybox, SolidColor, Depth or Nothing");
+  if (clear == "Skybox")
+    c.clearFlags = CameraClearFlags::Skybox;
+  else if (clear == "SolidColor")
+    c.clearFlags = CameraClearFlags::SolidColor;
+  else if (clear == "Depth")
+    c.clearFlags = CameraClearFlags::Depth;
+  else if (clear == "Nothing")
+    c.clearFlags = CameraClearFlags::Nothing;
+  else if (!clear.empty())
+    f.fail("clearFlags must be Skybox, SolidColor, Depth or Nothing");
 }
 
 void readMeshRenderer(MeshRenderer& r, FieldReader& f) {
@@ -78,8 +83,10 @@ void readText(TextMesh& t, FieldReader& f) {
   if (!(size > 0)) f.fail("size must be positive");
   t.setSize(size);
   if (!anchor.empty()) {
-    if (auto a = textAnchorFromName(anchor)) t.setAnchor(*a);
-    else f.fail("unknown anchor \"" + anchor + "\"");
+    if (auto a = textAnchorFromName(anchor))
+      t.setAnchor(*a);
+    else
+      f.fail("unknown anchor \"" + anchor + "\"");
   }
 }
 

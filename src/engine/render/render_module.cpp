@@ -47,7 +47,8 @@ std::unique_ptr<RenderModule> RenderModule::create(const WindowOptions& options)
   ImFont* font = nullptr;
   for (const auto& path : {(DataPaths::assetsDir() / "fonts" / "DejaVuSans.ttf").string(),
                            std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}) {
-    if (std::filesystem::exists(path) && (font = io.Fonts->AddFontFromFileTTF(path.c_str(), 32.0f))) break;
+    if (std::filesystem::exists(path) && (font = io.Fonts->AddFontFromFileTTF(path.c_str(), 32.0f)))
+      break;
   }
   if (!font) font = io.Fonts->AddFontDefault();
   ImGui_ImplSDL2_InitForOpenGL(m->window_->sdlWindow(), m->window_->glContext());
@@ -81,7 +82,8 @@ void RenderModule::updateSizes() {
   if (dw > 0 && dh > 0) Engine::instance().setScreenSize(dw, dh);
 }
 
-void RenderModule::requestScreenshot(std::string path, float atSeconds, std::function<void(bool)> done) {
+void RenderModule::requestScreenshot(std::string path, float atSeconds,
+                                     std::function<void(bool)> done) {
   screenshotPath_ = std::move(path);
   screenshotAt_ = atSeconds;
   screenshotDone_ = std::move(done);
@@ -91,11 +93,11 @@ void RenderModule::onEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT:
-        Engine::instance().requestQuit();
-        break;
+      case SDL_QUIT: Engine::instance().requestQuit(); break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSizes();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESIZED)
+          updateSizes();
         break;
       case SDL_KEYDOWN:
         if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
@@ -104,8 +106,7 @@ void RenderModule::onEvents() {
           updateSizes();
         }
         break;
-      default:
-        break;
+      default: break;
     }
     input_->handleEvent(e);
   }

@@ -22,7 +22,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o) {
   struct Attempt {
     int profile, major, minor;
     bool es;
-  } attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
+  } attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false},
+                  {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
   // VELMORINE_GL=es (or the "gl" setting) tries OpenGL ES first, as a phone build would.
   if (Settings::get("gl", "core") == "es") std::swap(attempts[0], attempts[1]);
   std::string lastError;
@@ -36,7 +37,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  o.width, o.height, flags);
     if (!w->window_) {
       lastError = SDL_GetError();
       continue;
@@ -73,8 +75,10 @@ void Window::windowSize(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &
 void Window::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
 
 void Window::setFullscreen(bool on) {
-  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
-  else log::warning(std::string("Fullscreen switch failed: ") + SDL_GetError());
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+    fullscreen_ = on;
+  else
+    log::warning(std::string("Fullscreen switch failed: ") + SDL_GetError());
 }
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }

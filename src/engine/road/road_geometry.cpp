@@ -54,7 +54,8 @@ std::vector<RoadSample> sampleRoad(const RoadShape& shape) {
   const float spacing = std::max(shape.spacing, 0.25f);
   float total = 0;
   std::vector<float> along(dense.size(), 0.0f);
-  for (std::size_t i = 1; i < dense.size(); ++i) along[i] = total += distance(dense[i - 1], dense[i]);
+  for (std::size_t i = 1; i < dense.size(); ++i)
+    along[i] = total += distance(dense[i - 1], dense[i]);
   if (shape.closed) total += distance(dense.back(), dense.front());
   if (total < 1e-3f) return samples;
 
@@ -152,7 +153,8 @@ RoadMesh buildRoadMesh(const RoadShape& shape, const std::vector<RoadSample>& sa
     // Each quad (column k to k+1): (k_i, k_i+1, k+1_i) and (k+1_i, k_i+1, k+1_i+1); the cross
     // product of their edges points up.
     for (int k = 0; k + 1 < per; ++k)
-      mesh.indices.insert(mesh.indices.end(), {a + k, b + k, a + k + 1, a + k + 1, b + k, b + k + 1});
+      mesh.indices.insert(mesh.indices.end(),
+                          {a + k, b + k, a + k + 1, a + k + 1, b + k, b + k + 1});
   }
   return mesh;
 }

@@ -12,20 +12,20 @@ namespace engine {
 Vec3 catmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t);
 
 struct RoadSample {
-  Vec3 position;   // on the centre line
-  Vec3 forward;    // unit tangent
-  Vec3 right;      // unit, across the road after banking
-  Vec3 up;         // unit surface normal after banking
+  Vec3 position;  // on the centre line
+  Vec3 forward;   // unit tangent
+  Vec3 right;     // unit, across the road after banking
+  Vec3 up;        // unit surface normal after banking
   float bankDegrees = 0;
   float distance = 0;  // along the centre line from the first sample
 };
 
 struct RoadShape {
-  std::vector<Vec3> points;        // control points (at least 2)
-  std::vector<float> banking;      // degrees per control point; missing entries are 0
+  std::vector<Vec3> points;    // control points (at least 2)
+  std::vector<float> banking;  // degrees per control point; missing entries are 0
   float width = 8.0f;
-  bool closed = false;             // a loop: the last point joins the first
-  float spacing = 2.0f;            // distance between samples, metres (clamped to >= 0.25)
+  bool closed = false;   // a loop: the last point joins the first
+  float spacing = 2.0f;  // distance between samples, metres (clamped to >= 0.25)
   // Embankments: when > 0, each edge gets a shoulder sloping down to `groundLevel` with this
   // much horizontal run per metre of drop (at least 0.5 m wide), so a car that leaves a raised
   // road rolls down to the ground instead of dropping under the road.

@@ -95,12 +95,12 @@ void SplineRoad::registerTypes() {
     f.field("embankment", r.shape.embankment).field("groundLevel", r.shape.groundLevel);
     f.field("materialType", r.materialType);
     f.field("collider", r.collider);
-    if (f.has("points") && r.shape.points.size() < 2) f.fail("field \"points\" needs at least two points");
+    if (f.has("points") && r.shape.points.size() < 2)
+      f.fail("field \"points\" needs at least two points");
     if (!(r.shape.width > 0)) f.fail("field \"width\" must be positive");
   });
-  ComponentRegistry::add<RoadMarker>("RoadMarker", [](RoadMarker& m, FieldReader& f) {
-    f.field("materialType", m.materialType);
-  });
+  ComponentRegistry::add<RoadMarker>(
+      "RoadMarker", [](RoadMarker& m, FieldReader& f) { f.field("materialType", m.materialType); });
 }
 
 }  // namespace engine

@@ -7,8 +7,8 @@
 //       Surface (MeshRenderer with the road mesh, MeshCollider with its triangles)
 // Scene data may author the Marker and Surface children (to put game components on them, such as
 // the surface script); missing ones are created. Scene data fields: "points" (array of [x,y,z]),
-// "banking" (array of degrees), "width", "closed", "spacing", "embankment", "groundLevel", "materialType",
-// "collider".
+// "banking" (array of degrees), "width", "closed", "spacing", "embankment", "groundLevel",
+// "materialType", "collider".
 #include <string>
 #include <vector>
 

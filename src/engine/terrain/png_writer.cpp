@@ -40,8 +40,8 @@ bool encode(std::FILE* fp, int width, int height, int bitDepth, int colorType, i
 }
 
 // Writes to FILE.tmp and renames it over FILE once complete.
-bool writePng(const std::filesystem::path& file, int width, int height, int bitDepth,
-              int colorType, int channels, const std::uint8_t* data, std::string& error) {
+bool writePng(const std::filesystem::path& file, int width, int height, int bitDepth, int colorType,
+              int channels, const std::uint8_t* data, std::string& error) {
   if (width <= 0 || height <= 0) {
     error = "empty image";
     return false;

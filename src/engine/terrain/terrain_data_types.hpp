@@ -17,7 +17,7 @@ struct Color32 {
 
 // One alphamap layer: the texture painted where the layer's weight is high.
 struct TerrainLayer {
-  std::string texture;  // texture resource name; empty = none
+  std::string texture;    // texture resource name; empty = none
   Vec2 tileSize{15, 15};  // world units one repetition of the texture covers
 };
 

@@ -20,7 +20,8 @@ void EngineSound::update() {
   const GearboxSettings& s = gearbox_.settings;
   const float span = s.maxRpm - s.idleRpm;
   pitch_ = lerpf(minPitch, maxPitch, span > 0 ? clamp01((gearbox_.rpm() - s.idleRpm) / span) : 0);
-  currentVolume_ = volume * (0.45f + 0.55f * clamp01(std::fabs(std::isfinite(throttle) ? throttle : 0)));
+  currentVolume_ =
+      volume * (0.45f + 0.55f * clamp01(std::fabs(std::isfinite(throttle) ? throttle : 0)));
   if (voice_) Audio::backend().update(voice_, {currentVolume_, pitch_, true});
 }
 
@@ -30,7 +31,8 @@ void EngineSound::onDestroy() { stopLoop(); }
 
 void EngineSound::startLoop() {
   if (voice_ || Engine::instance().headless() || clip.empty()) return;
-  if (const AudioClip* c = AudioClip::load(clip)) voice_ = Audio::backend().play(*c, {currentVolume_, pitch_, true});
+  if (const AudioClip* c = AudioClip::load(clip))
+    voice_ = Audio::backend().play(*c, {currentVolume_, pitch_, true});
 }
 
 void EngineSound::stopLoop() {

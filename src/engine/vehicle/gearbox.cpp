@@ -47,11 +47,16 @@ void Gearbox::update(float wheelSpeed, float throttle, float dt) {
   }
 
   float target;
-  if (gear_ == 0) target = settings.idleRpm + clamp01(std::fabs(throttle)) * (settings.maxRpm - settings.idleRpm) * 0.5f;
-  else if (gear_ < 0) target = std::fabs(wheelRpm) * settings.reverseRatio * settings.finalDrive;
-  else target = std::fabs(wheelRpm) * settings.ratios[gear_ - 1] * settings.finalDrive;
+  if (gear_ == 0)
+    target = settings.idleRpm +
+             clamp01(std::fabs(throttle)) * (settings.maxRpm - settings.idleRpm) * 0.5f;
+  else if (gear_ < 0)
+    target = std::fabs(wheelRpm) * settings.reverseRatio * settings.finalDrive;
+  else
+    target = std::fabs(wheelRpm) * settings.ratios[gear_ - 1] * settings.finalDrive;
   if (gear_ == 1 || gear_ == -1)
-    target = std::max(target, settings.idleRpm + clamp01(std::fabs(throttle)) * (settings.launchRpm - settings.idleRpm));
+    target = std::max(target, settings.idleRpm + clamp01(std::fabs(throttle)) *
+                                                     (settings.launchRpm - settings.idleRpm));
   target = std::clamp(target, settings.idleRpm, settings.maxRpm);
   rpm_ = moveTowards(rpm_, target, 15000 * dt);  // the needle swings fast, but not instantly
 }

@@ -12,7 +12,9 @@ Transform* VehicleCamera::target() const {
   return o && !o->isDestroyed() ? &o->transform() : nullptr;
 }
 
-void VehicleCamera::setTarget(Transform* target) { target_ = target ? &target->gameObject() : nullptr; }
+void VehicleCamera::setTarget(Transform* target) {
+  target_ = target ? &target->gameObject() : nullptr;
+}
 
 void VehicleCamera::setView(View view) { view_ = view; }
 
@@ -36,7 +38,8 @@ bool VehicleCamera::desired(Vec3& position, Quat& rotation) const {
   heading.y = 0;
   heading = heading.lengthSquared() > 1e-6f ? heading.normalized() : Vec3::forward();
   const bool far = view_ == View::FarChase;
-  position = t->position() - heading * (far ? farDistance : distance) + Vec3{0, far ? farHeight : height, 0};
+  position = t->position() - heading * (far ? farDistance : distance) +
+             Vec3{0, far ? farHeight : height, 0};
   rotation = Quat::lookRotation(t->position() + Vec3{0, lookHeight, 0} - position);
   return true;
 }

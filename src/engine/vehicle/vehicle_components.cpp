@@ -36,16 +36,26 @@ std::string readWheel(const nlohmann::json& j, WheelDesc& w, std::string& visual
       return true;
     };
     bool ok;
-    if (key == "position") ok = readVec3(v, w.position);
-    else if (key == "radius") ok = number(w.radius) && w.radius > 0;
-    else if (key == "suspensionRestLength") ok = number(w.suspensionRestLength) && w.suspensionRestLength >= 0;
-    else if (key == "suspensionTravel") ok = number(w.suspensionTravel) && w.suspensionTravel >= 0;
-    else if (key == "suspensionStiffness") ok = number(w.suspensionStiffness) && w.suspensionStiffness > 0;
-    else if (key == "dampingCompression") ok = number(w.dampingCompression);
-    else if (key == "dampingRelaxation") ok = number(w.dampingRelaxation);
-    else if (key == "driven") ok = flag(w.driven);
-    else if (key == "steered") ok = flag(w.steered);
-    else if (key == "handbrake") ok = flag(w.handbrake);
+    if (key == "position")
+      ok = readVec3(v, w.position);
+    else if (key == "radius")
+      ok = number(w.radius) && w.radius > 0;
+    else if (key == "suspensionRestLength")
+      ok = number(w.suspensionRestLength) && w.suspensionRestLength >= 0;
+    else if (key == "suspensionTravel")
+      ok = number(w.suspensionTravel) && w.suspensionTravel >= 0;
+    else if (key == "suspensionStiffness")
+      ok = number(w.suspensionStiffness) && w.suspensionStiffness > 0;
+    else if (key == "dampingCompression")
+      ok = number(w.dampingCompression);
+    else if (key == "dampingRelaxation")
+      ok = number(w.dampingRelaxation);
+    else if (key == "driven")
+      ok = flag(w.driven);
+    else if (key == "steered")
+      ok = flag(w.steered);
+    else if (key == "handbrake")
+      ok = flag(w.handbrake);
     else if (key == "visual") {
       ok = v.is_string();
       if (ok) visual = v.get<std::string>();
@@ -83,24 +93,33 @@ void readController(VehicleController& c, FieldReader& f) {
   f.field("tyreGrip", t.tyreGrip).field("lateralStiffness", t.lateralStiffness);
   f.field("rollInfluence", t.rollInfluence).field("aeroDrag", t.aeroDrag);
   f.field("rollingResistance", t.rollingResistance);
-  f.field("centerOfMassHeightOffset", t.centerOfMassHeightOffset).field("centerOfMassPosition", t.centerOfMassPosition);
+  f.field("centerOfMassHeightOffset", t.centerOfMassHeightOffset)
+      .field("centerOfMassPosition", t.centerOfMassPosition);
   c.setTuning(t);
   VehicleAssists& a = c.assists();
   f.field("tractionControl", a.tractionControl).field("brakeAssist", a.brakeAssist);
   f.field("steeringAssist", a.steeringAssist).field("steeringLimit", a.steeringLimit);
   std::string mode;
   f.field("wheelUpdateMode", mode);
-  if (mode == "fast") c.setWheelUpdateMode(WheelUpdateMode::Fast);
-  else if (mode == "accurate") c.setWheelUpdateMode(WheelUpdateMode::Accurate);
-  else if (!mode.empty()) f.fail("wheelUpdateMode must be \"fast\" or \"accurate\"");
+  if (mode == "fast")
+    c.setWheelUpdateMode(WheelUpdateMode::Fast);
+  else if (mode == "accurate")
+    c.setWheelUpdateMode(WheelUpdateMode::Accurate);
+  else if (!mode.empty())
+    f.fail("wheelUpdateMode must be \"fast\" or \"accurate\"");
 }
 
 void readSound(EngineSound& s, FieldReader& f) {
   GearboxSettings& g = s.gearboxSettings();
-  f.field("clip", s.clip).field("volume", s.volume).field("minPitch", s.minPitch).field("maxPitch", s.maxPitch);
+  f.field("clip", s.clip)
+      .field("volume", s.volume)
+      .field("minPitch", s.minPitch)
+      .field("maxPitch", s.maxPitch);
   f.field("idleRpm", g.idleRpm).field("maxRpm", g.maxRpm);
   f.field("upshiftRpm", g.upshiftRpm).field("downshiftRpm", g.downshiftRpm);
-  f.field("gearRatios", g.ratios).field("reverseRatio", g.reverseRatio).field("finalDrive", g.finalDrive);
+  f.field("gearRatios", g.ratios)
+      .field("reverseRatio", g.reverseRatio)
+      .field("finalDrive", g.finalDrive);
   if (g.ratios.empty() || g.ratios.size() > 8) f.fail("gearRatios must hold 1 to 8 ratios");
   if (!(g.maxRpm > g.idleRpm)) f.fail("maxRpm must be above idleRpm");
   if (!(g.downshiftRpm < g.upshiftRpm)) f.fail("downshiftRpm must be below upshiftRpm");
@@ -110,10 +129,14 @@ void readCamera(VehicleCamera& c, FieldReader& f) {
   f.field("target", c.targetObject());  // resolved after the whole file is built
   std::string view;
   f.field("view", view);
-  if (view == "SmoothFollow") c.setView(VehicleCamera::View::SmoothFollow);
-  else if (view == "Bumper") c.setView(VehicleCamera::View::Bumper);
-  else if (view == "FarChase") c.setView(VehicleCamera::View::FarChase);
-  else if (!view.empty()) f.fail("view must be SmoothFollow, Bumper or FarChase");
+  if (view == "SmoothFollow")
+    c.setView(VehicleCamera::View::SmoothFollow);
+  else if (view == "Bumper")
+    c.setView(VehicleCamera::View::Bumper);
+  else if (view == "FarChase")
+    c.setView(VehicleCamera::View::FarChase);
+  else if (!view.empty())
+    f.fail("view must be SmoothFollow, Bumper or FarChase");
   f.field("distance", c.distance).field("height", c.height).field("lookHeight", c.lookHeight);
   f.field("damping", c.damping).field("farDistance", c.farDistance).field("farHeight", c.farHeight);
   f.field("bumperOffset", c.bumperOffset);
@@ -125,7 +148,8 @@ void registerVehicleComponents() {
   ComponentRegistry::add<VehicleController>("VehicleController", readController);
   ComponentRegistry::add<EngineSound>("EngineSound", readSound);
   ComponentRegistry::add<VehicleDamage>("VehicleDamage", [](VehicleDamage& d, FieldReader& f) {
-    f.field("impactThreshold", d.impactThreshold).field("deformationPerSpeed", d.deformationPerSpeed);
+    f.field("impactThreshold", d.impactThreshold)
+        .field("deformationPerSpeed", d.deformationPerSpeed);
   });
   ComponentRegistry::add<VehicleCamera>("VehicleCamera", readCamera);
 }

@@ -93,7 +93,8 @@ WheelState VehicleController::wheel(int i) const {
     return dyn_->wheel(i);
   const WheelDesc& w = wheels[i];
   WheelState s;
-  s.pose = {transform().transformPoint(w.position - Vec3{0, w.suspensionRestLength, 0}), transform().rotation()};
+  s.pose = {transform().transformPoint(w.position - Vec3{0, w.suspensionRestLength, 0}),
+            transform().rotation()};
   return s;
 }
 
@@ -107,7 +108,9 @@ void VehicleController::start() {
   visuals_.clear();
   for (const std::string& name : wheelVisuals) {
     GameObject* visual = name.empty() ? nullptr : findDescendant(transform(), name);
-    if (!name.empty() && !visual) log::warning("VehicleController on " + gameObject().name() + ": no wheel object \"" + name + "\"");
+    if (!name.empty() && !visual)
+      log::warning("VehicleController on " + gameObject().name() + ": no wheel object \"" + name +
+                   "\"");
     visuals_.emplace_back(visual);
   }
   ensureDynamics();

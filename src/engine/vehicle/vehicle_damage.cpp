@@ -21,7 +21,8 @@ void VehicleDamage::fixedUpdate() {
   if (deltaV < impactThreshold) return;
   ++impacts_;
   lastImpact_ = deltaV;
-  deformation_ = std::min(1.0f, deformation_ + (deltaV - impactThreshold * 0.5f) * deformationPerSpeed);
+  deformation_ =
+      std::min(1.0f, deformation_ + (deltaV - impactThreshold * 0.5f) * deformationPerSpeed);
 }
 
 }  // namespace engine

@@ -18,7 +18,8 @@ constexpr float kAssistedShare = 0.9f;
 // Mass the contact point shows to an impulse along `d` (r from the centre of mass).
 btScalar effectiveMass(const btRigidBody& body, const btVector3& r, const btVector3& d) {
   const btVector3 rxd = r.cross(d);
-  const btScalar denom = body.getInvMass() + d.dot((body.getInvInertiaTensorWorld() * rxd).cross(r));
+  const btScalar denom =
+      body.getInvMass() + d.dot((body.getInvInertiaTensorWorld() * rxd).cross(r));
   return denom > 0 ? 1 / denom : 0;
 }
 
@@ -36,7 +37,8 @@ VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& rayca
   float front = -1e9f, rear = 1e9f;
   for (WheelDesc& w : desc_) {
     if (!(w.radius >= 0.05f)) {
-      log::warning("Vehicle wheel radius " + std::to_string(w.radius) + " is too small; using 0.05 m");
+      log::warning("Vehicle wheel radius " + std::to_string(w.radius) +
+                   " is too small; using 0.05 m");
       w.radius = 0.05f;
     }
     front = std::max(front, w.position.z);
@@ -52,8 +54,8 @@ VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& rayca
     t.m_maxSuspensionTravelCm = w.suspensionTravel * 100;
     t.m_frictionSlip = tuning_.tyreGrip;
     t.m_maxSuspensionForce = 1e6f;
-    btWheelInfo& info = addWheel(toBt(w.position), btVector3(0, -1, 0), btVector3(-1, 0, 0), w.suspensionRestLength,
-                                 w.radius, t, w.steered);
+    btWheelInfo& info = addWheel(toBt(w.position), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                 w.suspensionRestLength, w.radius, t, w.steered);
     info.m_rollInfluence = tuning_.rollInfluence;
   }
   state_.resize(desc_.size());
@@ -94,10 +96,12 @@ void VehicleDynamics::placeCenterOfMass() {
     rear = std::min(rear, w.position.z);
   }
   hub /= float(desc_.size());
-  const Vec3 com{0, hub + tuning_.centerOfMassHeightOffset, lerpf(rear, front, clamp01(tuning_.centerOfMassPosition))};
+  const Vec3 com{0, hub + tuning_.centerOfMassHeightOffset,
+                 lerpf(rear, front, clamp01(tuning_.centerOfMassPosition))};
   chassis_.setCenterOfMass(com);
   // Bullet places wheels relative to the centre of mass.
-  for (int i = 0; i < getNumWheels(); ++i) m_wheelInfo[i].m_chassisConnectionPointCS = toBt(desc_[i].position - com);
+  for (int i = 0; i < getNumWheels(); ++i)
+    m_wheelInfo[i].m_chassisConnectionPointCS = toBt(desc_[i].position - com);
 }
 
 float VehicleDynamics::forwardSpeed() const {
@@ -119,7 +123,8 @@ float VehicleDynamics::drivenWheelSpeed() const {
 // The widest steering angle that still keeps the front tyres near their grip at this speed.
 float VehicleDynamics::steerLimit(float speed) const {
   if (speed < 1) return tuning_.maxSteerAngle;
-  const float angle = std::atan(2.0f * tuning_.tyreGrip * kGravity * wheelbase_ / (speed * speed)) * kRad2Deg;
+  const float angle =
+      std::atan(2.0f * tuning_.tyreGrip * kGravity * wheelbase_ / (speed * speed)) * kRad2Deg;
   return std::clamp(angle, std::min(5.0f, tuning_.maxSteerAngle), tuning_.maxSteerAngle);
 }
 
@@ -151,11 +156,14 @@ void VehicleDynamics::applyControls(float dt) {
   const float t = clampf(std::isfinite(input.throttle) ? input.throttle : 0, -1, 1);
   float force = 0;
   // The drive fades out over the last 2 m/s below each speed limit.
-  if (t > 0) force = t * tuning_.maxDriveForce * clamp01((tuning_.maxForwardSpeed - v) / 2);
-  else if (t < 0) force = t * tuning_.maxDriveForce * clamp01((tuning_.maxReverseSpeed + v) / 2);
+  if (t > 0)
+    force = t * tuning_.maxDriveForce * clamp01((tuning_.maxForwardSpeed - v) / 2);
+  else if (t < 0)
+    force = t * tuning_.maxDriveForce * clamp01((tuning_.maxReverseSpeed + v) / 2);
   const float perWheel = driven_ ? force / float(driven_) : 0;
   const float brake = clamp01(std::isfinite(input.brake) ? input.brake : 0) * tuning_.maxBrakeForce;
-  const float hand = clamp01(std::isfinite(input.handbrake) ? input.handbrake : 0) * tuning_.maxBrakeForce;
+  const float hand =
+      clamp01(std::isfinite(input.handbrake) ? input.handbrake : 0) * tuning_.maxBrakeForce;
   for (std::size_t i = 0; i < desc_.size(); ++i) {
     driveForce_[i] = desc_[i].driven ? perWheel : 0;
     brakeForce_[i] = brake + (desc_[i].handbrake ? hand : 0);
@@ -205,7 +213,8 @@ void VehicleDynamics::updateFriction(btScalar step) {
     const float brake = brakeForce_[i] * dt;
     if (brake > 0) {
       float limit = brake;
-      const bool lock = rolling && (handbraked_[i] ? brake > 0.3f * grip : brake > grip && !assists.brakeAssist);
+      const bool lock =
+          rolling && (handbraked_[i] ? brake > 0.3f * grip : brake > grip && !assists.brakeAssist);
       if (lock) {
         slip = WheelSlip::Locked;
         limit = std::min(tuning_.slipBrakeForce * dt, grip);
@@ -220,7 +229,8 @@ void VehicleDynamics::updateFriction(btScalar step) {
         if (assists.tractionControl) {
           drive = std::copysign(grip * kAssistedShare, drive);
         } else {
-          drive = std::copysign(std::min(tuning_.slipDriveForce / float(driven_) * dt, grip), drive);
+          drive =
+              std::copysign(std::min(tuning_.slipDriveForce / float(driven_) * dt, grip), drive);
           slip = WheelSlip::Spinning;
         }
       }
@@ -230,7 +240,9 @@ void VehicleDynamics::updateFriction(btScalar step) {
       const float roll = tuning_.rollingResistance * st.load * dt;
       impulse = clampf(-vF * mF * share, -roll, roll);
     }
-    float sideGrip = grip * (slip == WheelSlip::Locked ? 0.3f : slip == WheelSlip::Spinning ? 0.55f : 1.0f);
+    float sideGrip = grip * (slip == WheelSlip::Locked     ? 0.3f
+                             : slip == WheelSlip::Spinning ? 0.55f
+                                                           : 1.0f);
     sideGrip = std::sqrt(std::max(0.0f, sideGrip * sideGrip - impulse * impulse));
     const float sideImpulse = clampf(-vS * mS * tuning_.lateralStiffness, -sideGrip, sideGrip);
 
@@ -278,7 +290,8 @@ void VehicleDynamics::finishStep(float dt) {
     if (!st.grounded) {
       st.angularSpeed *= 0.99f;  // a wheel in the air runs down, or up when driven
       if (desc_[i].driven && t != 0)
-        st.angularSpeed = moveTowards(st.angularSpeed, t * tuning_.maxForwardSpeed / w.m_wheelsRadius, 60 * dt);
+        st.angularSpeed =
+            moveTowards(st.angularSpeed, t * tuning_.maxForwardSpeed / w.m_wheelsRadius, 60 * dt);
       if (brakeForce_[i] > 0) st.angularSpeed = 0;
     }
     st.spinAngle = std::fmod(st.spinAngle + st.angularSpeed * dt * kRad2Deg, 360.0f);
@@ -312,13 +325,17 @@ void VehicleDynamics::resetUpright() {
   const Vec3 f = p.rotation * Vec3::forward();
   const float yaw = (f.x == 0 && f.z == 0) ? 0 : std::atan2(f.x, f.z) * kRad2Deg;
   float bottom = 0;  // lowest tyre point below the object origin, at rest
-  for (const WheelDesc& w : desc_) bottom = std::min(bottom, w.position.y - w.suspensionRestLength - w.radius);
+  for (const WheelDesc& w : desc_)
+    bottom = std::min(bottom, w.position.y - w.suspensionRestLength - w.radius);
   float groundY = p.position.y + bottom;
   btVehicleRaycaster::btVehicleRaycasterResult hit;
   const Vec3 from = p.position + Vec3{0, 1.5f, 0}, to = p.position - Vec3{0, 50, 0};
-  if (raycaster_.castRay(toBt(from), toBt(to), hit)) groundY = float(hit.m_hitPointInWorld.y());
-  else log::warning("Vehicle reset found no road below; standing it up where it is");
-  chassis_.setPose({{p.position.x, groundY - bottom + 0.05f, p.position.z}, Quat::euler(0, yaw, 0)});
+  if (raycaster_.castRay(toBt(from), toBt(to), hit))
+    groundY = float(hit.m_hitPointInWorld.y());
+  else
+    log::warning("Vehicle reset found no road below; standing it up where it is");
+  chassis_.setPose(
+      {{p.position.x, groundY - bottom + 0.05f, p.position.z}, Quat::euler(0, yaw, 0)});
   chassis_.setVelocity({});
   chassis_.setAngularVelocity({});
   resetSuspension();

@@ -18,10 +18,11 @@ class PhysicsWorld;
 class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
  public:
   // Adds itself to the chassis body's world; `raycaster` must outlive it. When the chassis body
-  // is destroyed first, the world drops this action; the object may then only be destroyed. The chassis keeps
-  // its own mass; the centre of mass is placed from the tuning and the wheel positions.
-  VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& raycaster, const std::vector<WheelDesc>& wheels,
-                  const VehicleTuning& tuning = {});
+  // is destroyed first, the world drops this action; the object may then only be destroyed. The
+  // chassis keeps its own mass; the centre of mass is placed from the tuning and the wheel
+  // positions.
+  VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& raycaster,
+                  const std::vector<WheelDesc>& wheels, const VehicleTuning& tuning = {});
   ~VehicleDynamics() override;
   VehicleDynamics(const VehicleDynamics&) = delete;
   VehicleDynamics& operator=(const VehicleDynamics&) = delete;
@@ -69,7 +70,7 @@ class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
   std::vector<bool> handbraked_;
   btAlignedObjectArray<btVector3> pushImpulse_, pushAt_;  // friction pass scratch
   btAlignedObjectArray<btTransform> wheelInChassis_;      // fast mode: wheels ride the chassis
-  float steerAngle_ = 0;  // degrees, shared by the steered wheels
+  float steerAngle_ = 0;                                  // degrees, shared by the steered wheels
   float wheelbase_ = 2.5f;
   int driven_ = 0;
 };

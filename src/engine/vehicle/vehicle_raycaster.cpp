@@ -5,7 +5,8 @@
 
 namespace engine {
 
-void* WorldVehicleRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
+void* WorldVehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
+                                     btVehicleRaycasterResult& result) {
   std::uint32_t mask = 0;
   for (int layer = 0; layer < 32; ++layer)
     if (world_.layersCollide(chassis_.layer(), layer)) mask |= 1u << layer;

@@ -11,8 +11,10 @@ class PhysicsBody;
 
 class WorldVehicleRaycaster : public btVehicleRaycaster {
  public:
-  WorldVehicleRaycaster(PhysicsWorld& world, const PhysicsBody& chassis) : world_(world), chassis_(chassis) {}
-  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+  WorldVehicleRaycaster(PhysicsWorld& world, const PhysicsBody& chassis)
+      : world_(world), chassis_(chassis) {}
+  void* castRay(const btVector3& from, const btVector3& to,
+                btVehicleRaycasterResult& result) override;
 
  private:
   PhysicsWorld& world_;

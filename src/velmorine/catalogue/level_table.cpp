@@ -10,7 +10,8 @@ constexpr const char* kJump = "Drive, jump, pass the finish line";
 // laps/checkpoints needed, good-finish time. The descriptions are display text only: three of
 // them name another lap count than the rule uses, and they are kept as written.
 constexpr LevelRow kRows[] = {
-    {"Lamborghini", 0, "1 - Checkpoints", "checkpoints", "city", "Pass 4 checkpoints", 65, 65, 4, 30},
+    {"Lamborghini", 0, "1 - Checkpoints", "checkpoints", "city", "Pass 4 checkpoints", 65, 65, 4,
+     30},
     {"Lamborghini", 1, "2 - Lap", "lap", "desert", "Finish 2 laps on time", 155, 155, 2, 35},
     {"Lamborghini", 2, "3 - Race", "racing", "mountains", kRace, 0, 0, 0, 85},
     {"Lamborghini", 3, "4 - Jump", "jump", "winter", kJump, 0, 0, 0, 0},
@@ -26,7 +27,8 @@ constexpr LevelRow kRows[] = {
 
     {"Chevrolet", 0, "1 - Race", "racing", "mountains", kRace, 0, 0, 0, 120},
     {"Chevrolet", 1, "2 - Lap", "lap", "desert", "Finish 2 laps on time", 85, 85, 2, 35},
-    {"Chevrolet", 2, "3 - Checkpoints", "checkpoints", "city", "Pass 7 checkpoints", 90, 60, 7, 120},
+    {"Chevrolet", 2, "3 - Checkpoints", "checkpoints", "city", "Pass 7 checkpoints", 90, 60, 7,
+     120},
     {"Chevrolet", 3, "4 - Jump", "jump", "desert", kJump, 0, 0, 0, 0},
     {"Chevrolet", 4, "5 - Lap", "lap", "winter", "Finish 1 lap on time", 100, 110, 1, 15},
     {"Chevrolet", 5, "6 - Lap", "lap", "mountains", "Finish 1 lap on time", 180, 110, 1, 15},

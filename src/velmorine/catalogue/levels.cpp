@@ -12,8 +12,8 @@ namespace {
 constexpr const char* kLevelKey = "Level";
 
 // The order in which the groups are built (the order of the table).
-constexpr const char* kGroupOrder[] = {"Lamborghini", "Audi",    "Chevrolet", "Saleen", "Nissan",
-                                       "Mustang",     "Acura",   "Aston",     "Ferrari"};
+constexpr const char* kGroupOrder[] = {"Lamborghini", "Audi",  "Chevrolet", "Saleen", "Nissan",
+                                       "Mustang",     "Acura", "Aston",     "Ferrari"};
 
 const char* hintFor(std::string_view gameType) {
   if (gameType == "lap") return "Finishing each lap gives additional time";

@@ -60,7 +60,9 @@ void PlayerModel::setLevelStars(std::string_view levelGroupName, int level_id, i
 
 int PlayerModel::getTotalStars() const { return readCount(kTotalKey, kMaxTotalStars); }
 
-void PlayerModel::setTotalStars(int starCount) { engine::Preferences::setInt(kTotalKey, starCount); }
+void PlayerModel::setTotalStars(int starCount) {
+  engine::Preferences::setInt(kTotalKey, starCount);
+}
 
 std::string PlayerModel::getSensetivity() const {
   return engine::Preferences::getString(kSensitivityKey, "");

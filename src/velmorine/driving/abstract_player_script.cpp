@@ -32,7 +32,8 @@ void AbstractPlayerScript::update() {
 void AbstractPlayerScript::fixedUpdate() { doFixedUpdateExtraActions(); }
 
 void AbstractPlayerScript::lookUpVehicleModel() {
-  if (const Vehicle* car = Vehicles::instance().getByName(Registry::getSelectedVehicle())) vehicleModel = *car;
+  if (const Vehicle* car = Vehicles::instance().getByName(Registry::getSelectedVehicle()))
+    vehicleModel = *car;
 }
 
 void AbstractPlayerScript::setupVehicleParams() {
@@ -41,7 +42,8 @@ void AbstractPlayerScript::setupVehicleParams() {
   const std::string name = Registry::getSelectedVehicle();
   const Vehicle* car = Vehicles::instance().getByName(name);
   if (!car) {
-    engine::log::error("Player script: no catalogue car named \"" + name + "\"; the car keeps its own tuning");
+    engine::log::error("Player script: no catalogue car named \"" + name +
+                       "\"; the car keeps its own tuning");
     return;
   }
   const CarTuning t = tuningFor(*car, GameManager::instance().getCurrentLevel().gameType);

@@ -23,7 +23,7 @@ class AbstractPlayerScript : public engine::Component {
   int vehicleModelId = 0;  // catalogue id of this car's model (online cars); nothing reads it
   engine::Ref<engine::VehicleCamera> cameraController;  // the human player's only
   engine::Transform* thisTransform = nullptr;
-  engine::Ref<engine::EngineSound> currentVehicleAudio;    // the human player's only
+  engine::Ref<engine::EngineSound> currentVehicleAudio;     // the human player's only
   engine::Ref<engine::VehicleDamage> currentVehicleDamage;  // the human player's only
   std::optional<Vehicle> vehicleModel;  // the selected car's record (human and online kinds)
 

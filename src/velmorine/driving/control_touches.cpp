@@ -5,8 +5,8 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/layers.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/camera.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/render/camera.hpp"
 
 namespace velmorine {
 
@@ -47,7 +47,8 @@ void ControlTouches::hold(std::string_view control) {
 }
 
 void ControlTouches::release(std::string_view control) {
-  auto it = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.control == control; });
+  auto it =
+      std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.control == control; });
   if (it == held_.end()) return;
   if (it->down) engine::Input::contactUp(it->id);
   held_.erase(it);
@@ -60,7 +61,8 @@ void ControlTouches::releaseAll() {
 }
 
 bool ControlTouches::holding(std::string_view control) const {
-  return std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.control == control; });
+  return std::any_of(held_.begin(), held_.end(),
+                     [&](const Held& h) { return h.control == control; });
 }
 
 void ControlTouches::update() {

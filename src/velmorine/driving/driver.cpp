@@ -43,8 +43,10 @@ std::vector<Entry>& entries() {
 void registerDriver(std::string name, DriverFactory factory) {
   auto& list = entries();
   auto it = std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.name == name; });
-  if (it != list.end()) it->factory = std::move(factory);
-  else list.push_back({std::move(name), std::move(factory)});
+  if (it != list.end())
+    it->factory = std::move(factory);
+  else
+    list.push_back({std::move(name), std::move(factory)});
 }
 
 std::unique_ptr<Driver> makeDriver(std::string_view choice, std::string& error) {

@@ -89,7 +89,8 @@ engine::GameObject* GamePlayController::spawnOnline() {
   engine::Transform* start = OnlinePositionsManager::getPosition();
   if (!start) return nullptr;
   if (!networkInstantiateHook) {
-    engine::log::error("GamePlayController: no networked creation available; the car is not spawned");
+    engine::log::error(
+        "GamePlayController: no networked creation available; the car is not spawned");
     return nullptr;
   }
   const engine::Vec3 at = start->position() + engine::Vec3{0, 0.3f, 0};
@@ -106,9 +107,12 @@ engine::GameObject* GamePlayController::spawnOffline() {
   // This first activation is not guarded: a scene without the content it needs spawns no car.
   if (freeDrive) {
     engine::GameObject* holder = engine::GameObject::find("FreeModeStartPositionHolder");
-    engine::Transform* start = holder ? holder->transform().child(engine::Random::range(0, 3)) : nullptr;
+    engine::Transform* start =
+        holder ? holder->transform().child(engine::Random::range(0, 3)) : nullptr;
     if (!start) {
-      engine::log::error("GamePlayController: no \"FreeModeStartPositionHolder\" with three starts; the car is not spawned");
+      engine::log::error(
+          "GamePlayController: no \"FreeModeStartPositionHolder\" with three starts; the car is "
+          "not spawned");
       return nullptr;
     }
     start->gameObject().setActive(true);
@@ -116,7 +120,8 @@ engine::GameObject* GamePlayController::spawnOffline() {
     try {
       firstChildOf(levels).setActive(true);
     } catch (const std::exception& e) {
-      engine::log::error("GamePlayController: " + std::string(e.what()) + "; the car is not spawned");
+      engine::log::error("GamePlayController: " + std::string(e.what()) +
+                         "; the car is not spawned");
       return nullptr;
     }
   }
@@ -128,7 +133,8 @@ engine::GameObject* GamePlayController::spawnOffline() {
 
   engine::GameObject* start = engine::GameObject::findWithTag("StartPosition");
   if (!start) {
-    engine::log::error("GamePlayController: no active object tagged \"StartPosition\"; the car is not spawned");
+    engine::log::error(
+        "GamePlayController: no active object tagged \"StartPosition\"; the car is not spawned");
     return nullptr;
   }
   const engine::Vec3 at = start->transform().position() + engine::Vec3::up() * 0.2f;
@@ -138,7 +144,8 @@ engine::GameObject* GamePlayController::spawnOffline() {
 void GamePlayController::finishSpawn(engine::GameObject& car) {
   car_ = &car;
   car.addComponent<HumanPlayerScript>();
-  if (!GameManager::instance().isGameStarted && isOnlineGame()) HumanPlayerScript::holdCar(car, true);
+  if (!GameManager::instance().isGameStarted && isOnlineGame())
+    HumanPlayerScript::holdCar(car, true);
   car.setActive(true);
 }
 

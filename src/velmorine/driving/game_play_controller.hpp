@@ -33,9 +33,9 @@ class GamePlayController : public engine::Component, public OnlineRaceController
   // The controller of the current race scene (null when none lives).
   static GamePlayController* instance;
 
-  std::string lastLog;                // matchmaking status line
+  std::string lastLog;                        // matchmaking status line
   engine::Ref<engine::GameObject> gyroscope;  // shown only while the control type is Gyro
-  int spawnStep = 0;                  // step counter of the spawning sequence (3 when done)
+  int spawnStep = 0;                          // step counter of the spawning sequence (3 when done)
 
   // --- seams of the online match ---
   // The online start (nickname, score, connection), run when an online race scene becomes active.

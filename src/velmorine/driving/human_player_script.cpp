@@ -22,8 +22,10 @@ namespace velmorine {
 std::function<void(HumanPlayerScript&)> HumanPlayerScript::setupWeatherHook;
 
 void HumanPlayerScript::holdCar(engine::GameObject& car, bool hold) {
-  if (auto* body = car.getComponent<engine::Rigidbody>()) body->setKinematic(hold);
-  else engine::log::warning("HumanPlayerScript: the car " + car.name() + " has no rigid body to hold");
+  if (auto* body = car.getComponent<engine::Rigidbody>())
+    body->setKinematic(hold);
+  else
+    engine::log::warning("HumanPlayerScript: the car " + car.name() + " has no rigid body to hold");
 }
 
 void HumanPlayerScript::awake() {
@@ -34,7 +36,8 @@ void HumanPlayerScript::awake() {
 void HumanPlayerScript::setup() {
   engine::GameObject* cameraObject = engine::GameObject::findWithTag("MainCamera");
   cameraController = cameraObject ? cameraObject->getComponent<engine::VehicleCamera>() : nullptr;
-  if (!cameraController) engine::log::warning("HumanPlayerScript: no camera rig on the object tagged \"MainCamera\"");
+  if (!cameraController)
+    engine::log::warning("HumanPlayerScript: no camera rig on the object tagged \"MainCamera\"");
   setCurrentVehicleController(gameObject().getComponent<engine::VehicleController>());
   currentVehicleAudio = gameObject().getComponent<engine::EngineSound>();
   currentVehicleDamage = gameObject().getComponent<engine::VehicleDamage>();
@@ -79,7 +82,8 @@ void HumanPlayerScript::doUpdateExtraActions() {
   Registry::setFloat("show_speed", std::fabs(controller->forwardSpeed()));
 
   if (rig) {
-    if (engine::Transform* target = rig->target()) Registry::vehicleCurrentPosition = target->position();
+    if (engine::Transform* target = rig->target())
+      Registry::vehicleCurrentPosition = target->position();
     Registry::cameraRotation = rig->rotation();
   }
   doInput();

@@ -49,7 +49,9 @@ void InputManager::awake() {
 void InputManager::start() {
   engine::GameObject* cameraObject = engine::GameObject::find("UICamera");
   uiCamera = cameraObject ? cameraObject->getComponent<engine::Camera>() : nullptr;
-  if (!uiCamera) engine::log::error("InputManager: no camera on a scene object named \"UICamera\"; touch controls are off");
+  if (!uiCamera)
+    engine::log::error(
+        "InputManager: no camera on a scene object named \"UICamera\"; touch controls are off");
   pause = false;
 }
 
@@ -103,13 +105,20 @@ void InputManager::touchHold(engine::Vec3 position, int touchID) {
   const std::string& name = hit->name();
 
   if (touch.phase == engine::TouchPhase::Began) {
-    if (name == "ABS") abs = !abs;
-    else if (name == "ESP") esp = !esp;
-    else if (name == "TC") tc = !tc;
-    else if (name == "SwitchCamera") switchCamera = true;
-    else if (name == "Pause") pause = !pause;
-    else if (name == "RefreshButton") refresh = true;
-    else clickedButton = name;
+    if (name == "ABS")
+      abs = !abs;
+    else if (name == "ESP")
+      esp = !esp;
+    else if (name == "TC")
+      tc = !tc;
+    else if (name == "SwitchCamera")
+      switchCamera = true;
+    else if (name == "Pause")
+      pause = !pause;
+    else if (name == "RefreshButton")
+      refresh = true;
+    else
+      clickedButton = name;
   }
 
   if (name == "SteeringWheel") {
@@ -136,8 +145,10 @@ void InputManager::dragWheel(const engine::GameObject& wheel, engine::Vec3 posit
   const float k = input_shaping::wheelGain(roll);
   const float dx = touch.deltaPosition.x;
   // Above the centre a rightward drag turns right, below it a leftward one does, as a real wheel.
-  if (p.y > wheelHeight) newRoll += k * dx;
-  else newRoll -= k * dx;
+  if (p.y > wheelHeight)
+    newRoll += k * dx;
+  else
+    newRoll -= k * dx;
   newRoll = engine::clampf(newRoll, -1.0f, 1.0f);
 }
 

@@ -37,9 +37,9 @@ class InputManager : public engine::Component {
   static bool tc;
   static bool switchCamera;  // one-pass pulse
   static bool pause;
-  static bool refresh;       // one-pass pulse
+  static bool refresh;  // one-pass pulse
   static std::string clickedButton;
-  static float roll;         // smoothed steering, -1 full left .. +1 full right
+  static float roll;  // smoothed steering, -1 full left .. +1 full right
   static float forward;
   static float reverse;
 
@@ -64,7 +64,8 @@ class InputManager : public engine::Component {
   float getGyroRoll();
 
  private:
-  void dragWheel(const engine::GameObject& wheel, engine::Vec3 position, const engine::Touch& touch);
+  void dragWheel(const engine::GameObject& wheel, engine::Vec3 position,
+                 const engine::Touch& touch);
   engine::Ref<TiltInput> tilt_;
 };
 

@@ -7,8 +7,10 @@
 namespace velmorine::input_shaping {
 
 float normaliseRoll(float degrees) {
-  if (degrees > 180.0f) degrees -= 360.0f;
-  else if (degrees < -180.0f) degrees += 360.0f;
+  if (degrees > 180.0f)
+    degrees -= 360.0f;
+  else if (degrees < -180.0f)
+    degrees += 360.0f;
   return degrees;
 }
 

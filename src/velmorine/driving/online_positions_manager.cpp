@@ -30,8 +30,10 @@ void OnlinePositionsManager::awake() {
   racerStartPositions.clear();
   for (engine::Transform* child : transform().children()) {
     engine::GameObject& object = child->gameObject();
-    if (object.compareTag("StartPosition")) racerStartPositions.push_back(&object);
-    else object.setActive(true);
+    if (object.compareTag("StartPosition"))
+      racerStartPositions.push_back(&object);
+    else
+      object.setActive(true);
   }
 }
 

@@ -39,9 +39,11 @@ void printTrace() {
   }
   const engine::Vec3 p = car->transform().position();
   const engine::VehicleInput& in = car->input();
-  std::fprintf(stderr, "trace t=%.1f pos=(%.1f, %.1f, %.1f) v=%.1f steer=%.2f throttle=%.2f brake=%.2f clock=%.1f info=%s\n",
-               engine::Time::time(), p.x, p.y, p.z, car->forwardSpeed(), in.steering, in.throttle, in.brake,
-               game.timerTime, game.checkPointInfo.c_str());
+  std::fprintf(stderr,
+               "trace t=%.1f pos=(%.1f, %.1f, %.1f) v=%.1f steer=%.2f throttle=%.2f brake=%.2f "
+               "clock=%.1f info=%s\n",
+               engine::Time::time(), p.x, p.y, p.z, car->forwardSpeed(), in.steering, in.throttle,
+               in.brake, game.timerTime, game.checkPointInfo.c_str());
 }
 
 }  // namespace
@@ -127,7 +129,9 @@ RaceRun runRace(const RaceOptions& options) {
   s.gameInfo = game.gameInfo;
   if (finished) {
     s.result = game.isWin ? "win" : "loss";
-    if (game.isWin) s.stars = GameManager::gameTypeHandler ? GameManager::gameTypeHandler->calculateLevelStars() : 3;
+    if (game.isWin)
+      s.stars =
+          GameManager::gameTypeHandler ? GameManager::gameTypeHandler->calculateLevelStars() : 3;
   }
   s.events = engine::Analytics::captured();
 
@@ -157,9 +161,9 @@ std::string RaceSummary::toJson() const {
 
 std::string RaceSummary::toText() const {
   char buffer[512];
-  std::snprintf(buffer, sizeof buffer,
-                "%s level %d (%s, %s), seed %llu: %s", car.c_str(), level, gameType.c_str(),
-                scene.c_str(), static_cast<unsigned long long>(seed), result.c_str());
+  std::snprintf(buffer, sizeof buffer, "%s level %d (%s, %s), seed %llu: %s", car.c_str(), level,
+                gameType.c_str(), scene.c_str(), static_cast<unsigned long long>(seed),
+                result.c_str());
   std::string text = buffer;
   if (result == "win") text += ", " + std::to_string(stars) + (stars == 1 ? " star" : " stars");
   std::snprintf(buffer, sizeof buffer,

@@ -14,12 +14,12 @@
 namespace velmorine {
 
 struct RaceOptions {
-  std::string car;                 // catalogue name, e.g. "Saleen"
-  int level = 0;                   // mission index in the car's group, 0..5
-  std::string driver = "idle";     // "idle", "script:FILE", or a registered driver
-  std::optional<std::uint64_t> seed;  // seeds the random source; otherwise it stays as it is
-  double maxSeconds = 600;         // unscaled seconds the scene may run
-  std::string scene;               // loads this scene instead of the level's own (test tracks)
+  std::string car;                     // catalogue name, e.g. "Saleen"
+  int level = 0;                       // mission index in the car's group, 0..5
+  std::string driver = "idle";         // "idle", "script:FILE", or a registered driver
+  std::optional<std::uint64_t> seed;   // seeds the random source; otherwise it stays as it is
+  double maxSeconds = 600;             // unscaled seconds the scene may run
+  std::string scene;                   // loads this scene instead of the level's own (test tracks)
   std::optional<Level> levelOverride;  // plays this level record instead of the catalogue's
   // The menu's game type: NONE for a mission; SPORT, CITY or ONLINE with their level record in
   // levelOverride (the caller brings the network for ONLINE).
@@ -33,17 +33,17 @@ struct RaceSummary {
   std::string car;
   int level = 0;
   std::string scene;
-  std::string gameType;            // the level's rule-set word ("lap", "checkpoints", ...)
+  std::string gameType;  // the level's rule-set word ("lap", "checkpoints", ...)
   std::uint64_t seed = 0;
   std::string result = "unfinished";  // "win", "loss" or "unfinished"
-  int stars = 0;                   // of a win, 1..3
-  float timerTime = 0;             // the race clock at the end
-  double raceSeconds = 0;          // game time from the race start to its end (or the stop)
-  double realSeconds = 0;          // unscaled time the scene ran
-  double odometer = 0;             // metres the player's car travelled
+  int stars = 0;                      // of a win, 1..3
+  float timerTime = 0;                // the race clock at the end
+  double raceSeconds = 0;             // game time from the race start to its end (or the stop)
+  double realSeconds = 0;             // unscaled time the scene ran
+  double odometer = 0;                // metres the player's car travelled
   std::string checkPointInfo;
   std::string gameInfo;
-  std::vector<std::string> events; // analytics names of the run, in order
+  std::vector<std::string> events;  // analytics names of the run, in order
 
   // One JSON object on one line.
   std::string toJson() const;

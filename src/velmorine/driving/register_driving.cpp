@@ -23,10 +23,9 @@ void registerDrivingComponents() {
   using engine::FieldReader;
   ComponentRegistry::add<InputManager>("InputManager");
   ComponentRegistry::add<TiltInput>("TiltInput");
-  ComponentRegistry::add<GamePlayController>("GamePlayController",
-                                             [](GamePlayController& c, FieldReader& f) {
-                                               f.field("gyroscope", c.gyroscope);
-                                             });
+  ComponentRegistry::add<GamePlayController>(
+      "GamePlayController",
+      [](GamePlayController& c, FieldReader& f) { f.field("gyroscope", c.gyroscope); });
   ComponentRegistry::add<OnlinePositionsManager>("OnlinePositionsManager");
   ComponentRegistry::add<HumanPlayerScript>("HumanPlayerScript");
   ComponentRegistry::add<OnlinePlayerScript>("OnlinePlayerScript");
@@ -37,9 +36,10 @@ void registerDrivingComponents() {
         f.required("checkpointPrefab", c.checkpointPrefab);
         f.field("nearPositions", c.nearPositions).field("isStarter", c.isStarter);
       });
-  ComponentRegistry::add<CheckpointScript>("CheckpointScript", [](CheckpointScript& c, FieldReader& f) {
-    f.field("timeToAdd", c.timeToAdd).field("flyAnimation", c.flyAnimation);
-  });
+  ComponentRegistry::add<CheckpointScript>(
+      "CheckpointScript", [](CheckpointScript& c, FieldReader& f) {
+        f.field("timeToAdd", c.timeToAdd).field("flyAnimation", c.flyAnimation);
+      });
   ComponentRegistry::add<FinishPositionScript>("FinishPositionScript");
   ComponentRegistry::add<SecurityPointScript>("SecurityPointScript");
   ComponentRegistry::add<PositionAnimationScript>(

@@ -1,7 +1,7 @@
 #include "velmorine/driving/scripted_driver.hpp"
 
-#include "engine/core/time.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/log.hpp"
 #include "velmorine/driving/game_play_controller.hpp"
@@ -10,7 +10,8 @@ namespace velmorine {
 
 ScriptedDriver::ScriptedDriver(std::vector<TimelineEvent> events) : events_(std::move(events)) {}
 
-std::unique_ptr<ScriptedDriver> ScriptedDriver::fromFile(const std::string& path, std::string& error) {
+std::unique_ptr<ScriptedDriver> ScriptedDriver::fromFile(const std::string& path,
+                                                         std::string& error) {
   TimelineParse parse = loadTimeline(path);
   if (!parse.ok()) {
     error = parse.error;

@@ -38,7 +38,8 @@ std::string parseLine(const std::string& line, TimelineEvent& out) {
       out.tilt = it->get<float>();
       out.kind = TimelineEvent::Kind::Tilt;
     } else if (key == "driver") {
-      if (!it->is_string() || it->get<std::string>().empty()) return "\"driver\" must name a driver";
+      if (!it->is_string() || it->get<std::string>().empty())
+        return "\"driver\" must name a driver";
       out.control = it->get<std::string>();
       out.kind = TimelineEvent::Kind::HandOver;
     } else if (key == "quit") {

@@ -11,13 +11,13 @@ namespace velmorine {
 
 // Vehicle-physics settings in newtons and metres per second.
 struct CarTuning {
-  float maxBrakeForce = 0;        // 3000 x brakes + 2500
-  float slipBrakeForce = 0;       // 1000 x brakes + 1000
-  float maxDriveForce = 0;        // 3300 x engine + 4500, +800 at an engine rating of exactly 1
-  float slipDriveForce = 0;       // 2000 x engine + 2500, +1000 at an engine rating of exactly 1
-  float maxForwardSpeed = 0;      // 65 x speed + 5
-  float maxReverseSpeed = 0;      // 20 x speed + 5
-  float centerOfMassOffset = 0;   // height offset: 0.184 - 0.1 x controls
+  float maxBrakeForce = 0;       // 3000 x brakes + 2500
+  float slipBrakeForce = 0;      // 1000 x brakes + 1000
+  float maxDriveForce = 0;       // 3300 x engine + 4500, +800 at an engine rating of exactly 1
+  float slipDriveForce = 0;      // 2000 x engine + 2500, +1000 at an engine rating of exactly 1
+  float maxForwardSpeed = 0;     // 65 x speed + 5
+  float maxReverseSpeed = 0;     // 20 x speed + 5
+  float centerOfMassOffset = 0;  // height offset: 0.184 - 0.1 x controls
   std::optional<float> centerOfMassPosition;  // 0.5 in jump levels; otherwise the car's own
 };
 

@@ -45,10 +45,18 @@ struct Member {
 };
 
 constexpr Member text(std::string_view k, std::string S::*f) { return {k, Form::Text, f}; }
-constexpr Member pair(std::string_view k, engine::Vec2 S::*f) { return {k, Form::Pair, nullptr, f}; }
-constexpr Member number(std::string_view k, float S::*f) { return {k, Form::Float, nullptr, nullptr, f}; }
-constexpr Member int16(std::string_view k, float S::*f) { return {k, Form::WholeInt16, nullptr, nullptr, f}; }
-constexpr Member flag(std::string_view k, bool S::*f) { return {k, Form::Flag, nullptr, nullptr, nullptr, f}; }
+constexpr Member pair(std::string_view k, engine::Vec2 S::*f) {
+  return {k, Form::Pair, nullptr, f};
+}
+constexpr Member number(std::string_view k, float S::*f) {
+  return {k, Form::Float, nullptr, nullptr, f};
+}
+constexpr Member int16(std::string_view k, float S::*f) {
+  return {k, Form::WholeInt16, nullptr, nullptr, f};
+}
+constexpr Member flag(std::string_view k, bool S::*f) {
+  return {k, Form::Flag, nullptr, nullptr, nullptr, f};
+}
 constexpr Member texture(std::string_view k, GaugeTexture S::*f) {
   return {k, Form::Texture, nullptr, nullptr, nullptr, nullptr, f};
 }
@@ -95,7 +103,8 @@ constexpr std::array<Member, 34> kMembers{{
 template <class T>
 Error readResource(std::string_view value, GaugeResource<T>& field, GaugeAssetLookup<T> found,
                    std::string_view kind) {
-  if (found.wrongKind) return quoted(value) + " names a resource that is not a " + std::string(kind);
+  if (found.wrongKind)
+    return quoted(value) + " names a resource that is not a " + std::string(kind);
   field.set(std::string(value), found.asset);  // a name that finds nothing leaves the field unset
   return std::nullopt;
 }
@@ -103,9 +112,7 @@ Error readResource(std::string_view value, GaugeResource<T>& field, GaugeAssetLo
 // Reads one member's text into its field; the reason when the text is not in the member's form.
 Error readMember(const Member& m, const std::string& v, S& s, GaugeAssetSource& assets) {
   switch (m.form) {
-    case Form::Text:
-      s.*m.text = v;
-      return std::nullopt;
+    case Form::Text: s.*m.text = v; return std::nullopt;
     case Form::Pair:
       if (auto p = gv::readPair(v)) {
         s.*m.pair = *p;
@@ -180,16 +187,40 @@ constexpr std::array<std::string_view, 34> kReadOrder = [] {
   return keys;
 }();
 
-constexpr std::array<std::string_view, 34> kWriteOrder{
-    "ControlName", "GaugeSize", "GaugePosition", "GaugePositonOffset", "SpeedoNeedleOffset",
-    "SpeedoNeedleSize", "SpeedoCapSize", "SpeedoNeedleCenterDistance",
-    "SpeedoNeedleMinValueAngle", "SpeedoNeedleMaxValueAngle", "SpeedoNeedleMaxValue",
-    "SpeedTextOffset", "EnableRpm", "RpmNeedleOffset", "RpmNeedleCenterDistance",
-    "RpmNeedleMinValueAngle", "RpmNeedleMaxValueAngle", "RpmNeedleMaxValue", "RpmCapSize",
-    "RPMNeedleSize", "RpmTextOffset", "GearTextOffset", "ShowSpeedText", "ShowSpeedUnitText",
-    "SpeedUnitText", "SpeedUnitTextOffset", "ShowRpmText", "ShowGearText", "SpeedoSkin",
-    "GaugeDialTexture", "SpeedoCapTexture", "SpeedoNeedleTexture", "RpmCapTexture",
-    "RpmNeedleTexture"};
+constexpr std::array<std::string_view, 34> kWriteOrder{"ControlName",
+                                                       "GaugeSize",
+                                                       "GaugePosition",
+                                                       "GaugePositonOffset",
+                                                       "SpeedoNeedleOffset",
+                                                       "SpeedoNeedleSize",
+                                                       "SpeedoCapSize",
+                                                       "SpeedoNeedleCenterDistance",
+                                                       "SpeedoNeedleMinValueAngle",
+                                                       "SpeedoNeedleMaxValueAngle",
+                                                       "SpeedoNeedleMaxValue",
+                                                       "SpeedTextOffset",
+                                                       "EnableRpm",
+                                                       "RpmNeedleOffset",
+                                                       "RpmNeedleCenterDistance",
+                                                       "RpmNeedleMinValueAngle",
+                                                       "RpmNeedleMaxValueAngle",
+                                                       "RpmNeedleMaxValue",
+                                                       "RpmCapSize",
+                                                       "RPMNeedleSize",
+                                                       "RpmTextOffset",
+                                                       "GearTextOffset",
+                                                       "ShowSpeedText",
+                                                       "ShowSpeedUnitText",
+                                                       "SpeedUnitText",
+                                                       "SpeedUnitTextOffset",
+                                                       "ShowRpmText",
+                                                       "ShowGearText",
+                                                       "SpeedoSkin",
+                                                       "GaugeDialTexture",
+                                                       "SpeedoCapTexture",
+                                                       "SpeedoNeedleTexture",
+                                                       "RpmCapTexture",
+                                                       "RpmNeedleTexture"};
 
 // A first pass over the text that builds nothing: it checks the syntax and stops at the first
 // nesting level or member count that no real configuration comes near. The ordered document
@@ -290,7 +321,8 @@ GaugeLoadResult applyGaugeDocument(const GaugeJson& document, SpeedometerSetting
     return result;
   }
   if (auto position = data->find("GaugePosition");
-      position != data->end() && position->is_string() && position->get_ref<const std::string&>().empty()) {
+      position != data->end() && position->is_string() &&
+      position->get_ref<const std::string&>().empty()) {
     result.status = GaugeLoadStatus::EmptyPosition;
     return result;
   }

@@ -58,10 +58,10 @@ class GaugeAssetSource {
 };
 
 enum class GaugeLoadStatus {
-  Loaded,        // every member read
-  NoData,        // no "SpeedometerUIData" object: nothing changed
-  EmptyPosition, // "GaugePosition" is "": nothing changed, kGaugeEmptyWarning applies
-  Stopped,       // a member is missing or unreadable: members before it were stored
+  Loaded,         // every member read
+  NoData,         // no "SpeedometerUIData" object: nothing changed
+  EmptyPosition,  // "GaugePosition" is "": nothing changed, kGaugeEmptyWarning applies
+  Stopped,        // a member is missing or unreadable: members before it were stored
 };
 
 struct GaugeLoadResult {

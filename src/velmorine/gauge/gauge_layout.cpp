@@ -12,7 +12,8 @@ std::optional<engine::Vec2> gaugeScreenPosition(GaugePositionEnum anchor, int sc
     case GaugePositionEnum::TopRight: return engine::Vec2{w - size.x - offset.x - 10, 10};
     case GaugePositionEnum::TopLeft: return engine::Vec2{0, 0};
     case GaugePositionEnum::TopCenter: return engine::Vec2{halfW - 0.5f * size.x - offset.x, 0};
-    case GaugePositionEnum::BottomRight: return engine::Vec2{w - size.x - offset.x, h - size.y - offset.y};
+    case GaugePositionEnum::BottomRight:
+      return engine::Vec2{w - size.x - offset.x, h - size.y - offset.y};
     case GaugePositionEnum::BottomLeft: return engine::Vec2{0, h - size.y - offset.y};
     case GaugePositionEnum::BottomCenter:
       return engine::Vec2{halfW - 0.5f * size.x - offset.x, h - size.y - offset.y};

@@ -8,7 +8,9 @@
 namespace velmorine::gauge_values {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -33,8 +35,8 @@ std::optional<float> readFloat(std::string_view text) {
   text = dropPlus(trim(text));
   if (!startsLikeDecimal(text)) return std::nullopt;  // keeps out "inf", "nan" and ""
   float value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                   std::chars_format::general);
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
     return std::nullopt;
   }
@@ -94,14 +96,16 @@ std::string writeFloat(float value) {
   return std::string(buffer, end);
 }
 
-std::string writePair(engine::Vec2 value) { return writeFloat(value.x) + "," + writeFloat(value.y); }
+std::string writePair(engine::Vec2 value) {
+  return writeFloat(value.x) + "," + writeFloat(value.y);
+}
 
 std::string writeFlag(bool value) { return value ? "True" : "False"; }
 
 std::string writeRounded(float value) {
   if (!std::isfinite(value)) return writeFloat(value);
   double rounded = std::round(static_cast<double>(value));  // halves away from zero
-  if (rounded == 0) rounded = 0;                             // no "-0"
+  if (rounded == 0) rounded = 0;                            // no "-0"
   char buffer[64];
   int n = std::snprintf(buffer, sizeof buffer, "%.0f", rounded);
   return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);

@@ -23,9 +23,12 @@ SpeedometerSlots assignSpeedometerSlots(const std::vector<SpeedometerUI*>& gauge
   SpeedometerSlots slots;
   for (SpeedometerUI* gauge : gauges) {
     const std::string& name = gauge->ControlName;
-    if (name == "Speedo" || name == "Speed") slots.speed = gauge;
-    else if (name == "RPM") slots.rpm = gauge;
-    else slots.turbo = gauge;
+    if (name == "Speedo" || name == "Speed")
+      slots.speed = gauge;
+    else if (name == "RPM")
+      slots.rpm = gauge;
+    else
+      slots.turbo = gauge;
   }
   return slots;
 }

@@ -39,16 +39,13 @@ void SpeedometerUI::loadJSONData() {
   if (!document) return;
   lastLoad_ = applyGaugeDocument(*document, *this, GaugeAssets::shared());
   switch (lastLoad_.status) {
-    case GaugeLoadStatus::Loaded:
-      RefreshScreenPosition();
-      break;
-    case GaugeLoadStatus::EmptyPosition:
-      engine::log::warning(kGaugeEmptyWarning);
-      break;
+    case GaugeLoadStatus::Loaded: RefreshScreenPosition(); break;
+    case GaugeLoadStatus::EmptyPosition: engine::log::warning(kGaugeEmptyWarning); break;
     case GaugeLoadStatus::NoData:
     case GaugeLoadStatus::Stopped:
-      engine::log::error("Gauge configuration " + ConfigurationAsset + ".txt: " + lastLoad_.message +
-                         (lastLoad_.status == GaugeLoadStatus::Stopped ? "; the load stopped there" : ""));
+      engine::log::error(
+          "Gauge configuration " + ConfigurationAsset + ".txt: " + lastLoad_.message +
+          (lastLoad_.status == GaugeLoadStatus::Stopped ? "; the load stopped there" : ""));
       break;
   }
 }
@@ -105,7 +102,8 @@ void SpeedometerUI::onGui() {
     Gui::setMatrix(saved);
     if (SpeedoCapTexture) {
       const engine::Vec2 corner = pivot - SpeedoCapSize * 0.5f;
-      Gui::drawTexture({corner.x, corner.y, SpeedoCapSize.x, SpeedoCapSize.y}, SpeedoCapTexture.asset);
+      Gui::drawTexture({corner.x, corner.y, SpeedoCapSize.x, SpeedoCapSize.y},
+                       SpeedoCapTexture.asset);
     }
   }
 

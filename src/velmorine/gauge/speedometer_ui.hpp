@@ -14,7 +14,8 @@ namespace velmorine {
 
 class SpeedometerUI : public engine::Component, public SpeedometerSettings {
  public:
-  using GaugePositionEnum = velmorine::GaugePositionEnum;  // SpeedometerUI::GaugePositionEnum::TopRight
+  using GaugePositionEnum =
+      velmorine::GaugePositionEnum;  // SpeedometerUI::GaugePositionEnum::TopRight
 
   // Screen size captured when first active (not refreshed on resize) and the dial's top-left.
   int _screenHeight = 0;
@@ -34,7 +35,8 @@ class SpeedometerUI : public engine::Component, public SpeedometerSettings {
   // The configuration resource with the current settings written into it; nothing without a
   // configuration asset or when the resource has no "SpeedometerUIData" object (warned).
   std::optional<GaugeJson> buildJSONData();
-  // loadJSONData, then placing. The argument is not used: the resource is always ConfigurationAsset.
+  // loadJSONData, then placing. The argument is not used: the resource is always
+  // ConfigurationAsset.
   void LoadUITeemplate(const std::string& TemplateDataFile);
   // Places the dial from anchor, size and offset; nothing without a dial or for an unknown anchor.
   void RefreshScreenPosition();

@@ -10,9 +10,9 @@ namespace velmorine {
 class SpeedometerUIHelper {
  public:
   // The text resource FileName (assets/text/FileName.txt) with comment lines removed and lines
-  // joined (a leading UTF-8 byte-order mark is not part of the text). Missing or unreadable: logs the warning
-  // FileName + ".txt not found in RESOURCES folder or its not readable!" and returns "".
-  // A resource larger than a configuration can be is refused with an error line, also as "".
+  // joined (a leading UTF-8 byte-order mark is not part of the text). Missing or unreadable: logs
+  // the warning FileName + ".txt not found in RESOURCES folder or its not readable!" and returns
+  // "". A resource larger than a configuration can be is refused with an error line, also as "".
   static std::string ReadJSONFile(std::string_view FileName);
 
   // The same for a file given by path (tools, the gauge check command). Nothing, with `error`

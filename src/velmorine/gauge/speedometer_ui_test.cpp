@@ -39,8 +39,10 @@ void SpeedometerUITest3Way::update() {
   const float r = rpm.advance(dt);
   // A standstill shows neutral; coming back down through the lowest band shows reverse.
   int gear = SpeedometerUITest::gearForSpeed(s);
-  if (s <= 0) gear = 0;
-  else if (!speed.rising && s < 50) gear = -1;
+  if (s <= 0)
+    gear = 0;
+  else if (!speed.rising && s < 50)
+    gear = -1;
   const std::string text = gearText(gear);
   for (SpeedometerUI* gauge : {gauges.speed.get(), gauges.turbo.get()}) {
     if (gauge == nullptr) continue;

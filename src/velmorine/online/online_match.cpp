@@ -30,7 +30,9 @@ std::string sceneName() { return game().getCurrentLevel().scene; }
 
 }  // namespace
 
-OnlineMatch::OnlineMatch(engine::NetworkClient& client) : client_(client) { client_.addListener(this); }
+OnlineMatch::OnlineMatch(engine::NetworkClient& client) : client_(client) {
+  client_.addListener(this);
+}
 
 OnlineMatch::~OnlineMatch() { client_.removeListener(this); }
 
@@ -39,9 +41,11 @@ OnlineMatch& OnlineMatch::install(engine::NetworkClient& client) {
   installedMatch() = std::make_unique<OnlineMatch>(client);
   OnlineMatch* match = installedMatch().get();
   GamePlayController::onlineStartHook = [match](GamePlayController& c) { match->onlineStart(c); };
-  GamePlayController::remoteCallHook = [match](std::string_view name) { match->client_.remoteCall(name); };
-  GamePlayController::networkInstantiateHook = [match](std::string_view path, engine::Vec3 at, engine::Quat rot,
-                                                       int group) {
+  GamePlayController::remoteCallHook = [match](std::string_view name) {
+    match->client_.remoteCall(name);
+  };
+  GamePlayController::networkInstantiateHook = [match](std::string_view path, engine::Vec3 at,
+                                                       engine::Quat rot, int group) {
     return match->instantiateCar(path, at, rot, group);
   };
   GamePlayController::exitingGameHook = [match] { match->exitingGame(); };
@@ -172,8 +176,11 @@ void OnlineMatch::onJoinedRoom() {
   while (checkSameNameOnPlayersList(name)) name += "-2";
   if (name != client_.nickname()) client_.setNickname(name);
   SetCustomProperties(client_.localPlayer().id, 0, static_cast<int>(client_.players().size()) - 1);
-  if (GamePlayController* c = GamePlayController::instance) c->startCoroutine(c->createVehicle());
-  else engine::log::warning("online: inside a room without a race scene controller; no car is spawned");
+  if (GamePlayController* c = GamePlayController::instance)
+    c->startCoroutine(c->createVehicle());
+  else
+    engine::log::warning(
+        "online: inside a room without a race scene controller; no car is spawned");
 }
 
 void OnlineMatch::onPlayerEnteredRoom(const engine::NetPlayer& player) {
@@ -233,22 +240,27 @@ void OnlineMatch::onRemoteCall(const engine::RemoteCallEvent& call) {
   }
 }
 
-engine::GameObject* OnlineMatch::instantiateCar(std::string_view templatePath, engine::Vec3 position,
-                                                engine::Quat rotation, int group) {
+engine::GameObject* OnlineMatch::instantiateCar(std::string_view templatePath,
+                                                engine::Vec3 position, engine::Quat rotation,
+                                                int group) {
   engine::GameObject* car = engine::Resources::instantiate(templatePath, position, rotation);
   if (!car) {
-    engine::log::error("online: the car template \"" + std::string(templatePath) + "\" could not be created");
+    engine::log::error("online: the car template \"" + std::string(templatePath) +
+                       "\" could not be created");
     return nullptr;
   }
   const int view = client_.instantiate(templatePath, position, rotation, group);
-  if (view == 0) engine::log::error("online: the room service refused the car; the opponent will not see it");
+  if (view == 0)
+    engine::log::error("online: the room service refused the car; the opponent will not see it");
   auto* script = car->getComponent<VehicleScript>();
   if (!script) script = &car->addComponent<VehicleScript>();
-  if (view != 0 && !script->isDestroyed()) script->attach(client_, view, client_.localPlayer().id, true);
+  if (view != 0 && !script->isDestroyed())
+    script->attach(client_, view, client_.localPlayer().id, true);
   ownCar_ = car;
   ownCarStart_ = position;
   char line[160];
-  std::snprintf(line, sizeof line, "online: own car created at (%.2f, %.2f, %.2f) for start slot %d", position.x,
+  std::snprintf(line, sizeof line,
+                "online: own car created at (%.2f, %.2f, %.2f) for start slot %d", position.x,
                 position.y, position.z, client_.isMasterClient() ? 0 : 1);
   engine::log::info(line);
   return car;
@@ -256,7 +268,8 @@ engine::GameObject* OnlineMatch::instantiateCar(std::string_view templatePath, e
 
 void OnlineMatch::onObjectInstantiated(const engine::NetObject& object) {
   if (copies_.contains(object.viewId) && copies_[object.viewId].get()) return;
-  engine::GameObject* copy = engine::Resources::instantiate(object.path, object.position, object.rotation);
+  engine::GameObject* copy =
+      engine::Resources::instantiate(object.path, object.position, object.rotation);
   if (!copy) {
     engine::log::error("online: the opponent's car \"" + object.path + "\" could not be created");
     return;
@@ -279,9 +292,10 @@ void OnlineMatch::reportStart() {
   if (!car) return;
   char line[160];
   const engine::Vec3 p = car->transform().position();
-  std::snprintf(line, sizeof line,
-                "online: race started; own car waited %.3f m from its start slot (%.1f, %.1f, %.1f), slot %d",
-                (p - ownCarStart_).length(), p.x, p.y, p.z, client_.localPlayer().property("spawn", -1));
+  std::snprintf(
+      line, sizeof line,
+      "online: race started; own car waited %.3f m from its start slot (%.1f, %.1f, %.1f), slot %d",
+      (p - ownCarStart_).length(), p.x, p.y, p.z, client_.localPlayer().property("spawn", -1));
   engine::log::info(line);
 }
 

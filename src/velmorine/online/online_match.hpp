@@ -63,8 +63,8 @@ class OnlineMatch : public engine::NetworkListener {
   void exitingGame();
 
   // Networked creation of this player's car; the car gets its VehicleScript.
-  engine::GameObject* instantiateCar(std::string_view templatePath, engine::Vec3 position, engine::Quat rotation,
-                                     int group);
+  engine::GameObject* instantiateCar(std::string_view templatePath, engine::Vec3 position,
+                                     engine::Quat rotation, int group);
 
   void onConnectedToMaster() override;
   void onJoinedLobby() override;

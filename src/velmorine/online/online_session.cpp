@@ -39,7 +39,8 @@ bool ensureServer(const std::string& address, double seconds) {
     engine::NetworkClient probe;
     if (probe.connect(OnlineMatch::kVersion, target)) {
       const double end = wallSeconds() + seconds;
-      while (!probe.isConnected() && probe.state() != engine::ClientState::Disconnected && wallSeconds() < end) {
+      while (!probe.isConnected() && probe.state() != engine::ClientState::Disconnected &&
+             wallSeconds() < end) {
         probe.service();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
@@ -51,10 +52,12 @@ bool ensureServer(const std::string& address, double seconds) {
   }
   engine::NetworkModule& net = engine::NetworkModule::instance();
   if (!net.startEmbeddedServer(target)) {
-    engine::log::warning("online: no room server answers at " + target + " and none could be started here");
+    engine::log::warning("online: no room server answers at " + target +
+                         " and none could be started here");
     return false;
   }
-  engine::log::info("online: no room server answered at " + target + "; serving rooms in this process");
+  engine::log::info("online: no room server answered at " + target +
+                    "; serving rooms in this process");
   return true;
 }
 
@@ -90,13 +93,15 @@ void OnlineSession::finish(double seconds) {
   const engine::ClientStats net = client.stats();
   const double elapsed = std::max(wallSeconds() - startedAt_, 1e-3);
   char line[320];
-  std::snprintf(line, sizeof line,
-                "online: opponent's car followed over %lld records, position error mean %.3f m, max %.3f m; "
-                "%llu records sent, %llu received; %.2f kB/s sent, %.2f kB/s received over %.1f s",
-                static_cast<long long>(s.records), s.meanError(), s.maxError,
-                static_cast<unsigned long long>(net.statesSent), static_cast<unsigned long long>(net.statesReceived),
-                static_cast<double>(net.bytesSent) / 1000.0 / elapsed,
-                static_cast<double>(net.bytesReceived) / 1000.0 / elapsed, elapsed);
+  std::snprintf(
+      line, sizeof line,
+      "online: opponent's car followed over %lld records, position error mean %.3f m, max %.3f m; "
+      "%llu records sent, %llu received; %.2f kB/s sent, %.2f kB/s received over %.1f s",
+      static_cast<long long>(s.records), s.meanError(), s.maxError,
+      static_cast<unsigned long long>(net.statesSent),
+      static_cast<unsigned long long>(net.statesReceived),
+      static_cast<double>(net.bytesSent) / 1000.0 / elapsed,
+      static_cast<double>(net.bytesReceived) / 1000.0 / elapsed, elapsed);
   engine::log::info(line);
 }
 

@@ -10,7 +10,8 @@ namespace velmorine {
 void registerOnlineComponents() {
   engine::ComponentRegistry::add<VehicleScript>("VehicleScript");
   engine::NetworkClient& client = engine::NetworkModule::instance().client();
-  if (!OnlineMatch::installed() || &OnlineMatch::installed()->client() != &client) OnlineMatch::install(client);
+  if (!OnlineMatch::installed() || &OnlineMatch::installed()->client() != &client)
+    OnlineMatch::install(client);
 }
 
 }  // namespace velmorine

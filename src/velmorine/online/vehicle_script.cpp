@@ -45,7 +45,8 @@ void VehicleScript::attach(engine::NetworkClient& client, int view, int owner, b
 }
 
 void VehicleScript::awake() {
-  if (GameManager::instance().gameType != GameManager::GameType::ONLINE) engine::GameObject::destroy(this);
+  if (GameManager::instance().gameType != GameManager::GameType::ONLINE)
+    engine::GameObject::destroy(this);
 }
 
 void VehicleScript::start() {
@@ -55,10 +56,12 @@ void VehicleScript::start() {
   correctPlayerPos = thisTransform->position();
   correctPlayerRot = thisTransform->rotation();
   updateTime = engine::Time::time();
-  if (isMine) engine::log::info("is my view " + std::to_string(ownerId) + " - " + std::to_string(viewId));
+  if (isMine)
+    engine::log::info("is my view " + std::to_string(ownerId) + " - " + std::to_string(viewId));
 
   if (!bindPlayerScript()) playerScript = &gameObject().addComponent<OnlinePlayerScript>();
-  if (const Vehicle* model = Vehicles::instance().getByName(withoutCloneSuffix(gameObject().name())))
+  if (const Vehicle* model =
+          Vehicles::instance().getByName(withoutCloneSuffix(gameObject().name())))
     playerScript->vehicleModelId = model->id;
 }
 
@@ -108,7 +111,8 @@ void VehicleScript::readState(engine::StateReader& in) {
   const engine::Vec3 velocity = in.readVec3();
   const engine::Vec3 angularVelocity = in.readVec3();
   if (in.failed()) {
-    engine::log::warning("VehicleScript: view " + std::to_string(viewId) + " sent a record of another shape; ignored");
+    engine::log::warning("VehicleScript: view " + std::to_string(viewId) +
+                         " sent a record of another shape; ignored");
     return;
   }
   vehicle->input() = input;
@@ -126,10 +130,13 @@ void VehicleScript::readState(engine::StateReader& in) {
   s.maxError = std::max(s.maxError, error);
 }
 
-float VehicleScript::blendFactor(float step) { return std::clamp(step * kBlendPerSecond, 0.0f, 1.0f); }
+float VehicleScript::blendFactor(float step) {
+  return std::clamp(step * kBlendPerSecond, 0.0f, 1.0f);
+}
 
 VehicleScript::Pose VehicleScript::correction(const Pose& current, engine::Vec3 receivedPosition,
-                                              engine::Quat receivedRotation, engine::Vec3 receivedVelocity,
+                                              engine::Quat receivedRotation,
+                                              engine::Vec3 receivedVelocity,
                                               float secondsSinceReceived, float step) {
   Pose next = current;
   next.snapped = false;

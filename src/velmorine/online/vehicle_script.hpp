@@ -63,8 +63,9 @@ class VehicleScript : public engine::Component, public engine::StateObserver {
     engine::Quat rotation;
     bool snapped = false;
   };
-  static Pose correction(const Pose& current, engine::Vec3 receivedPosition, engine::Quat receivedRotation,
-                         engine::Vec3 receivedVelocity, float secondsSinceReceived, float step);
+  static Pose correction(const Pose& current, engine::Vec3 receivedPosition,
+                         engine::Quat receivedRotation, engine::Vec3 receivedVelocity,
+                         float secondsSinceReceived, float step);
   // The blend factor of one step: step x 4, limited to 0..1.
   static float blendFactor(float step);
 

@@ -176,16 +176,10 @@ const Level& GameManager::getCurrentLevel() {
       currentLevel = level;
       break;
     }
-    case GameType::CITY:
-      currentLevel = Level(7, "City", "free", "city");
-      break;
-    case GameType::SPORT:
-      currentLevel = Level(7, "Sport", "free", "desert");
-      break;
+    case GameType::CITY: currentLevel = Level(7, "City", "free", "city"); break;
+    case GameType::SPORT: currentLevel = Level(7, "Sport", "free", "desert"); break;
     case GameType::LEVEL:
-    case GameType::NONE:
-      currentLevel = fallbackCatalogueLevel();
-      break;
+    case GameType::NONE: currentLevel = fallbackCatalogueLevel(); break;
   }
   return *currentLevel;
 }

@@ -39,15 +39,15 @@ class GameManager {
   std::optional<Level> currentLevel;
   bool isGameFinished = false;
   bool isWin = false;
-  bool isGameStarted = false;   // the online challenge has started
-  float gameStartTime = 0;      // game time when awakeGame ran
-  float timerTime = 0;          // the race clock, seconds
-  std::string checkPointInfo;   // "passed/needed"
-  engine::Vec3 goalPosition;    // where the guidance arrow points
+  bool isGameStarted = false;  // the online challenge has started
+  float gameStartTime = 0;     // game time when awakeGame ran
+  float timerTime = 0;         // the race clock, seconds
+  std::string checkPointInfo;  // "passed/needed"
+  engine::Vec3 goalPosition;   // where the guidance arrow points
   int defaultLevel = 6;
   std::string defaultCar = "Saleen";
   GameType gameType = GameType::ONLINE;
-  std::string gameInfo;         // information line; unlock messages are appended
+  std::string gameInfo;  // information line; unlock messages are appended
   engine::Ref<HumanPlayerScript> humanPlayerScript;
   engine::Ref<OnlinePlayerScript> onlinePlayerScript;
   std::vector<engine::Ref<RobotPlayerScript>> robotPayerScripts;  // never emptied

@@ -54,7 +54,9 @@ void PerformanceUtilScript::onGui() {
       FPSupdateTime = engine::Time::time() + 0.5f;
     }
     auto& e = engine::Engine::instance();
-    engine::Gui::box({e.screenWidth() * 0.5f - 40, static_cast<float>(e.screenHeight() - 20), 180, 20}, FPSstring);
+    engine::Gui::box(
+        {e.screenWidth() * 0.5f - 40, static_cast<float>(e.screenHeight() - 20), 180, 20},
+        FPSstring);
   }
   avgFPS = avgFPS == 0 ? fps : (avgFPS + fps) * 0.5f;
 }

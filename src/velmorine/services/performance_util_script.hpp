@@ -39,7 +39,8 @@ class Debuger : public engine::Component {
 // build's flag, showInAndroid).
 class PlatformHider : public engine::Component {
  public:
-  bool showInEditor = true, showInIOS = true, showInAndroid = true, showInWP8 = true, showInWebGL = true;
+  bool showInEditor = true, showInIOS = true, showInAndroid = true, showInWP8 = true,
+       showInWebGL = true;
   void awake() override;
 };
 

@@ -20,7 +20,8 @@ bool tapThisFrame(engine::Vec2& guiPoint) {
   for (int i = 0; i < engine::Input::touchCount(); ++i) {
     engine::Touch t = engine::Input::touch(i);
     if (t.phase == engine::TouchPhase::Began) {
-      guiPoint = {t.position.x, static_cast<float>(engine::Engine::instance().screenHeight()) - t.position.y};
+      guiPoint = {t.position.x,
+                  static_cast<float>(engine::Engine::instance().screenHeight()) - t.position.y};
       return true;
     }
   }
@@ -31,9 +32,10 @@ bool tapThisFrame(engine::Vec2& guiPoint) {
 std::string wrapInTwo(const std::string& text) {
   std::size_t best = std::string::npos;
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == ' ' && (best == std::string::npos ||
-                           std::abs(static_cast<long>(i) - static_cast<long>(text.size() / 2)) <
-                               std::abs(static_cast<long>(best) - static_cast<long>(text.size() / 2))))
+    if (text[i] == ' ' &&
+        (best == std::string::npos ||
+         std::abs(static_cast<long>(i) - static_cast<long>(text.size() / 2)) <
+             std::abs(static_cast<long>(best) - static_cast<long>(text.size() / 2))))
       best = i;
   if (best == std::string::npos) return text;
   std::string out = text;
@@ -41,14 +43,18 @@ std::string wrapInTwo(const std::string& text) {
   return out;
 }
 
-bool inside(engine::Rect r, engine::Vec2 p) { return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h; }
+bool inside(engine::Rect r, engine::Vec2 p) {
+  return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
+}
 
 }  // namespace
 
 // ---- interstitial ----
 
 bool InterstitialPresenter::isShowing() { return adShowing; }
-bool InterstitialPresenter::tapClosedThisFrame() { return closedByTapInFrame == engine::Time::frameCount(); }
+bool InterstitialPresenter::tapClosedThisFrame() {
+  return closedByTapInFrame == engine::Time::frameCount();
+}
 
 void InterstitialPresenter::awake() {
   if (engine::Engine::instance().headless()) return;
@@ -132,8 +138,10 @@ void RatePromptPresenter::onGui() {
   engine::Gui::setSkin(engine::GuiSkin::load("services"));
   engine::Gui::setDepth(-90);
   engine::Gui::box({w * 0.5f - 300, h * 0.5f - 140, 600, 280}, "");
-  engine::Gui::label({w * 0.5f - 280, h * 0.5f - 120, 560, 50}, RateUsUtil::rateTitle, "promptTitle");
-  engine::Gui::label({w * 0.5f - 280, h * 0.5f - 60, 560, 100}, wrapInTwo(RateUsUtil::rateText), "promptText");
+  engine::Gui::label({w * 0.5f - 280, h * 0.5f - 120, 560, 50}, RateUsUtil::rateTitle,
+                     "promptTitle");
+  engine::Gui::label({w * 0.5f - 280, h * 0.5f - 60, 560, 100}, wrapInTwo(RateUsUtil::rateText),
+                     "promptText");
   engine::Gui::box(buttonRect(Choice::Rate, w, h), RateUsUtil::yesText);
   engine::Gui::box(buttonRect(Choice::Later, w, h), RateUsUtil::laterText);
   engine::Gui::box(buttonRect(Choice::No, w, h), RateUsUtil::noText);

@@ -18,12 +18,15 @@ void registerServiceComponents() {
   ComponentRegistry::add<SceneLauncher>("SceneLauncher", [](SceneLauncher& c, FieldReader& f) {
     f.required("sceneName", c.sceneName).field("delay", c.delay);
   });
-  ComponentRegistry::add<PerformanceUtilScript>("PerformanceUtilScript", [](PerformanceUtilScript& c, FieldReader& f) {
-    f.field("showGUI", c.showGUI);
-  });
-  ComponentRegistry::add<Debuger>("Debuger", [](Debuger& c, FieldReader& f) { f.field("guiMode", c.guiMode); });
+  ComponentRegistry::add<PerformanceUtilScript>(
+      "PerformanceUtilScript",
+      [](PerformanceUtilScript& c, FieldReader& f) { f.field("showGUI", c.showGUI); });
+  ComponentRegistry::add<Debuger>(
+      "Debuger", [](Debuger& c, FieldReader& f) { f.field("guiMode", c.guiMode); });
   ComponentRegistry::add<PlatformHider>("PlatformHider", [](PlatformHider& c, FieldReader& f) {
-    f.field("showInEditor", c.showInEditor).field("showInIOS", c.showInIOS).field("showInAndroid", c.showInAndroid);
+    f.field("showInEditor", c.showInEditor)
+        .field("showInIOS", c.showInIOS)
+        .field("showInAndroid", c.showInAndroid);
     f.field("showInWP8", c.showInWP8).field("showInWebGL", c.showInWebGL);
   });
 }

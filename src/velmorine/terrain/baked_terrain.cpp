@@ -25,8 +25,8 @@ void BakedTerrain::awake() {
   settings.surroundedByMountains = surroundedByMountains;
   auto terrain = bakeTerrain(settings);
   if (!terrain) {
-    engine::log::error("BakedTerrain on \"" + gameObject().name() + "\": no terrain for resolution " +
-                       std::to_string(resolution));
+    engine::log::error("BakedTerrain on \"" + gameObject().name() +
+                       "\": no terrain for resolution " + std::to_string(resolution));
     return;
   }
   const auto& grid = terrain->heights();

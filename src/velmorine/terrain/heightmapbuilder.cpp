@@ -52,8 +52,8 @@ Heightmapbuilder::~Heightmapbuilder() { Abort(); }
 
 int Heightmapbuilder::seed() {
   // 32-bit wrap-around, as the seed arithmetic is defined.
-  const auto value = static_cast<std::uint32_t>(_seed) +
-                     static_cast<std::uint32_t>(_seedcounter) * 1000u;
+  const auto value =
+      static_cast<std::uint32_t>(_seed) + static_cast<std::uint32_t>(_seedcounter) * 1000u;
   ++_seedcounter;
   return static_cast<int>(value);
 }

@@ -31,7 +31,7 @@ class Heightmapbuilder : public ThreadedJob {
   int TerrainSeed = 0;
   engine::Vec3 TerrainSize{1, 1, 1};
   engine::Vec2 HeightmapScale{0.5f, 0.5f};  // world units between samples along x and z
-  float EdgeDir = 1;                         // +1 lowers the border, -1 raises it
+  float EdgeDir = 1;                        // +1 lowers the border, -1 raises it
   float Freq_mountain = 1;
   float BumpMultiplier = 0;
   float HeightMultiplier = 2;

@@ -7,16 +7,17 @@
 namespace velmorine {
 
 void registerTerrainComponents() {
-  engine::ComponentRegistry::add<TerrainFoliage>("TerrainFoliage", [](TerrainFoliage&,
-                                                                      engine::FieldReader& f) {
-    f.field("waterLevel", TerrainFoliage::waterLevel)
-        .field("maxSteepness", TerrainFoliage::maxSteepness)
-        .field("grassDensity", TerrainFoliage::grassDensity);
-  });
-  engine::ComponentRegistry::add<BakedTerrain>("BakedTerrain", [](BakedTerrain& t, engine::FieldReader& f) {
-    f.required("seedText", t.seedText).field("size", t.size).field("resolution", t.resolution);
-    f.field("surroundedByMountains", t.surroundedByMountains).field("color", t.color);
-  });
+  engine::ComponentRegistry::add<TerrainFoliage>(
+      "TerrainFoliage", [](TerrainFoliage&, engine::FieldReader& f) {
+        f.field("waterLevel", TerrainFoliage::waterLevel)
+            .field("maxSteepness", TerrainFoliage::maxSteepness)
+            .field("grassDensity", TerrainFoliage::grassDensity);
+      });
+  engine::ComponentRegistry::add<BakedTerrain>(
+      "BakedTerrain", [](BakedTerrain& t, engine::FieldReader& f) {
+        f.required("seedText", t.seedText).field("size", t.size).field("resolution", t.resolution);
+        f.field("surroundedByMountains", t.surroundedByMountains).field("color", t.color);
+      });
 }
 
 }  // namespace velmorine

@@ -14,8 +14,8 @@ namespace velmorine {
 
 struct TerrainBakeSettings {
   std::string seedText;
-  int resolution = 513;                  // heightmap samples per side
-  engine::Vec3 size{2000, 600, 2000};    // world units
+  int resolution = 513;                // heightmap samples per side
+  engine::Vec3 size{2000, 600, 2000};  // world units
   bool surroundedByMountains = false;
   float mountainFrequency = 1;
   float bumpMultiplier = 1;

@@ -24,8 +24,8 @@ constexpr int kGrassFill = 10;
 
 engine::Terrain* requireTerrain(const char* operation) {
   engine::Terrain* terrain = engine::Terrain::activeTerrain();
-  if (!terrain) engine::log::error(std::string("TerrainFoliage: ") + operation +
-                                   " needs an active terrain");
+  if (!terrain)
+    engine::log::error(std::string("TerrainFoliage: ") + operation + " needs an active terrain");
   return terrain;
 }
 
@@ -104,10 +104,10 @@ bool TerrainFoliage::GenerateTrees() {
   for (int a = 0; a < w; ++a) {
     for (int b = 0; b < h; ++b) {
       const float g = terrain->getHeight(a, b);
-      const float nx = (static_cast<float>(a) + engine::Random::range(-1.0f, 1.0f)) /
-                       static_cast<float>(w);
-      const float nz = (static_cast<float>(b) + engine::Random::range(-1.0f, 1.0f)) /
-                       static_cast<float>(h);
+      const float nx =
+          (static_cast<float>(a) + engine::Random::range(-1.0f, 1.0f)) / static_cast<float>(w);
+      const float nz =
+          (static_cast<float>(b) + engine::Random::range(-1.0f, 1.0f)) / static_cast<float>(h);
       const float s = terrain->getSteepness(nx, nz);
       const float r = engine::Random::range(0.0f, 1.0f);
       const float mv = m[static_cast<std::size_t>(a) * h + b];

@@ -18,9 +18,9 @@ namespace velmorine {
 
 class TerrainFoliage : public engine::Component {
  public:
-  static float waterLevel;   // world units above the terrain base; trees grow above it
-  static float maxSteepness; // degrees; 0 means 70 at the start of a tree pass
-  static int grassDensity;   // 0 means 5 at the start of a grass pass
+  static float waterLevel;    // world units above the terrain base; trees grow above it
+  static float maxSteepness;  // degrees; 0 means 70 at the start of a tree pass
+  static int grassDensity;    // 0 means 5 at the start of a grass pass
 
   // Generates the trees (grass is left alone). False, with an error line, when there is no active
   // terrain or a tree resource exists but is not an object template; nothing changes then.

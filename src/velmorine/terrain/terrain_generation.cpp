@@ -146,7 +146,8 @@ engine::Vec3 TerrainGeneration::RandomPositionOnLand() const {
 float TerrainGeneration::Waterlevel() {
   engine::GameObject* plane = current ? current->waterplane.get() : nullptr;
   if (!plane) {
-    engine::log::error("TerrainGeneration: Waterlevel needs a current generator with a water plane");
+    engine::log::error(
+        "TerrainGeneration: Waterlevel needs a current generator with a water plane");
     return 0.0f;
   }
   return plane->transform().position().y;

@@ -45,12 +45,14 @@ void writeWav(const std::filesystem::path& path, int rate, int channels, int fra
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("velmorine_audio_test_" + std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velmorine_audio_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "sounds");
     writeWav(dir_ / "sounds" / "checkpoint.wav", 22050, 1, 11025);
     writeWav(dir_ / "sounds" / "engine.wav", 22050, 2, 22050);
     const char broken[] = "RIFF\x10\0\0\0WAVEjunk\x02\0\0\0xy";  // no format, no data
-    std::ofstream(dir_ / "sounds" / "broken.wav", std::ios::binary).write(broken, sizeof broken - 1);
+    std::ofstream(dir_ / "sounds" / "broken.wav", std::ios::binary)
+        .write(broken, sizeof broken - 1);
     std::ofstream(dir_ / "sounds" / "text.wav") << "hello";
     previous_ = DataPaths::assetsDir();
     DataPaths::setAssetsDir(dir_);
@@ -101,7 +103,7 @@ TEST_F(AudioTest, OneShotsOverlapAndTheLoopFollowsPitchAndVolume) {
   src.play();
   EXPECT_TRUE(src.isPlaying());
   src.setPitch(1.8f);
-  src.setPitch(1.8f);  // unchanged: no second update
+  src.setPitch(1.8f);   // unchanged: no second update
   src.setVolume(2.0f);  // clamped to 1, already 1: no update
   src.setPitch(std::nanf(""));
   int updates = 0;
@@ -147,8 +149,9 @@ TEST(ShippedSounds, EveryGameClipIsAValidWav) {
   auto previous = DataPaths::assetsDir();
   DataPaths::setAssetsDir(VELMORINE_ASSETS_DIR);
   AudioClip::clearCache();
-  for (const char* name : {"checkpoint", "death", "win", "pause", "buttonClick", "buttonClick2", "buttonClick3",
-                           "engine", "thunder_1", "thunder_2", "thunder_3", "rain", "wind"}) {
+  for (const char* name :
+       {"checkpoint", "death", "win", "pause", "buttonClick", "buttonClick2", "buttonClick3",
+        "engine", "thunder_1", "thunder_2", "thunder_3", "rain", "wind"}) {
     const AudioClip* c = AudioClip::load(name);
     ASSERT_NE(c, nullptr) << name;
     EXPECT_EQ(c->channels(), 1) << name;

@@ -68,8 +68,8 @@ TEST_F(FrameLoopTest, ModulesRunInFrameOrder) {
   Engine::instance().addModule(&module);
   frames(1);
   Engine::instance().removeModule(&module);
-  EXPECT_EQ(log, (std::vector<std::string>{"events", "input", "physics", "render", "guiBegin", "gui",
-                                           "present"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"events", "input", "physics", "render", "guiBegin",
+                                           "gui", "present"}));
 }
 
 }  // namespace

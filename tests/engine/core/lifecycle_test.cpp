@@ -40,7 +40,9 @@ class LifecycleTest : public testing_support::EngineTest {
     EngineTest::SetUp();
     events.clear();
   }
-  static int count(const std::string& e) { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
+  static int count(const std::string& e) {
+    return static_cast<int>(std::count(events.begin(), events.end(), e));
+  }
 };
 
 TEST_F(LifecycleTest, FirstFrameRunsMomentsInOrder) {
@@ -48,7 +50,8 @@ TEST_F(LifecycleTest, FirstFrameRunsMomentsInOrder) {
   EXPECT_EQ(events, (std::vector<std::string>{"p:awake", "p:enable"}));
   events.clear();
   frames(1);  // 1/47 s: one physics step is owed
-  EXPECT_EQ(events, (std::vector<std::string>{"p:start", "p:fixed", "p:update", "p:late", "p:gui"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"p:start", "p:fixed", "p:update", "p:late", "p:gui"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectDefersAwakeUntilFirstActivation) {
@@ -112,9 +115,9 @@ TEST_F(LifecycleTest, DestroyIsDeferredAndSafeDuringAPass) {
   Ref<GameObject> victimRef(victim);
   GameObject::create("spawner")->addComponent<Spawner>().victim = victim;
   frames(1);
-  EXPECT_FALSE(victimRef);                 // gone at the end of the frame
+  EXPECT_FALSE(victimRef);  // gone at the end of the frame
   EXPECT_EQ(count("v:destroy"), 1);
-  EXPECT_EQ(count("s:update"), 0);         // new components start in the next frame
+  EXPECT_EQ(count("s:update"), 0);  // new components start in the next frame
   frames(1);
   EXPECT_EQ(count("s:start"), 1);
   EXPECT_EQ(count("s:update"), 1);

@@ -17,7 +17,7 @@ TEST_F(SchedulingTest, InvokeOnceRepeatingAndCancel) {
   frames(23);  // game time 23/47 = 0.489 s
   EXPECT_EQ(once, 0);
   EXPECT_EQ(repeating, 2);  // at 0 and at 0.25
-  frames(25);  // 48/47 = 1.021 s
+  frames(25);               // 48/47 = 1.021 s
   EXPECT_EQ(once, 1);
   EXPECT_EQ(repeating, 5);  // 0, .25, .5, .75, 1.0
   host.cancelInvoke(rep);

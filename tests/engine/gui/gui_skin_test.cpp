@@ -54,7 +54,8 @@ TEST(GuiSkin, RejectsMalformedInputWithAReason) {
 }
 
 TEST(GuiSkin, LoadsByNameFromAssetsAndReportsBadFiles) {
-  auto dir = std::filesystem::temp_directory_path() / ("velmorine_skin_test_" + std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() /
+             ("velmorine_skin_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "skins");
   std::ofstream(dir / "skins" / "Good.json") << R"({"styles": {"SpeedoText": {"fontSize": 18}}})";
   std::ofstream(dir / "skins" / "Broken.json") << R"({"styles": 5})";

@@ -23,7 +23,8 @@ namespace {
 class TextureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("velmorine_texture_test_" + std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velmorine_texture_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "textures" / "ui");
     previous_ = DataPaths::assetsDir();
     DataPaths::setAssetsDir(dir_);

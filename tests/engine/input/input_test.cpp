@@ -117,10 +117,12 @@ TEST(WindowInput, KeysMapOntoTheRaceControls) {
   struct Case {
     const char* key;
     const char* control;
-  } cases[] = {{"Up", "GasPedal"},       {"W", "GasPedal"},   {"Down", "ReversePedal"},
-               {"S", "ReversePedal"},    {"Left", "RollLeft"}, {"A", "RollLeft"},
-               {"Right", "RollRight"},   {"D", "RollRight"},  {"Space", "HandBrake"},
-               {"C", "SwitchCamera"},    {"R", "RefreshButton"}, {"Escape", "Pause"},
+  } cases[] = {{"Up", "GasPedal"},       {"W", "GasPedal"},
+               {"Down", "ReversePedal"}, {"S", "ReversePedal"},
+               {"Left", "RollLeft"},     {"A", "RollLeft"},
+               {"Right", "RollRight"},   {"D", "RollRight"},
+               {"Space", "HandBrake"},   {"C", "SwitchCamera"},
+               {"R", "RefreshButton"},   {"Escape", "Pause"},
                {"P", "Pause"},           {"Q", ""}};
   for (const auto& c : cases) EXPECT_EQ(WindowInput::controlForKey(c.key), c.control) << c.key;
 }

@@ -36,7 +36,7 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
 TEST(WindowInput, TheMouseIsFingerZeroInPixelsFromTheBottomLeft) {
   Input::reset();
   WindowInput w;
-  w.setSizes(640, 360, 1280, 720);  // a high-DPI screen: two pixels per point
+  w.setSizes(640, 360, 1280, 720);              // a high-DPI screen: two pixels per point
   w.handleEvent(mouse(SDL_MOUSEMOTION, 5, 5));  // no button: no touch
   w.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 100, 60));
   Input::beginFrame();

@@ -33,7 +33,8 @@ class NetFixture : public ::testing::Test {
     pumpUntil([&] { serviceAll(); }, [] { return false; }, time);
   }
 
-  RecordingClient& connected(const std::string& version = "v1.2", const std::string& nickname = "Player") {
+  RecordingClient& connected(const std::string& version = "v1.2",
+                             const std::string& nickname = "Player") {
     clients.push_back(std::make_unique<RecordingClient>());
     RecordingClient& c = *clients.back();
     c.client.setNickname(nickname);
@@ -41,7 +42,8 @@ class NetFixture : public ::testing::Test {
     EXPECT_TRUE(pump([&] { return c.has("connected"); })) << "no connection";
     return c;
   }
-  RecordingClient& inLobby(const std::string& version = "v1.2", const std::string& nickname = "Player") {
+  RecordingClient& inLobby(const std::string& version = "v1.2",
+                           const std::string& nickname = "Player") {
     RecordingClient& c = connected(version, nickname);
     EXPECT_TRUE(c.client.joinLobby());
     EXPECT_TRUE(pump([&] { return c.has("lobby") && c.has("roomList"); })) << "no lobby";

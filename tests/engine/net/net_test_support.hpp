@@ -9,9 +9,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <random>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,8 +132,9 @@ class RawPeer {
                                                                    : engine::kControlChannel);
   }
   void sendBytes(const std::vector<std::uint8_t>& bytes, std::uint8_t channel) {
-    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(),
-                                       channel == engine::kStateChannel ? 0 : ENET_PACKET_FLAG_RELIABLE);
+    ENetPacket* p =
+        enet_packet_create(bytes.data(), bytes.size(),
+                           channel == engine::kStateChannel ? 0 : ENET_PACKET_FLAG_RELIABLE);
     enet_peer_send(peer_, channel, p);
     enet_host_flush(host_);
   }

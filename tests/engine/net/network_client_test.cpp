@@ -69,7 +69,8 @@ TEST_F(NetFixture, JoinAndCreateFailuresCarryTheirCodes) {
       {"full-Desert", "createFailed 32766", true},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(c.create ? late.client.createRoom(c.room, {2, true, true}) : late.client.joinRoom(c.room));
+    ASSERT_TRUE(c.create ? late.client.createRoom(c.room, {2, true, true})
+                         : late.client.joinRoom(c.room));
     EXPECT_TRUE(pump([&] { return late.has(c.expected); })) << c.room << " " << c.expected;
   }
   // Still in the lobby, and free to make a room of its own.
@@ -107,7 +108,8 @@ TEST_F(NetFixture, PlayersCarryNicknamesScoresAndProperties) {
   ASSERT_TRUE(b.client.setScore(17));  // before joining: sent on entering
   ASSERT_TRUE(b.client.joinRoom("p-Desert"));
   ASSERT_TRUE(pump([&] { return b.has("joined") && a.has("entered 2"); }));
-  ASSERT_TRUE(pump([&] { return a.client.player(2) && a.client.player(2)->property("score") == 17; }));
+  ASSERT_TRUE(
+      pump([&] { return a.client.player(2) && a.client.player(2)->property("score") == 17; }));
   EXPECT_EQ(a.client.player(2)->nickname, "Player7");
 
   // The master writes the joiner's start slot; the joiner may not write the master's.
@@ -161,7 +163,8 @@ TEST_F(NetFixture, RemoteCallsReachTheOtherPlayersOnlyUnderAllowedNames) {
   RecordingClient& b = joiner("c-Desert");
   ASSERT_TRUE(a.client.remoteCall("challengeStarted"));
   ASSERT_TRUE(b.client.remoteCall("winGame"));
-  ASSERT_TRUE(pump([&] { return b.has("call challengeStarted from 1") && a.has("call winGame from 2"); }));
+  ASSERT_TRUE(
+      pump([&] { return b.has("call challengeStarted from 1") && a.has("call winGame from 2"); }));
   EXPECT_FALSE(a.has("call challengeStarted from 1"));
   EXPECT_FALSE(a.client.remoteCall("selfDestruct"));
 
@@ -222,7 +225,9 @@ TEST(NetworkClient, UnreachableServerEndsInDisconnected) {
   RecordingClient c;
   ASSERT_TRUE(c.client.connect("v1.2", address));
   auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(net_test::pumpUntil([&] { c.client.service(); }, [&] { return c.has("disconnected"); }, std::chrono::milliseconds(8000)));
+  ASSERT_TRUE(net_test::pumpUntil([&] { c.client.service(); },
+                                  [&] { return c.has("disconnected"); },
+                                  std::chrono::milliseconds(8000)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(c.has("connected"));
 }
@@ -231,7 +236,8 @@ TEST(NetworkModule, EmbeddedServerServesOnlyThisMachine) {
   EXPECT_TRUE(loopbackServerConfig("127.0.0.1:47820"));
   EXPECT_EQ(loopbackServerConfig("localhost:5000")->port, 5000);
   EXPECT_EQ(loopbackServerConfig("127.0.0.2:5000")->bindAddress, "127.0.0.2");
-  for (const char* elsewhere : {"10.0.0.1:47820", "example.org:47820", "127.0.0.300:1", "127.0.0:1", "127.0.0.1"})
+  for (const char* elsewhere :
+       {"10.0.0.1:47820", "example.org:47820", "127.0.0.300:1", "127.0.0:1", "127.0.0.1"})
     EXPECT_FALSE(loopbackServerConfig(elsewhere)) << elsewhere;
 
   // No server answers on a free port; the module starts one there and the shared client meets it.
@@ -245,9 +251,11 @@ TEST(NetworkModule, EmbeddedServerServesOnlyThisMachine) {
   net_test::RecordingClient listener;
   module.client().addListener(&listener);
   ASSERT_TRUE(module.client().connect("v1.2", address));
-  EXPECT_TRUE(net_test::pumpUntil([&] { module.onEvents(); }, [&] { return listener.has("connected"); }));
+  EXPECT_TRUE(
+      net_test::pumpUntil([&] { module.onEvents(); }, [&] { return listener.has("connected"); }));
   module.client().disconnect();
-  EXPECT_TRUE(net_test::pumpUntil([&] { module.onEvents(); }, [&] { return listener.has("disconnected"); }));
+  EXPECT_TRUE(net_test::pumpUntil([&] { module.onEvents(); },
+                                  [&] { return listener.has("disconnected"); }));
   module.client().removeListener(&listener);
   module.stopEmbeddedServer();
   EXPECT_FALSE(module.embeddedServerRunning());

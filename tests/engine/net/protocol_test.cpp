@@ -71,7 +71,8 @@ TEST(Protocol, EveryMessageTypeRoundTrips) {
 TEST(Protocol, DecoderEnforcesTheLimits) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   PropertyList tooMany;
-  for (std::size_t i = 0; i <= kMaxProperties; ++i) tooMany.emplace_back("k" + std::to_string(i), 1);
+  for (std::size_t i = 0; i <= kMaxProperties; ++i)
+    tooMany.emplace_back("k" + std::to_string(i), 1);
   std::vector<RoomListEntry> longList(kMaxListedRooms + 1, RoomListEntry{"r", 1, 2, true});
   std::vector<PlayerRecord> crowd(kMaxPlayersPerRoom + 1);
   struct Case {
@@ -90,7 +91,8 @@ TEST(Protocol, DecoderEnforcesTheLimits) {
       {"NaN position", msg::Instantiate{1001, "Vehicles/Saleen", {nan, 0, 0}, Quat::identity(), 0}},
       {"non-unit rotation", msg::Instantiate{1001, "Vehicles/Saleen", {}, Quat{0, 0, 0, 3}, 0}},
       {"NaN rotation", msg::ObjectCreated{1001, 1, "p", {}, Quat{nan, 0, 0, 1}, 0}},
-      {"long path", msg::Instantiate{1001, std::string(kMaxTemplatePathLength + 1, 'p'), {}, {}, 0}},
+      {"long path",
+       msg::Instantiate{1001, std::string(kMaxTemplatePathLength + 1, 'p'), {}, {}, 0}},
       {"long call name", msg::RemoteCall{0, std::string(kMaxRemoteCallNameLength + 1, 'c')}},
       {"empty state", msg::State{1001, {}}},
       {"long room list", msg::RoomList{longList}},
@@ -143,8 +145,11 @@ TEST(Protocol, DecoderSurvivesRandomAndMutatedInput) {
       int kind = byte(rng) % 4;
       std::size_t at = bytes.empty() ? 0 : static_cast<std::size_t>(byte(rng)) % bytes.size();
       if (kind == 0 && !bytes.empty()) bytes[at] = static_cast<std::uint8_t>(byte(rng));
-      if (kind == 1 && !bytes.empty()) bytes[at] ^= static_cast<std::uint8_t>(1u << (byte(rng) % 8));
-      if (kind == 2) bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(byte(rng)));
+      if (kind == 1 && !bytes.empty())
+        bytes[at] ^= static_cast<std::uint8_t>(1u << (byte(rng) % 8));
+      if (kind == 2)
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     static_cast<std::uint8_t>(byte(rng)));
       if (kind == 3 && !bytes.empty()) bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at));
     }
     accepted += check(bytes);

@@ -13,8 +13,9 @@ TEST(Quantize, HalfFloatRoundTripsWithinItsPrecision) {
     float value;
     float tolerance;
   };
-  const Case cases[] = {{0.0f, 0}, {1.0f, 0}, {-2.5f, 0}, {0.1f, 1e-4f}, {33.3f, 0.02f},
-                        {-120.7f, 0.07f}, {65504.0f, 0}, {1e-6f, 1e-7f}, {6.1e-5f, 1e-7f}};
+  const Case cases[] = {{0.0f, 0},     {1.0f, 0},      {-2.5f, 0},
+                        {0.1f, 1e-4f}, {33.3f, 0.02f}, {-120.7f, 0.07f},
+                        {65504.0f, 0}, {1e-6f, 1e-7f}, {6.1e-5f, 1e-7f}};
   for (const auto& c : cases)
     EXPECT_NEAR(q::fromHalf(q::toHalf(c.value)), c.value, c.tolerance) << c.value;
   EXPECT_TRUE(std::isinf(q::fromHalf(q::toHalf(70000.0f))));
@@ -44,13 +45,15 @@ TEST(Quantize, SmallestThreeRoundTripsRandomRotationsWithinAQuarterDegree) {
     engine::Quat r = engine::Quat{n(rng), n(rng), n(rng), n(rng)}.normalized();
     auto back = q::fromSmallestThree(q::toSmallestThree(r));
     ASSERT_TRUE(back.has_value());
-    float len = std::sqrt(back->x * back->x + back->y * back->y + back->z * back->z + back->w * back->w);
+    float len =
+        std::sqrt(back->x * back->x + back->y * back->y + back->z * back->z + back->w * back->w);
     ASSERT_NEAR(len, 1.0f, 1e-5f);
     worst = std::max(worst, engine::angle(r, *back));
   }
   EXPECT_LT(worst, 0.25f);
   // Axis-aligned turns, where two components tie for largest.
-  for (auto r : {engine::Quat::euler(0, 90, 0), engine::Quat::euler(180, 0, 0), engine::Quat::identity()})
+  for (auto r :
+       {engine::Quat::euler(0, 90, 0), engine::Quat::euler(180, 0, 0), engine::Quat::identity()})
     EXPECT_LT(engine::angle(r, *q::fromSmallestThree(q::toSmallestThree(r))), 0.25f);
 }
 

@@ -159,7 +159,7 @@ TEST_F(NetFixture, ServerRefusesForeignPropertiesAndObjects) {
   RawPeer& raw = rawIn("g-Desert");  // player 2, not the master
   raw.send(msg::SetProperties{1, {{"spawn", 9}}});
   raw.send(msg::Instantiate{1005, "Vehicles/Saleen", {}, Quat::identity(), 0});  // another's id
-  raw.send(msg::SetProperties{2, {{"car", 3}}});                               // its own: fine
+  raw.send(msg::SetProperties{2, {{"car", 3}}});                                 // its own: fine
   ASSERT_TRUE(pump([&] { return a.client.player(2) && a.client.player(2)->property("car") == 3; }));
   EXPECT_FALSE(a.client.localPlayer().property("spawn").has_value());
   EXPECT_FALSE(a.has("instantiated 1005"));
@@ -195,11 +195,16 @@ TEST(RoomServer, AClientNoticesALostServerWithinAFewSeconds) {
   ASSERT_TRUE(server.start());
   RecordingClient c;
   ASSERT_TRUE(c.client.connect("v1.2", "127.0.0.1:" + std::to_string(server.port())));
-  ASSERT_TRUE(net_test::pumpUntil([&] { server.serviceOnce(0); c.client.service(); },
-                                  [&] { return c.has("connected"); }));
+  ASSERT_TRUE(net_test::pumpUntil(
+      [&] {
+        server.serviceOnce(0);
+        c.client.service();
+      },
+      [&] { return c.has("connected"); }));
   // The server falls silent without a word (as a crashed process would).
   auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(net_test::pumpUntil([&] { c.client.service(); }, [&] { return c.has("disconnected"); },
+  ASSERT_TRUE(net_test::pumpUntil([&] { c.client.service(); },
+                                  [&] { return c.has("disconnected"); },
                                   std::chrono::milliseconds(10000)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
 }
@@ -217,7 +222,9 @@ TEST_F(NetFixture, HundredMatchesInARowLeaveNoRoomsOrPeersBehind) {
     b.client.attachObserver(b.client.instantiate("Vehicles/Nissan", {}, Quat::identity()), &carB);
     a.client.setCustomProperties(2, {{"spawn", 1}});
     b.client.remoteCall("challengeStarted");
-    ASSERT_TRUE(pump([&] { return a.records > 0 && b.records > 0 && a.has("call challengeStarted from 2"); })) << i;
+    ASSERT_TRUE(pump([&] {
+      return a.records > 0 && b.records > 0 && a.has("call challengeStarted from 2");
+    })) << i;
     a.client.remoteCall("looseGame");
     ASSERT_TRUE(pump([&] { return b.has("call looseGame from 1"); })) << i;
     // Alternate the ways out: leaving then disconnecting, or disconnecting at once.
@@ -258,7 +265,10 @@ TEST(RoomServer, ClientFiltersRemoteCallsItselfToo) {
   ASSERT_TRUE(server.start(config));
   RecordingClient a;
   RawPeer raw;
-  auto serviceBoth = [&] { a.client.service(); raw.service(); };
+  auto serviceBoth = [&] {
+    a.client.service();
+    raw.service();
+  };
   ASSERT_TRUE(a.client.connect("v1.2", "127.0.0.1:" + std::to_string(server.port())));
   ASSERT_TRUE(net_test::pumpUntil(serviceBoth, [&] { return a.has("connected"); }));
   a.client.createRoom("t-Desert", {2, true, true});

@@ -38,5 +38,6 @@ TEST(ServeCommand, ServesUntilStoppedAndReportsABusyPort) {
   stop = true;
   serving.join();
   EXPECT_EQ(rc, 0);
-  EXPECT_TRUE(net_test::pumpUntil([&] { c.client.service(); }, [&] { return c.has("disconnected"); }));
+  EXPECT_TRUE(
+      net_test::pumpUntil([&] { c.client.service(); }, [&] { return c.has("disconnected"); }));
 }

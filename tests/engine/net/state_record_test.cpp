@@ -91,12 +91,30 @@ TEST(StateRecord, WriterRefusesNonFiniteValuesAndNonUnitRotations) {
   const Case cases[] = {
       {"NaN float", [](StateWriter& w) { w.writeFloat(kNaN); }},
       {"infinite input", [](StateWriter& w) { w.writeUnit(INFINITY); }},
-      {"NaN position", [](StateWriter& w) { w.writePosition({0, kNaN, 0}); }},
-      {"NaN velocity", [](StateWriter& w) { w.writeVelocity({kNaN, 0, 0}); }},
-      {"long rotation", [](StateWriter& w) { w.writeQuat({0, 0, 0, 2}); }},
-      {"zero rotation", [](StateWriter& w) { w.writeQuat({0, 0, 0, 0}); }},
-      {"NaN rotation", [](StateWriter& w) { w.writeQuat({kNaN, 0, 0, 1}); }},
-      {"too many elements", [](StateWriter& w) { for (int i = 0; i <= engine::kMaxStateElements; ++i) w.writeFloat(1); }},
+      {"NaN position",
+       [](StateWriter& w) {
+         w.writePosition({0, kNaN, 0});
+       }},
+      {"NaN velocity",
+       [](StateWriter& w) {
+         w.writeVelocity({kNaN, 0, 0});
+       }},
+      {"long rotation",
+       [](StateWriter& w) {
+         w.writeQuat({0, 0, 0, 2});
+       }},
+      {"zero rotation",
+       [](StateWriter& w) {
+         w.writeQuat({0, 0, 0, 0});
+       }},
+      {"NaN rotation",
+       [](StateWriter& w) {
+         w.writeQuat({kNaN, 0, 0, 1});
+       }},
+      {"too many elements",
+       [](StateWriter& w) {
+         for (int i = 0; i <= engine::kMaxStateElements; ++i) w.writeFloat(1);
+       }},
   };
   for (const auto& c : cases) {
     StateWriter w;

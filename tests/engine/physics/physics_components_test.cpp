@@ -236,16 +236,20 @@ TEST_F(PhysicsComponents, ShapesTakeTheirObjectsScale) {
     Vec3 scale;
     float expectedTop;  // where a ray from above first meets the shape, object at y = 10
   };
-  const Case cases[] = {{"box", {1, 3, 1}, 11.5f}, {"sphere", {2, 2, 2}, 11}, {"capsule", {1, 2, 1}, 12}};
+  const Case cases[] = {
+      {"box", {1, 3, 1}, 11.5f}, {"sphere", {2, 2, 2}, 11}, {"capsule", {1, 2, 1}, 12}};
   float x = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameObject* o = GameObject::create(c.name);
     o->transform().setPosition({x, 10, 0});
     o->transform().setLocalScale(c.scale);
-    if (std::string(c.name) == "box") o->addComponent<BoxCollider>();                   // 1 m cube
-    else if (std::string(c.name) == "sphere") o->addComponent<SphereCollider>();        // r 0.5
-    else o->addComponent<CapsuleCollider>();                                            // h 2, r 0.5
+    if (std::string(c.name) == "box")
+      o->addComponent<BoxCollider>();  // 1 m cube
+    else if (std::string(c.name) == "sphere")
+      o->addComponent<SphereCollider>();  // r 0.5
+    else
+      o->addComponent<CapsuleCollider>();  // h 2, r 0.5
     auto hit = Physics::raycast({x, 30, 0}, {0, -1, 0}, 50);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->gameObject, o);

@@ -141,7 +141,7 @@ TEST_F(WorldFixture, TriggerReportsEachEntryOnceAndAgainAfterLeaving) {
   run(2);  // out the far side
   EXPECT_EQ(entries.size(), 2u);
   car->setVelocity({-5, 0, 0});
-  run(2.2f);  // back to the middle
+  run(2.2f);                      // back to the middle
   EXPECT_EQ(entries.size(), 4u);  // both colliders came back in once each
 }
 
@@ -196,7 +196,7 @@ TEST_F(WorldFixture, RaycastFindsNearestHitOnMaskedLayers) {
   EXPECT_EQ(hit->shape, farShape);
   EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, 4, kAllLayers));  // too short
   EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, 100, 1u << 20));  // no such layer
-  EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 0}, 100));          // no direction
+  EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 0}, 100));            // no direction
 }
 
 TEST_F(WorldFixture, RaycastIsExactOnLargeAndTurnedBoxes) {
@@ -228,7 +228,8 @@ TEST_F(WorldFixture, RaycastNamesTheChildColliderOfACompound) {
   hit = world.raycast({-2, 10, 0}, {0, -1, 0}, 20, 1u << 1);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->shape, left);
-  hit = world.raycast({-2, 10, 0}, {0, -1, 0}, 20, 1u | 1u << 2);  // left is masked out: ground below
+  hit =
+      world.raycast({-2, 10, 0}, {0, -1, 0}, 20, 1u | 1u << 2);  // left is masked out: ground below
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->shape->body, ground);
 }

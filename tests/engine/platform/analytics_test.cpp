@@ -10,7 +10,8 @@
 using namespace engine;
 
 TEST(AnalyticsTest, AppendsOneFlushedJsonLinePerEventAndCapturesNames) {
-  auto file = std::filesystem::temp_directory_path() / ("velmorine-events-" + std::to_string(getpid()) + ".ndjson");
+  auto file = std::filesystem::temp_directory_path() /
+              ("velmorine-events-" + std::to_string(getpid()) + ".ndjson");
   std::filesystem::remove(file);
   Analytics::clearCaptured();
   ASSERT_TRUE(Analytics::openFile(file));
@@ -25,7 +26,8 @@ TEST(AnalyticsTest, AppendsOneFlushedJsonLinePerEventAndCapturesNames) {
   EXPECT_EQ(lines[0]["name"], "level_start_Saleen_0");
   EXPECT_EQ(lines[1]["session"], Analytics::sessionId());
   EXPECT_TRUE(lines[0]["time"].is_number());
-  EXPECT_EQ(Analytics::captured(), (std::vector<std::string>{"level_start_Saleen_0", "level_win_Saleen_0"}));
+  EXPECT_EQ(Analytics::captured(),
+            (std::vector<std::string>{"level_start_Saleen_0", "level_win_Saleen_0"}));
   Analytics::closeFile();
   std::filesystem::remove(file);
 }

@@ -90,7 +90,8 @@ TEST_F(SqlitePreferencesTest, SigkillLosesNoAcknowledgedWrite) {
     close(fds[1]);
     int last = -1, value = 0;
     // Let it write for a while, then kill it mid-loop.
-    while (last < 40 + round * 30 && read(fds[0], &value, sizeof value) == sizeof value) last = value;
+    while (last < 40 + round * 30 && read(fds[0], &value, sizeof value) == sizeof value)
+      last = value;
     kill(pid, SIGKILL);
     while (read(fds[0], &value, sizeof value) == sizeof value) last = value;
     close(fds[0]);

@@ -11,5 +11,6 @@ TEST(UrlOpenerTest, RecordsWellFormedUrlsAndRefusesOthers) {
   EXPECT_FALSE(UrlOpener::open("--help"));
   EXPECT_FALSE(UrlOpener::open("no scheme here"));
   EXPECT_FALSE(UrlOpener::open("https://example.invalid/\nrm -rf /"));
-  EXPECT_EQ(UrlOpener::opened(), (std::vector<std::string>{"market://details?id=com.zolt.velmorine"}));
+  EXPECT_EQ(UrlOpener::opened(),
+            (std::vector<std::string>{"market://details?id=com.zolt.velmorine"}));
 }

@@ -12,7 +12,8 @@ namespace {
 void expectWoundByNormals(const Mesh& m, const char* what) {
   ASSERT_EQ(m.indices.size() % 3, 0u) << what;
   for (std::size_t i = 0; i < m.indices.size(); i += 3) {
-    const Vertex &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]], &c = m.vertices[m.indices[i + 2]];
+    const Vertex &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]],
+                 &c = m.vertices[m.indices[i + 2]];
     Vec3 face = cross(b.position - a.position, c.position - a.position);
     if (face.lengthSquared() < 1e-12f) continue;  // degenerate sliver at a pole
     ASSERT_LE(dot(face, a.normal + b.normal + c.normal), 0) << what << " triangle " << i / 3;
@@ -65,7 +66,8 @@ TEST(Mesh, RoadRibbonFollowsThePointsAtItsWidth) {
   EXPECT_NEAR(distance(l, r), 4, 1e-4f);
   EXPECT_NEAR(l.x, -2, 0.02f);  // the curve already bends a little at its start
   EXPECT_NEAR(r.x, 2, 0.02f);
-  Vec3 endMid = (road->vertices[road->vertices.size() - 2].position + road->vertices.back().position) * 0.5f;
+  Vec3 endMid =
+      (road->vertices[road->vertices.size() - 2].position + road->vertices.back().position) * 0.5f;
   EXPECT_NEAR(distance(endMid, {10, 0, 20}), 0, 1e-3f);
   // v grows along the road.
   EXPECT_GT(road->vertices.back().uv.y, road->vertices[0].uv.y);
@@ -74,7 +76,9 @@ TEST(Mesh, RoadRibbonFollowsThePointsAtItsWidth) {
   EXPECT_TRUE(Mesh::road({{0, 0, 0}, {1, 0, 0}}, 0)->indices.empty());
   auto loop = Mesh::road({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}}, 2, true);
   expectWoundByNormals(*loop, "closed road");
-  EXPECT_NEAR(distance(loop->vertices.front().position, loop->vertices[loop->vertices.size() - 2].position), 0, 1e-3f);
+  EXPECT_NEAR(
+      distance(loop->vertices.front().position, loop->vertices[loop->vertices.size() - 2].position),
+      0, 1e-3f);
 }
 
 TEST(Mesh, HeightfieldScalesHeightsAndRejectsBadSizes) {

@@ -27,7 +27,8 @@ class RenderComponentsTest : public ::testing::Test {
     registerRenderComponents();
     Engine::instance().reset();
     RenderSettings::reset();
-    file_ = std::filesystem::temp_directory_path() / ("velmorine_render_scene_" + std::to_string(::getpid()) + ".json");
+    file_ = std::filesystem::temp_directory_path() /
+            ("velmorine_render_scene_" + std::to_string(::getpid()) + ".json");
   }
   void TearDown() override {
     Engine::instance().reset();

@@ -3,9 +3,9 @@
 
 #include "support/display_guard.hpp"
 
-#include <signal.h>
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +33,6 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #endif
 #include <stb_image.h>
-
 
 namespace engine {
 namespace {
@@ -102,7 +101,9 @@ TEST(Screenshot, DemoSceneRendersWithTheDisplayLayerOverTheWorld) {
   squares.red = solid("test_red", 255, 0, 0);
   squares.blue = solid("test_blue", 0, 0, 255);
 
-  auto path = (std::filesystem::temp_directory_path() / ("velmorine_demo_" + std::to_string(::getpid()) + ".png")).string();
+  auto path = (std::filesystem::temp_directory_path() /
+               ("velmorine_demo_" + std::to_string(::getpid()) + ".png"))
+                  .string();
   std::filesystem::remove(path);
   bool taken = false;
   render->requestScreenshot(path, 0.3f, [&](bool ok) { taken = ok; });

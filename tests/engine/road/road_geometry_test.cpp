@@ -42,7 +42,8 @@ TEST(RoadGeometry, StraightRoadSamplesEvenlyAndMeshSpansTheWidth) {
   expectNear(m.vertices[1], {5, 0, 0});
   // Every triangle faces up.
   for (std::size_t i = 0; i < m.indices.size(); i += 3) {
-    Vec3 a = m.vertices[m.indices[i]], b = m.vertices[m.indices[i + 1]], c = m.vertices[m.indices[i + 2]];
+    Vec3 a = m.vertices[m.indices[i]], b = m.vertices[m.indices[i + 1]],
+         c = m.vertices[m.indices[i + 2]];
     EXPECT_GT(cross(b - a, c - a).y, 0) << "triangle " << i / 3;
   }
 }
@@ -105,7 +106,8 @@ TEST(RoadGeometry, EmbankmentsSlopeFromARaisedRoadToTheGround) {
   EXPECT_NEAR(m.vertices[3].x, 13, 1e-3);
   EXPECT_EQ(m.indices.size(), (samples.size() - 1) * 18);
   for (std::size_t i = 0; i < m.indices.size(); i += 3) {
-    Vec3 a = m.vertices[m.indices[i]], b = m.vertices[m.indices[i + 1]], c = m.vertices[m.indices[i + 2]];
+    Vec3 a = m.vertices[m.indices[i]], b = m.vertices[m.indices[i + 1]],
+         c = m.vertices[m.indices[i + 2]];
     EXPECT_GT(cross(b - a, c - a).y, 0) << "triangle " << i / 3;
   }
   // A road at ground level keeps a narrow flat shoulder.

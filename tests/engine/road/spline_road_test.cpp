@@ -1,5 +1,5 @@
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/resources.hpp"

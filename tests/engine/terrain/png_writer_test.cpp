@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 #include "engine/terrain/png_writer.hpp"
 
@@ -12,8 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path tempFile(const std::string& name) {
-  return fs::temp_directory_path() /
-         ("velmorine-png-" + std::to_string(::getpid()) + "-" + name);
+  return fs::temp_directory_path() / ("velmorine-png-" + std::to_string(::getpid()) + "-" + name);
 }
 
 }  // namespace

@@ -36,12 +36,13 @@ TEST(Terrain, HeightsAreRowMajorByZAndClampedAtTheBorder) {
 }
 
 TEST(Terrain, SampleHeightIsBilinearInWorldUnits) {
-  Terrain t = makeTerrain(3, {20, 10, 20}, [](int x, int z) { return x == 2 && z == 2 ? 1.0f : 0.0f; });
+  Terrain t =
+      makeTerrain(3, {20, 10, 20}, [](int x, int z) { return x == 2 && z == 2 ? 1.0f : 0.0f; });
   t.setPosition({100, 0, -50});
-  EXPECT_FLOAT_EQ(t.sampleHeight({120, 0, -30}), 10);   // the raised corner
+  EXPECT_FLOAT_EQ(t.sampleHeight({120, 0, -30}), 10);    // the raised corner
   EXPECT_FLOAT_EQ(t.sampleHeight({115, 0, -35}), 2.5f);  // a quarter of the way in both axes
   EXPECT_FLOAT_EQ(t.sampleHeight({110, 0, -40}), 0);
-  EXPECT_FLOAT_EQ(t.sampleHeight({500, 0, 500}), 10);   // outside reads the nearest edge
+  EXPECT_FLOAT_EQ(t.sampleHeight({500, 0, 500}), 10);  // outside reads the nearest edge
 }
 
 TEST(Terrain, SteepnessFollowsTheSurfaceGradient) {

@@ -10,7 +10,8 @@
 
 namespace engine::testing {
 
-inline VehicleTuning ratedTuning(float engine = 0.8f, float speed = 0.8f, float brakes = 0.8f, float controls = 0.5f) {
+inline VehicleTuning ratedTuning(float engine = 0.8f, float speed = 0.8f, float brakes = 0.8f,
+                                 float controls = 0.5f) {
   VehicleTuning t;
   t.maxBrakeForce = 3000 * brakes + 2500;
   t.slipBrakeForce = 1000 * brakes + 1000;
@@ -50,7 +51,8 @@ inline TestCar makeCar(PhysicsWorld& world, Pose pose, const VehicleTuning& tuni
   box.size = {1.8f, 0.6f, 4.3f};
   car.body->addShape(box, {{0, 0.75f, 0}, {}}, 1);
   car.rays = std::make_unique<WorldVehicleRaycaster>(world, *car.body);
-  car.dynamics = std::make_unique<VehicleDynamics>(*car.body, raycaster ? *raycaster : *car.rays, carWheels(), tuning);
+  car.dynamics = std::make_unique<VehicleDynamics>(*car.body, raycaster ? *raycaster : *car.rays,
+                                                   carWheels(), tuning);
   return car;
 }
 

@@ -28,8 +28,8 @@
 namespace engine {
 namespace {
 
-const char* const kCars[] = {"Lamborghini", "Audi", "Chevrolet", "Saleen", "Nissan",
-                             "Mustang",     "Acura", "Aston",    "Ferrari"};
+const char* const kCars[] = {"Lamborghini", "Audi",  "Chevrolet", "Saleen", "Nissan",
+                             "Mustang",     "Acura", "Aston",     "Ferrari"};
 
 class CarTemplates : public testing_support::EngineTest {
  protected:
@@ -61,14 +61,16 @@ TEST_F(CarTemplates, EveryCarLoadsCleanAndStandsOnItsFourWheels) {
     EXPECT_TRUE(log.entries().empty()) << log.entries().front().message;
     auto* rb = car->getComponent<Rigidbody>();
     auto* controller = car->getComponent<VehicleController>();
-    ASSERT_TRUE(rb && controller && car->getComponent<EngineSound>() && car->getComponent<VehicleDamage>());
+    ASSERT_TRUE(rb && controller && car->getComponent<EngineSound>() &&
+                car->getComponent<VehicleDamage>());
     EXPECT_GE(rb->mass(), 1250);
     EXPECT_LE(rb->mass(), 1700);
     masses.insert(rb->mass());
     ASSERT_EQ(controller->wheelCount(), 4);
     lengths.insert(controller->wheels[0].position.z - controller->wheels[2].position.z);
     const int player = Layers::index("Player");
-    for (Collider* c : car->getComponentsInChildren<Collider>()) EXPECT_EQ(c->gameObject().layer(), player);
+    for (Collider* c : car->getComponentsInChildren<Collider>())
+      EXPECT_EQ(c->gameObject().layer(), player);
     EXPECT_GE(car->getComponentsInChildren<Collider>().size(), 2u);
     runFor(1.5f);
     EXPECT_TRUE(upright(*car));
@@ -80,7 +82,8 @@ TEST_F(CarTemplates, EveryCarLoadsCleanAndStandsOnItsFourWheels) {
                                ? &car->transform().find(controller->wheelVisuals[i])->gameObject()
                                : nullptr;
       ASSERT_NE(visual, nullptr);
-      EXPECT_LT(distance(visual->transform().position(), controller->wheel(i).pose.position), 1e-3f);
+      EXPECT_LT(distance(visual->transform().position(), controller->wheel(i).pose.position),
+                1e-3f);
     }
     GameObject::destroy(car);
     frames(1);
@@ -104,7 +107,7 @@ TEST_F(CarTemplates, DrivingShiftsGearsAndTheEngineNoteRises) {
   EXPECT_GT(controller->forwardSpeed(), 40);
   EXPECT_GE(sound->currentGear(), 4);
   EXPECT_GT(sound->engineRpm(), sound->gearboxSettings().idleRpm);
-  EXPECT_FALSE(sound->playing());  // headless: silent
+  EXPECT_FALSE(sound->playing());       // headless: silent
   controller->input() = {0, -1, 0, 0};  // reverse drive: first it slows the car, then backs it up
   runFor(20);
   EXPECT_LT(controller->forwardSpeed(), -2);
@@ -169,7 +172,7 @@ TEST_F(CarTemplates, ResetPutsTheCarBackOnItsWheels) {
   heading.y = 0;
   heading = heading.normalized();
   controller->resetUpright();
-  EXPECT_TRUE(upright(*car));  // the transform shows it at once
+  EXPECT_TRUE(upright(*car));                                    // the transform shows it at once
   EXPECT_GT(dot(car->transform().forward(), heading), 0.9998f);  // same heading
   runFor(1.5f);
   EXPECT_TRUE(upright(*car));
@@ -217,7 +220,9 @@ TEST_F(CarTemplates, CameraRigFollowsAndCyclesViews) {
 
   rig.nextView();
   EXPECT_EQ(rig.view(), VehicleCamera::View::Bumper);
-  EXPECT_LT(distance(cam->transform().position(), car->transform().transformPoint(rig.bumperOffset)), 1e-3f);
+  EXPECT_LT(
+      distance(cam->transform().position(), car->transform().transformPoint(rig.bumperOffset)),
+      1e-3f);
   rig.nextView();
   EXPECT_EQ(rig.view(), VehicleCamera::View::FarChase);
   EXPECT_GT(distance(cam->transform().position(), car->transform().position()), rig.farDistance);

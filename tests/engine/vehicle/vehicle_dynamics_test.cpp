@@ -64,7 +64,7 @@ TEST_F(FlatGround, RestsOnItsWheels) {
 
 TEST_F(FlatGround, AParkedCarStillDrivesOffAfterAWait) {
   car.body->setMass(1350);  // rebuilds the body's mass properties, as late changes do
-  run(6);                    // longer than it takes a resting body to fall asleep
+  run(6);                   // longer than it takes a resting body to fall asleep
   dyn().input = {0, 1, 0, 0};
   run(1);
   EXPECT_GT(dyn().forwardSpeed(), 3);
@@ -121,7 +121,8 @@ TEST_F(FlatGround, TractionControlKeepsDrivenWheelsFromSpinning) {
   dyn().input = {0, 1, 0, 0};
   run(0.3f);
   EXPECT_EQ(dyn().wheel(2).slip, WheelSlip::Spinning);
-  EXPECT_GT(dyn().wheel(2).angularSpeed * 0.34f, dyn().forwardSpeed() + 2);  // tyre faster than the road
+  EXPECT_GT(dyn().wheel(2).angularSpeed * 0.34f,
+            dyn().forwardSpeed() + 2);              // tyre faster than the road
   EXPECT_EQ(dyn().wheel(0).slip, WheelSlip::Grip);  // front wheels are not driven
   const float without = timeTo(k100KmH);
   EXPECT_GT(without, withControl);
@@ -228,7 +229,8 @@ TEST_F(FlatGround, CentreOfMassFollowsTheTuning) {
 struct PlaneRaycaster : btVehicleRaycaster {
   float y = 0;
   int casts = 0;
-  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+  void* castRay(const btVector3& from, const btVector3& to,
+                btVehicleRaycasterResult& result) override {
     ++casts;
     if (from.y() < y || to.y() > y) return nullptr;
     const btScalar f = (from.y() - y) / (from.y() - to.y());
@@ -261,8 +263,9 @@ std::uint64_t hashState(const std::vector<PhysicsBody*>& bodies) {
   };
   for (PhysicsBody* b : bodies) {
     const Pose p = b->pose();
-    for (float f : {p.position.x, p.position.y, p.position.z, p.rotation.x, p.rotation.y, p.rotation.z,
-                    p.rotation.w, b->velocity().x, b->velocity().z, b->angularVelocity().y})
+    for (float f :
+         {p.position.x, p.position.y, p.position.z, p.rotation.x, p.rotation.y, p.rotation.z,
+          p.rotation.w, b->velocity().x, b->velocity().z, b->angularVelocity().y})
       mix(f);
   }
   return h;

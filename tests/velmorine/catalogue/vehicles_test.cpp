@@ -71,9 +71,9 @@ TEST(VehiclesTest, UnlockedVehicleIsTheFirstThresholdCrossedByAWin) {
     const char* expected;  // null: nothing unlocked
   };
   const Case cases[] = {
-      {27, 30, "Chevrolet"}, {28, 30, nullptr},    {41, 42, "Saleen"}, {0, 3, nullptr},
-      {69, 70, "Mustang"},   {68, 69, nullptr},    {0, 162, "Chevrolet"},
-      {55, 86, "Nissan"},    {112, 113, "Ferrari"}, {113, 162, nullptr},
+      {27, 30, "Chevrolet"}, {28, 30, nullptr},   {41, 42, "Saleen"},    {0, 3, nullptr},
+      {69, 70, "Mustang"},   {68, 69, nullptr},   {0, 162, "Chevrolet"}, {55, 86, "Nissan"},
+      {112, 113, "Ferrari"}, {113, 162, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after));

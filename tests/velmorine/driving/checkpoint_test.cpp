@@ -6,8 +6,8 @@
 
 #include "engine/core/component_registry.hpp"
 #include "engine/core/game_object.hpp"
-#include "engine/core/scene.hpp"
 #include "engine/core/layers.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/physics/colliders.hpp"
 #include "engine/physics/physics_components.hpp"
@@ -100,7 +100,7 @@ TEST_F(CheckpointTest, PlayerPassesEachCheckpointOnceAndTheChainMovesOn) {
   advanceGameTime(0.15);
   EXPECT_EQ(game().checkPointInfo, "0/7");
   advanceGameTime(0.1);
-  EXPECT_EQ(game().checkPointInfo, "1/7");  // one pass for two colliders
+  EXPECT_EQ(game().checkPointInfo, "1/7");           // one pass for two colliders
   EXPECT_FLOAT_EQ(game().timerTime, clock + bonus);  // no race clock runs here
   EXPECT_TRUE(first[0]->passed);
   auto now = checkpoints();
@@ -142,7 +142,8 @@ TEST_F(CheckpointTest, OnlyTheColliderObjectsLayerCounts) {
   born[0]->isStarter = true;
   frames(1);
   CheckpointScript* c = checkpoints().at(0);
-  flyer("Player", "Default", 2).setVelocity({0, 0, 10});  // a "Player" root, but its colliders are not
+  flyer("Player", "Default", 2)
+      .setVelocity({0, 0, 10});  // a "Player" root, but its colliders are not
   advanceGameTime(2);
   EXPECT_FALSE(c->passed);
   EXPECT_TRUE(c->gameObject().getComponent<engine::BoxCollider>()->enabled());

@@ -14,11 +14,11 @@
 #include "engine/physics/colliders.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/vehicle/engine_sound.hpp"
 #include "engine/vehicle/vehicle_camera.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "engine/vehicle/vehicle_damage.hpp"
-#include "engine/render/camera.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/driving/control_touches.hpp"
 #include "velmorine/driving/input_manager.hpp"
@@ -76,7 +76,8 @@ class DrivingFixture : public RaceFixture {
     return ground;
   }
   // A 1,300 kg car with four wheels, engine sound and damage, like the car templates.
-  static engine::GameObject* makeCar(const std::string& name, engine::Vec3 at, const char* layer = "Player") {
+  static engine::GameObject* makeCar(const std::string& name, engine::Vec3 at,
+                                     const char* layer = "Player") {
     engine::GameObject* car = engine::GameObject::create(name);
     car->setLayer(engine::Layers::index(layer));
     car->transform().setPosition(at);

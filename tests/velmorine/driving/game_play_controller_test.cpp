@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/resources.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/core/time.hpp"
+#include "engine/physics/physics_components.hpp"
+#include "engine/physics/rigidbody.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
-#include "engine/core/resources.hpp"
-#include "engine/physics/physics_components.hpp"
-#include "engine/physics/rigidbody.hpp"
 #include "velmorine/driving/game_play_controller.hpp"
-#include "velmorine/driving/register_driving.hpp"
 #include "velmorine/driving/human_player_script.hpp"
 #include "velmorine/driving/online_positions_manager.hpp"
+#include "velmorine/driving/register_driving.hpp"
 #include "velmorine/race/race_fixture.hpp"
 
 namespace velmorine {
@@ -35,7 +35,8 @@ class GamePlayControllerTest : public testing::RaceFixture {
     RaceFixture::SetUp();
     previousAssets_ = engine::DataPaths::assetsDir();
     dir_ = std::filesystem::temp_directory_path() /
-           ("velmorine-spawn-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("velmorine-spawn-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(dir_ / "templates/Vehicles");
     std::ofstream(dir_ / "templates/Vehicles/Saleen.json") << R"({"name":"Saleen"})";
     engine::DataPaths::setAssetsDir(dir_);
@@ -55,8 +56,8 @@ class GamePlayControllerTest : public testing::RaceFixture {
   }
 
   // An inactive start content holding a start point tagged "StartPosition".
-  engine::GameObject* startContent(const std::string& name, engine::Transform* parent, engine::Vec3 at,
-                                   float yaw) {
+  engine::GameObject* startContent(const std::string& name, engine::Transform* parent,
+                                   engine::Vec3 at, float yaw) {
     engine::GameObject* content = engine::GameObject::create(name);
     content->transform().setParent(parent);
     engine::GameObject* start = engine::GameObject::create("Start");
@@ -190,9 +191,11 @@ TEST_F(GamePlayControllerTest, OnlineStartPointsByRoomRole) {
   EXPECT_TRUE(online->transform().child(1)->gameObject().activeSelf());  // other children shown
   bool master = true;
   OnlinePositionsManager::isMasterClientHook = [&] { return master; };
-  EXPECT_EQ(&OnlinePositionsManager::getPosition()->gameObject(), &online->transform().child(0)->gameObject());
+  EXPECT_EQ(&OnlinePositionsManager::getPosition()->gameObject(),
+            &online->transform().child(0)->gameObject());
   master = false;
-  EXPECT_EQ(&OnlinePositionsManager::getPosition()->gameObject(), &online->transform().child(2)->gameObject());
+  EXPECT_EQ(&OnlinePositionsManager::getPosition()->gameObject(),
+            &online->transform().child(2)->gameObject());
 
   engine::Engine::instance().reset();  // the scene ends: the kept list no longer points anywhere
   engine::LogCapture log;
@@ -219,7 +222,7 @@ TEST_F(GamePlayControllerTest, OnlineCarWaitsFrozenAboveItsStartUntilTheChalleng
   OnlinePositionsManager::isMasterClientHook = [] { return false; };  // the joiner
   std::vector<std::string> created;
   GamePlayController::networkInstantiateHook = [&](std::string_view path, engine::Vec3 at,
-                                                    engine::Quat rotation, int group) {
+                                                   engine::Quat rotation, int group) {
     created.push_back(std::string(path) + " " + std::to_string(group));
     return engine::Resources::instantiate(path, at, rotation);
   };

@@ -11,9 +11,9 @@
 #include "engine/physics/physics_components.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/render/render_components.hpp"
-#include "velmorine/driving/register_driving.hpp"
 #include "velmorine/driving/driver.hpp"
 #include "velmorine/driving/key_control_touches.hpp"
+#include "velmorine/driving/register_driving.hpp"
 #include "velmorine/driving/scripted_driver.hpp"
 #include "velmorine/driving/timeline.hpp"
 
@@ -89,8 +89,13 @@ TEST_F(InputManagerTest, TiltMapsRollAroundTheHoldingAngle) {
   struct Case {
     float roll, target;
   };
-  const Case cases[] = {{-30, 30.0f / 42}, {-20, 20.0f / 75}, {25, -25.0f / 75}, {26, -26.0f / 42},
-                        {50, -1}, {-50, 1}, {0, 0}};
+  const Case cases[] = {{-30, 30.0f / 42},
+                        {-20, 20.0f / 75},
+                        {25, -25.0f / 75},
+                        {26, -26.0f / 42},
+                        {50, -1},
+                        {-50, 1},
+                        {0, 0}};
   for (const Case& c : cases) {
     engine::Input::setGyroRoll(10 + c.roll);
     frames(1);
@@ -317,7 +322,8 @@ TEST_F(ScriptedDriverTest, DriverChoicesByName) {
   EXPECT_NE(error.find("/nonexistent.ndjson"), std::string::npos);
   EXPECT_EQ(makeDriver("robot", error), nullptr);
   EXPECT_NE(error.find("unknown driver \"robot\""), std::string::npos);
-  registerDriver("robot", [](std::string_view, std::string&) { return std::make_unique<Driver>(); });
+  registerDriver("robot",
+                 [](std::string_view, std::string&) { return std::make_unique<Driver>(); });
   EXPECT_NE(makeDriver("robot", error), nullptr);
 }
 
@@ -344,13 +350,17 @@ TEST_F(ScriptedDriverScenesTest, TimelineGoesOnAcrossSceneLoads) {
           "orthographic":true,"orthographicSize":0.5,"depth":1,"cullingMask":["UI"]}]},
          {"name":"InputManager","components":[{"type":"InputManager"}]})";
   auto button = [](const char* name, float x) {
-    return std::string(R"({"name":")") + name + R"(","layer":"UI","position":[)" + std::to_string(x) +
+    return std::string(R"({"name":")") + name + R"(","layer":"UI","position":[)" +
+           std::to_string(x) +
            R"(,0,0],"components":[{"type":"BoxCollider","size":[0.1,0.1,0.1]}]})";
   };
-  std::ofstream(dir / "scenes/first.json") << "{\"objects\":[" << camera << "," << button("Play", 0.3f) << "]}";
-  std::ofstream(dir / "scenes/second.json") << "{\"objects\":[" << camera << "," << button("Continue", -0.3f) << "]}";
+  std::ofstream(dir / "scenes/first.json")
+      << "{\"objects\":[" << camera << "," << button("Play", 0.3f) << "]}";
+  std::ofstream(dir / "scenes/second.json")
+      << "{\"objects\":[" << camera << "," << button("Continue", -0.3f) << "]}";
 
-  auto parse = parseTimeline("{\"t\":0.2,\"tap\":\"Play\"}\n{\"t\":1,\"tap\":\"Continue\"}\n", "test");
+  auto parse =
+      parseTimeline("{\"t\":0.2,\"tap\":\"Play\"}\n{\"t\":1,\"tap\":\"Continue\"}\n", "test");
   ASSERT_TRUE(parse.ok());
   ScriptedDriver driver(parse.events);
   engine::Engine::instance().addModule(&driver);

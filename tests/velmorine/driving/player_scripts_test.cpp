@@ -45,12 +45,13 @@ TEST_F(PlayerScriptsTest, EveryKindGetsTheSelectedCarsTuning) {
   const Vehicle& selected = *Vehicles::instance().getByName("Lamborghini");
   auto& human = humanCar();
   auto& robot = makeCar("Robot", {10, 0.2f, 0}, "Robots")->addComponent<RobotPlayerScript>();
-  for (AbstractPlayerScript* script : {static_cast<AbstractPlayerScript*>(&human),
-                                       static_cast<AbstractPlayerScript*>(&robot)}) {
+  for (AbstractPlayerScript* script :
+       {static_cast<AbstractPlayerScript*>(&human), static_cast<AbstractPlayerScript*>(&robot)}) {
     const engine::VehicleTuning& t = script->currentVehicleController()->tuning();
     EXPECT_FLOAT_EQ(t.maxBrakeForce, 3000 * selected.brakes + 2500);
     EXPECT_FLOAT_EQ(t.slipBrakeForce, 1000 * selected.brakes + 1000);
-    EXPECT_FLOAT_EQ(t.maxDriveForce, 3300 * selected.engine + 4500 + (selected.engine == 1 ? 800 : 0));
+    EXPECT_FLOAT_EQ(t.maxDriveForce,
+                    3300 * selected.engine + 4500 + (selected.engine == 1 ? 800 : 0));
     EXPECT_FLOAT_EQ(t.maxForwardSpeed, 65 * selected.speed + 5);
     EXPECT_FLOAT_EQ(t.maxReverseSpeed, 20 * selected.speed + 5);
     EXPECT_NEAR(t.centerOfMassHeightOffset, 0.184f - 0.1f * selected.controls, 1e-6f);
@@ -161,7 +162,8 @@ TEST_F(PlayerScriptsTest, CameraFollowsUntilTheFinishAndGaugeValuesArePublished)
   InputManager::forward = 1;
   runUntilSpeed(*human.currentVehicleController(), 8);
   frames(1);
-  EXPECT_NEAR(Registry::getFloat("show_speed"), std::fabs(human.currentVehicleController()->forwardSpeed()), 1e-4f);
+  EXPECT_NEAR(Registry::getFloat("show_speed"),
+              std::fabs(human.currentVehicleController()->forwardSpeed()), 1e-4f);
   EXPECT_GT(Registry::getFloat("show_motor_rpm"), 0);
   EXPECT_GE(Registry::getInt("show_gear"), 1);
   EXPECT_EQ(Registry::vehicleCurrentPosition, human.transform().position());

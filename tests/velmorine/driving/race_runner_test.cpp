@@ -54,7 +54,8 @@ class RaceRunnerTest : public testing::RaceFixture {
     InputManager::resetSharedState();
     GameSettings::setControlType(GameSettings::controlType::LRButtons);
     dir_ = std::filesystem::temp_directory_path() /
-           ("velmorine-race-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("velmorine-race-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
@@ -101,7 +102,8 @@ class RaceRunnerTest : public testing::RaceFixture {
 };
 
 TEST_F(RaceRunnerTest, HoldingTheGasPedalPassesTheCheckpointsToAWin) {
-  const RaceSummary s = race(trackLevel("checkpoints", 3, 30), script("{\"t\":1.5,\"press\":\"GasPedal\"}\n"));
+  const RaceSummary s =
+      race(trackLevel("checkpoints", 3, 30), script("{\"t\":1.5,\"press\":\"GasPedal\"}\n"));
   EXPECT_EQ(s.result, "win");
   EXPECT_EQ(s.checkPointInfo, "3/3");
   EXPECT_GE(s.stars, 1);
@@ -110,11 +112,13 @@ TEST_F(RaceRunnerTest, HoldingTheGasPedalPassesTheCheckpointsToAWin) {
   EXPECT_GT(s.timerTime, 30 - s.raceSeconds + 3 * 5 - 0.5);  // each checkpoint added its bonus
   EXPECT_TRUE(hasEvent(s, "level_start_"));
   EXPECT_TRUE(hasEvent(s, "level_win_"));
-  EXPECT_EQ(sounds.played(), (std::vector<std::string>{"checkpoint", "checkpoint", "checkpoint", "win"}));
+  EXPECT_EQ(sounds.played(),
+            (std::vector<std::string>{"checkpoint", "checkpoint", "checkpoint", "win"}));
 }
 
 TEST_F(RaceRunnerTest, LapOverTheSecurityPointsWinsAtTheFinishLine) {
-  const RaceSummary s = race(trackLevel("lap", 1, 40), script("{\"t\":1.2,\"press\":\"GasPedal\"}\n"));
+  const RaceSummary s =
+      race(trackLevel("lap", 1, 40), script("{\"t\":1.2,\"press\":\"GasPedal\"}\n"));
   EXPECT_EQ(s.result, "win");
   EXPECT_EQ(s.checkPointInfo, "1/1");
   EXPECT_GT(s.odometer, 100);
@@ -122,7 +126,8 @@ TEST_F(RaceRunnerTest, LapOverTheSecurityPointsWinsAtTheFinishLine) {
 
 TEST_F(RaceRunnerTest, CarDrivenIntoTheWaterLosesOneAndAHalfSecondsLater) {
   // More checkpoints than the chain holds: the car drives on past the finish into the water.
-  const RaceSummary s = race(trackLevel("checkpoints", 9, 60), script("{\"t\":1.2,\"press\":\"GasPedal\"}\n"));
+  const RaceSummary s =
+      race(trackLevel("checkpoints", 9, 60), script("{\"t\":1.2,\"press\":\"GasPedal\"}\n"));
   EXPECT_EQ(s.result, "loss");
   EXPECT_GT(s.odometer, 160);
   EXPECT_TRUE(hasEvent(s, "level_death_"));
@@ -144,18 +149,21 @@ TEST_F(RaceRunnerTest, SteeringTurnsTheCarOffTheRoadToEitherSide) {
     float side;  // +1 right (+x), -1 left
   };
   const Case cases[] = {
-      {GameSettings::controlType::LRButtons, "{\"t\":3,\"press\":\"RollRight\"}\n{\"t\":4.5,\"release\":\"RollRight\"}\n", 1},
-      {GameSettings::controlType::LRButtons, "{\"t\":3,\"press\":\"RollLeft\"}\n{\"t\":4.5,\"release\":\"RollLeft\"}\n", -1},
-      {GameSettings::controlType::Gyro, "{\"t\":3,\"tilt\":-35}\n{\"t\":4.5,\"tilt\":0}\n", 1},  // clockwise: right
+      {GameSettings::controlType::LRButtons,
+       "{\"t\":3,\"press\":\"RollRight\"}\n{\"t\":4.5,\"release\":\"RollRight\"}\n", 1},
+      {GameSettings::controlType::LRButtons,
+       "{\"t\":3,\"press\":\"RollLeft\"}\n{\"t\":4.5,\"release\":\"RollLeft\"}\n", -1},
+      {GameSettings::controlType::Gyro, "{\"t\":3,\"tilt\":-35}\n{\"t\":4.5,\"tilt\":0}\n",
+       1},  // clockwise: right
       {GameSettings::controlType::Gyro, "{\"t\":3,\"tilt\":35}\n{\"t\":4.5,\"tilt\":0}\n", -1},
   };
   for (const Case& c : cases) {
     engine::Engine::instance().reset();
     engine::Input::reset();
     GameSettings::setControlType(c.type);
-    const RaceSummary s = race(trackLevel("lap", 1, 40),
-                               script(std::string("{\"t\":1.2,\"press\":\"GasPedal\"}\n") + c.steer +
-                                      "{\"t\":9,\"quit\":true}\n"));
+    const RaceSummary s =
+        race(trackLevel("lap", 1, 40), script(std::string("{\"t\":1.2,\"press\":\"GasPedal\"}\n") +
+                                              c.steer + "{\"t\":9,\"quit\":true}\n"));
     EXPECT_EQ(s.result, "unfinished") << c.steer;
     EXPECT_EQ(s.checkPointInfo, "0/1") << c.steer;
     EXPECT_NEAR(s.realSeconds, 9, 0.05);
@@ -168,7 +176,8 @@ TEST_F(RaceRunnerTest, SteeringTurnsTheCarOffTheRoadToEitherSide) {
 }
 
 TEST_F(RaceRunnerTest, SameSeedAndDriverGiveTheSameRace) {
-  const std::string drive = script("{\"t\":1.2,\"press\":\"GasPedal\"}\n{\"t\":2.5,\"tilt\":-20}\n");
+  const std::string drive =
+      script("{\"t\":1.2,\"press\":\"GasPedal\"}\n{\"t\":2.5,\"tilt\":-20}\n");
   engine::Engine::instance().reset();  // both runs start from the same clock
   const RaceSummary a = race(trackLevel("checkpoints", 3, 30), drive);
   engine::Engine::instance().reset();
@@ -197,8 +206,9 @@ TEST_F(RaceRunnerTest, SummaryAsJson) {
   s.result = "win";
   s.events = {"a", "b"};
   const auto j = nlohmann::json::parse(s.toJson());
-  for (const char* key : {"car", "level", "scene", "gameType", "seed", "result", "stars", "timerTime",
-                          "raceSeconds", "realSeconds", "odometer", "checkPointInfo", "gameInfo", "events"})
+  for (const char* key :
+       {"car", "level", "scene", "gameType", "seed", "result", "stars", "timerTime", "raceSeconds",
+        "realSeconds", "odometer", "checkPointInfo", "gameInfo", "events"})
     EXPECT_TRUE(j.contains(key)) << key;
   EXPECT_EQ(j["events"], nlohmann::json({"a", "b"}));
   EXPECT_EQ(s.toJson().find('\n'), std::string::npos);

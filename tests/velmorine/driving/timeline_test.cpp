@@ -52,7 +52,8 @@ TEST(Timeline, BadLinesNameTheFileAndLine) {
       {"{\"t\":1,\"driver\":7}", "\"driver\" must name a driver"},
   };
   for (const Case& c : cases) {
-    const auto parse = parseTimeline(std::string("{\"t\":0,\"press\":\"GasPedal\"}\n") + c.line, "d.txt");
+    const auto parse =
+        parseTimeline(std::string("{\"t\":0,\"press\":\"GasPedal\"}\n") + c.line, "d.txt");
     EXPECT_FALSE(parse.ok()) << c.line;
     EXPECT_TRUE(parse.events.empty());
     EXPECT_EQ(parse.error.rfind("d.txt:2: ", 0), 0u) << parse.error;

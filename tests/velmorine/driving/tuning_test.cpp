@@ -37,15 +37,14 @@ TEST(PedalRule, Cases) {
     float forward, reverse, speed, throttle, brake;
   };
   const Case cases[] = {
-      {0, 1, 0, -1, 0},       // standing, reverse pedal: drive backwards
-      {1, 0, -2, 0, 1},       // rolling backwards, gas: brake first
-      {1, 0, -0.1f, 1, 0},    // backward speed no more than 0.1: drive
-      {1, 1, 5, 1, 1},        // rolling forward, both pedals
-      {0, 1, 5, 0, 1},        // rolling forward, reverse pedal brakes
-      {1, 1, 0, -1, 0},       // standing, both pedals: reverse wins
-      {0, 0, 3, 0, 0},
-      {0, 0, -3, 0, 0},
-      {0.05f, 0, 0, 0, 0},    // a pedal value of 0.1 or less does nothing when not rolling forward
+      {0, 1, 0, -1, 0},     // standing, reverse pedal: drive backwards
+      {1, 0, -2, 0, 1},     // rolling backwards, gas: brake first
+      {1, 0, -0.1f, 1, 0},  // backward speed no more than 0.1: drive
+      {1, 1, 5, 1, 1},      // rolling forward, both pedals
+      {0, 1, 5, 0, 1},      // rolling forward, reverse pedal brakes
+      {1, 1, 0, -1, 0},     // standing, both pedals: reverse wins
+      {0, 0, 3, 0, 0},     {0, 0, -3, 0, 0},
+      {0.05f, 0, 0, 0, 0},  // a pedal value of 0.1 or less does nothing when not rolling forward
   };
   for (const Case& c : cases) {
     const auto cmd = pedalRule(c.forward, c.reverse, c.speed);

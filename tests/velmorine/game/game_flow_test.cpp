@@ -1,7 +1,7 @@
 // The single-player flow as a player goes through it: menu, car, levels, mission, result, back
 // to the menu, with touches only (the race itself is handed to the autopilot).
-#include "support/menu_fixture.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "support/menu_fixture.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/driving/driver.hpp"
 
@@ -19,7 +19,8 @@ class GameFlowTest : public testing_support::MenuTest {
   static int yellowStars(int level) {
     int n = 0;
     for (int i = 0; i < 3; ++i) {
-      auto* o = engine::GameObject::find("LevelsSaleen/Entries/Level" + std::to_string(level) + "/Star" + std::to_string(i));
+      auto* o = engine::GameObject::find("LevelsSaleen/Entries/Level" + std::to_string(level) +
+                                         "/Star" + std::to_string(i));
       auto* r = o ? o->getComponent<engine::MeshRenderer>() : nullptr;
       if (r && r->material().textureName() == "menu_star_yellow") ++n;
     }
@@ -32,7 +33,8 @@ TEST_F(GameFlowTest, FromTheMenuIntoSaleensFirstMissionAndBackWithItsStars) {
   PlayerModel::instance().setTotalStars(42);  // Saleen's threshold
   engine::SceneManager::loadScene("menu");
   frames(2);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(tap("Next"));  // Lamborghini -> Audi -> Chevrolet -> Saleen
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(tap("Next"));  // Lamborghini -> Audi -> Chevrolet -> Saleen
   ASSERT_EQ(Registry::getSelectedVehicle(), "Saleen");
   ASSERT_TRUE(tap("NextToLevels"));
   // The checkpoint chain is random; a fixed seed makes the race the same on every run.
@@ -68,14 +70,15 @@ TEST_F(GameFlowTest, FromTheMenuIntoSaleensFirstMissionAndBackWithItsStars) {
   EXPECT_EQ(text("LevelsSaleen/Entries/Level2/Title"), "Locked");
 
   auto& events = engine::Analytics::captured();
-  for (const char* e : {"button_NextToLevels", "level_start_Saleen_0", "level_win_Saleen_0", "game_click_MenuButton"})
+  for (const char* e : {"button_NextToLevels", "level_start_Saleen_0", "level_win_Saleen_0",
+                        "game_click_MenuButton"})
     EXPECT_NE(std::find(events.begin(), events.end(), e), events.end()) << e;
 }
 
 TEST_F(GameFlowTest, LockedCarsAndLockedMissionsCannotBeStarted) {
   engine::SceneManager::loadScene("menu");
   frames(2);
-  ASSERT_TRUE(tap("Prev"));  // Ferrari, 113 stars
+  ASSERT_TRUE(tap("Prev"));           // Ferrari, 113 stars
   EXPECT_FALSE(tap("NextToLevels"));  // hidden behind its locked look-alike
   ASSERT_TRUE(tap("LockedCampaignButton"));
   EXPECT_EQ(engine::GameObject::find("LevelsPage"), nullptr);

@@ -52,7 +52,8 @@ TEST_F(GaugeCommand, NamesResourcesThatFindNothing) {
   writeFile("text/missing_dial.txt", full.dump());
   app::GaugeCheck text = app::checkGaugeFile(path, false);
   EXPECT_TRUE(text.loaded);  // a name that finds nothing is no error: the gauge just hides
-  EXPECT_NE(text.output.find("  GaugeDialTexture = \"\"  (not found)\n"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("  GaugeDialTexture = \"\"  (not found)\n"), std::string::npos)
+      << text.output;
   GaugeJson json = GaugeJson::parse(app::checkGaugeFile(path, true).output);
   EXPECT_EQ(json["notFound"], GaugeJson::array({"GaugeDialTexture"}));
 }

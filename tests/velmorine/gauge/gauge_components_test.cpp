@@ -53,8 +53,9 @@ TEST_F(GaugeComponents, SceneDataSetsTheGaugeAndItsFeeder) {
 
 TEST_F(GaugeComponents, AResourceOfTheWrongKindSkipsTheObject) {
   writeFile("textures/notes.png", "text, not an image");
-  writeFile("templates/Broken.json",
-            R"({"name": "Broken", "components": [{"type": "SpeedometerUI", "GaugeDial": "notes"}]})");
+  writeFile(
+      "templates/Broken.json",
+      R"({"name": "Broken", "components": [{"type": "SpeedometerUI", "GaugeDial": "notes"}]})");
   engine::LogCapture log;
   EXPECT_EQ(engine::Resources::instantiate("Broken"), nullptr);
   EXPECT_TRUE(log.contains("\"GaugeDial\": \"notes\" is a resource of another kind"));

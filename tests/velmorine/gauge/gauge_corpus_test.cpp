@@ -28,7 +28,8 @@ class GaugeCorpus : public gauge_testing::GaugeTest {
  protected:
   void SetUp() override {
     GaugeTest::SetUp();
-    for (const char* t : {"t_dial", "t_cap", "t_needle", "t_rpmcap", "t_rpmneedle"}) makeTexture(t, 8, 8);
+    for (const char* t : {"t_dial", "t_cap", "t_needle", "t_rpmcap", "t_rpmneedle"})
+      makeTexture(t, 8, 8);
     writeFile("textures/broken_dial.png", "not an image");
     writeFile("skins/broken_skin.json", "{ not a skin");
   }
@@ -46,7 +47,8 @@ class GaugeCorpus : public gauge_testing::GaugeTest {
   static Outcome read(const std::string& text) {
     Outcome o;
     o.parsed = parseGaugeDocument(stripGaugeComments(text));
-    if (o.parsed.document) o.load = applyGaugeDocument(*o.parsed.document, o.settings, GaugeAssets::shared());
+    if (o.parsed.document)
+      o.load = applyGaugeDocument(*o.parsed.document, o.settings, GaugeAssets::shared());
     return o;
   }
 };
@@ -102,11 +104,13 @@ TEST_F(GaugeCorpus, GeneratedHostileDocumentsAreRefusedCheaply) {
     for (int i = 0; i < 200'000; ++i) s += "{\"a\":";
     return s + "1" + std::string(200'000, '}');
   }();
-  const std::string huge = "{\"SpeedometerUIData\":{\"ControlName\":\"" + std::string(3 << 20, 'x') + "\"}}";
+  const std::string huge =
+      "{\"SpeedometerUIData\":{\"ControlName\":\"" + std::string(3 << 20, 'x') + "\"}}";
   std::string wide = "{\"SpeedometerUIData\":{";
   for (int i = 0; i < 50'000; ++i) wide += "\"m" + std::to_string(i) + "\":\"\",";
   wide += "\"z\":\"\"}}";
-  for (const std::string* text : {&deep, &deepObjects, &huge, static_cast<const std::string*>(&wide)}) {
+  for (const std::string* text :
+       {&deep, &deepObjects, &huge, static_cast<const std::string*>(&wide)}) {
     Outcome o = read(*text);
     EXPECT_FALSE(o.parsed.document) << text->substr(0, 30);
     EXPECT_FALSE(o.parsed.error.empty());

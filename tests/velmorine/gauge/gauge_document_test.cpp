@@ -81,7 +81,7 @@ GaugeJson fullDocument() {
 TEST(GaugeComments, CommentLinesOfThreeOrMoreCharactersAreDropped) {
   EXPECT_EQ(stripGaugeComments("// note\n{\"a\":\n//x\n\"b\"}"), "{\"a\":\"b\"}");
   EXPECT_EQ(stripGaugeComments("//\n{}"), "//{}");  // two slashes alone are too short
-  EXPECT_EQ(stripGaugeComments("  // indented\n"), "  // indented");  // must begin the line
+  EXPECT_EQ(stripGaugeComments("  // indented\n"), "  // indented");        // must begin the line
   EXPECT_EQ(stripGaugeComments("{\"v\":\"10\r\n0\"}"), "{\"v\":\"100\"}");  // joined, no separator
   EXPECT_EQ(stripGaugeComments("a\rb\r\n\r\nc"), "abc");
   EXPECT_EQ(stripGaugeComments(""), "");
@@ -95,7 +95,10 @@ TEST(GaugeDocument, SplitValueReadsAsOneValue) {
 }
 
 TEST(GaugeDocument, ParserRefusesBadAndOversizedTexts) {
-  struct Case { std::string text; std::string fragment; };
+  struct Case {
+    std::string text;
+    std::string fragment;
+  };
   const Case cases[] = {
       {"", "parse error"},
       {"{\"SpeedometerUIData\":{", "parse error"},
@@ -109,7 +112,8 @@ TEST(GaugeDocument, ParserRefusesBadAndOversizedTexts) {
     EXPECT_NE(parsed.error.find(c.fragment), std::string::npos) << parsed.error;
   }
   std::string many = "{";
-  for (std::size_t i = 0; i <= kGaugeMaxMembers; ++i) many += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+  for (std::size_t i = 0; i <= kGaugeMaxMembers; ++i)
+    many += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
   many += "}";
   EXPECT_NE(parseGaugeDocument(many).error.find("more than"), std::string::npos);
   EXPECT_TRUE(parseGaugeDocument(std::string(32, '[') + std::string(32, ']')).document);
@@ -163,7 +167,11 @@ TEST(GaugeDocument, FullDocumentSetsEveryMember) {
 }
 
 TEST(GaugeDocument, LoadStopsAtTheFirstBadMemberKeepingEarlierOnes) {
-  struct Case { const char* member; GaugeJson value; const char* fragment; };
+  struct Case {
+    const char* member;
+    GaugeJson value;
+    const char* fragment;
+  };
   const Case cases[] = {
       {"SpeedoNeedleMaxValue", "240.5", "whole number"},
       {"SpeedoNeedleMaxValue", "32768", "whole number"},
@@ -203,9 +211,9 @@ TEST(GaugeDocument, MissingMemberStopsThereAndLaterMembersKeepTheirValues) {
   GaugeLoadResult r = applyGaugeDocument(doc, s, assets);
   EXPECT_EQ(r.status, GaugeLoadStatus::Stopped);
   EXPECT_EQ(r.message, "\"EnableRpm\" is missing");
-  EXPECT_EQ(s.SpeedoNeedleMaxValue, 260);     // before: new value
+  EXPECT_EQ(s.SpeedoNeedleMaxValue, 260);  // before: new value
   EXPECT_EQ(s.SpeedTextOffset, (engine::Vec2{80, 120}));
-  EXPECT_TRUE(s.EnableRPM);                   // the member itself: old value
+  EXPECT_TRUE(s.EnableRPM);                           // the member itself: old value
   EXPECT_EQ(s.RPMNeedleSize, (engine::Vec2{5, 30}));  // after: old value
   EXPECT_EQ(s.SpeedUnitText, "Km/h");
 }
@@ -238,9 +246,9 @@ TEST(GaugeDocument, ResourceNamesClearOrLeaveUnset) {
   SpeedometerSettings s;
   ASSERT_TRUE(applyGaugeDocument(fullDocument(), s, assets).loaded());
   GaugeJson doc = fullDocument();
-  doc["SpeedometerUIData"]["SpeedoCapTexture"] = "";       // clears a cap set before
-  doc["SpeedoSkin"] = "ignored";                           // outside the data object
-  doc["SpeedometerUIData"]["SpeedoSkin"] = "";             // no skin: the gauge hides
+  doc["SpeedometerUIData"]["SpeedoCapTexture"] = "";  // clears a cap set before
+  doc["SpeedoSkin"] = "ignored";                      // outside the data object
+  doc["SpeedometerUIData"]["SpeedoSkin"] = "";        // no skin: the gauge hides
   doc["SpeedometerUIData"]["GaugeDialTexture"] = "nothing_by_this_name";
   ASSERT_TRUE(applyGaugeDocument(doc, s, assets).loaded());
   EXPECT_FALSE(s.SpeedoCapTexture.isSet());
@@ -255,20 +263,40 @@ TEST(GaugeDocument, BuildOnDefaultsWritesEveryMemberInItsForm) {
   ASSERT_TRUE(built);
   const GaugeJson& d = (*built)["SpeedometerUIData"];
   // Every default of a fresh gauge, as the document writes it.
-  const std::map<std::string, std::string> defaults = {
-      {"ControlName", ""}, {"GaugeSize", "100,100"}, {"GaugePosition", "0"},
-      {"GaugePositonOffset", "1,1"}, {"SpeedoNeedleOffset", "0,0"}, {"SpeedoNeedleSize", "5,10"},
-      {"SpeedoCapSize", "5,5"}, {"SpeedoNeedleCenterDistance", "90"},
-      {"SpeedoNeedleMinValueAngle", "-210"}, {"SpeedoNeedleMaxValueAngle", "30"},
-      {"SpeedoNeedleMaxValue", "240"}, {"SpeedTextOffset", "72,113"}, {"EnableRpm", "True"},
-      {"RpmNeedleOffset", "0,0"}, {"RpmNeedleCenterDistance", "58"},
-      {"RpmNeedleMinValueAngle", "-210"}, {"RpmNeedleMaxValueAngle", "30"},
-      {"RpmNeedleMaxValue", "8000"}, {"RpmCapSize", "5,5"}, {"RPMNeedleSize", "5,30"},
-      {"RpmTextOffset", "72,140"}, {"GearTextOffset", "72,84"}, {"ShowSpeedText", "True"},
-      {"ShowSpeedUnitText", "True"}, {"SpeedUnitText", "Km/h"}, {"SpeedUnitTextOffset", "72,113"},
-      {"ShowRpmText", "True"}, {"ShowGearText", "True"}, {"SpeedoSkin", ""},
-      {"GaugeDialTexture", ""}, {"SpeedoCapTexture", ""}, {"SpeedoNeedleTexture", ""},
-      {"RpmCapTexture", ""}, {"RpmNeedleTexture", ""}};
+  const std::map<std::string, std::string> defaults = {{"ControlName", ""},
+                                                       {"GaugeSize", "100,100"},
+                                                       {"GaugePosition", "0"},
+                                                       {"GaugePositonOffset", "1,1"},
+                                                       {"SpeedoNeedleOffset", "0,0"},
+                                                       {"SpeedoNeedleSize", "5,10"},
+                                                       {"SpeedoCapSize", "5,5"},
+                                                       {"SpeedoNeedleCenterDistance", "90"},
+                                                       {"SpeedoNeedleMinValueAngle", "-210"},
+                                                       {"SpeedoNeedleMaxValueAngle", "30"},
+                                                       {"SpeedoNeedleMaxValue", "240"},
+                                                       {"SpeedTextOffset", "72,113"},
+                                                       {"EnableRpm", "True"},
+                                                       {"RpmNeedleOffset", "0,0"},
+                                                       {"RpmNeedleCenterDistance", "58"},
+                                                       {"RpmNeedleMinValueAngle", "-210"},
+                                                       {"RpmNeedleMaxValueAngle", "30"},
+                                                       {"RpmNeedleMaxValue", "8000"},
+                                                       {"RpmCapSize", "5,5"},
+                                                       {"RPMNeedleSize", "5,30"},
+                                                       {"RpmTextOffset", "72,140"},
+                                                       {"GearTextOffset", "72,84"},
+                                                       {"ShowSpeedText", "True"},
+                                                       {"ShowSpeedUnitText", "True"},
+                                                       {"SpeedUnitText", "Km/h"},
+                                                       {"SpeedUnitTextOffset", "72,113"},
+                                                       {"ShowRpmText", "True"},
+                                                       {"ShowGearText", "True"},
+                                                       {"SpeedoSkin", ""},
+                                                       {"GaugeDialTexture", ""},
+                                                       {"SpeedoCapTexture", ""},
+                                                       {"SpeedoNeedleTexture", ""},
+                                                       {"RpmCapTexture", ""},
+                                                       {"RpmNeedleTexture", ""}};
   for (const auto& [key, value] : defaults) EXPECT_EQ(d.value(key, "<missing>"), value) << key;
   SpeedometerSettings fresh;
   EXPECT_TRUE(fresh.LoadSettingsFromFile);
@@ -284,7 +312,8 @@ TEST(GaugeDocument, BuildOnDefaultsWritesEveryMemberInItsForm) {
   const auto order = gaugeWriteOrder();
   std::vector<std::string> rest(keys.begin() + 2, keys.end());
   std::vector<std::string> expected;
-  for (auto k : order) if (k != "GaugeSize") expected.emplace_back(k);
+  for (auto k : order)
+    if (k != "GaugeSize") expected.emplace_back(k);
   EXPECT_EQ(rest, expected);
 }
 

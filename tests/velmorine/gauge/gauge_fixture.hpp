@@ -25,7 +25,8 @@ class GaugeTest : public testing_support::EngineTest {
     assets_ = std::filesystem::path(::testing::TempDir()) / "gauge_assets" /
               (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(assets_);
-    for (const char* sub : {"text", "skins", "textures"}) std::filesystem::create_directories(assets_ / sub);
+    for (const char* sub : {"text", "skins", "textures"})
+      std::filesystem::create_directories(assets_ / sub);
     engine::DataPaths::setAssetsDir(assets_);
     engine::Texture::clearCache();
     Registry::resetForTests();
@@ -44,7 +45,8 @@ class GaugeTest : public testing_support::EngineTest {
   }
   // An in-memory texture of the given size, found by name like a file would be.
   static const engine::Texture* makeTexture(const std::string& name, int w, int h) {
-    return engine::Texture::create(name, w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4, 255));
+    return engine::Texture::create(name, w, h,
+                                   std::vector<std::uint8_t>(std::size_t(w) * h * 4, 255));
   }
 
   std::filesystem::path assets_;

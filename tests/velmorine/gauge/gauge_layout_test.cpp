@@ -6,7 +6,10 @@ namespace velmorine {
 namespace {
 
 TEST(GaugeLayout, ScreenPositionPerAnchor) {
-  struct Case { GaugePositionEnum anchor; engine::Vec2 expected; };
+  struct Case {
+    GaugePositionEnum anchor;
+    engine::Vec2 expected;
+  };
   // W = 1081 (odd, so half the width is 540), H = 601, size (100, 80), offset (1, 3).
   const Case cases[] = {
       {GaugePositionEnum::TopRight, {1081 - 100 - 1 - 10, 10}},
@@ -21,8 +24,10 @@ TEST(GaugeLayout, ScreenPositionPerAnchor) {
     ASSERT_TRUE(p);
     EXPECT_EQ(*p, c.expected) << static_cast<int>(c.anchor);
   }
-  EXPECT_FALSE(gaugeScreenPosition(static_cast<GaugePositionEnum>(6), 1081, 601, {100, 80}, {1, 3}));
-  EXPECT_FALSE(gaugeScreenPosition(static_cast<GaugePositionEnum>(-1), 1081, 601, {100, 80}, {1, 3}));
+  EXPECT_FALSE(
+      gaugeScreenPosition(static_cast<GaugePositionEnum>(6), 1081, 601, {100, 80}, {1, 3}));
+  EXPECT_FALSE(
+      gaugeScreenPosition(static_cast<GaugePositionEnum>(-1), 1081, 601, {100, 80}, {1, 3}));
 }
 
 TEST(GaugeLayout, NeedleAngleClampsToItsRange) {

@@ -16,8 +16,8 @@ TEST(GaugeValues, FloatsAcceptDecimalTextOnly) {
   EXPECT_EQ(gv::readFloat(" +0.5 "), 0.5f);
   EXPECT_EQ(gv::readFloat(".25"), 0.25f);
   EXPECT_EQ(gv::readFloat("1e2"), 100.0f);
-  for (const char* bad : {"", " ", "abc", "1,5", "12px", "inf", "-inf", "nan", "0x10", "1e39",
-                          "--1", "+-1", "1 2"}) {
+  for (const char* bad :
+       {"", " ", "abc", "1,5", "12px", "inf", "-inf", "nan", "0x10", "1e39", "--1", "+-1", "1 2"}) {
     EXPECT_FALSE(gv::readFloat(bad).has_value()) << bad;
   }
 }
@@ -31,7 +31,8 @@ TEST(GaugeValues, PairsAreTwoNumbersJoinedByOneComma) {
 }
 
 TEST(GaugeValues, FlagsIgnoreLetterCase) {
-  for (const char* yes : {"True", "true", "TRUE", "tRuE"}) EXPECT_EQ(gv::readFlag(yes), true) << yes;
+  for (const char* yes : {"True", "true", "TRUE", "tRuE"})
+    EXPECT_EQ(gv::readFlag(yes), true) << yes;
   for (const char* no : {"False", "false", "FALSE"}) EXPECT_EQ(gv::readFlag(no), false) << no;
   for (const char* bad : {"", "1", "0", "yes", "truee"}) EXPECT_FALSE(gv::readFlag(bad)) << bad;
 }
@@ -61,7 +62,8 @@ TEST(GaugeValues, WrittenFloatsAreShortestAndReadBack) {
   EXPECT_EQ(gv::writePair({100, 100}), "100,100");
   EXPECT_EQ(gv::writeFlag(true), "True");
   EXPECT_EQ(gv::writeFlag(false), "False");
-  for (float v : {0.1f, 1.0f / 3, 123456.78f, -1e-7f, 3.0e38f, std::numeric_limits<float>::denorm_min()}) {
+  for (float v :
+       {0.1f, 1.0f / 3, 123456.78f, -1e-7f, 3.0e38f, std::numeric_limits<float>::denorm_min()}) {
     auto back = gv::readFloat(gv::writeFloat(v));
     ASSERT_TRUE(back.has_value()) << gv::writeFloat(v);
     EXPECT_EQ(*back, v);

@@ -27,7 +27,10 @@ class SpeedometerControlTests : public gauge_testing::GaugeTest {
 };
 
 TEST_F(SpeedometerControlTests, SlotsFollowTheControlNameAndTheLaterGaugeWins) {
-  struct Case { std::vector<const char*> names; int speed, turbo, rpm; };  // indexes, -1 none
+  struct Case {
+    std::vector<const char*> names;
+    int speed, turbo, rpm;
+  };  // indexes, -1 none
   const Case cases[] = {
       {{"Speedo", "Turbo", "RPM"}, 0, 1, 2},
       {{"Speed"}, 0, -1, -1},

@@ -19,19 +19,39 @@ using engine::GuiCommandKind;
 
 // Every member of a configuration, with in-memory textures; tests override single members.
 std::map<std::string, std::string> baseMembers() {
-  return {{"ControlName", "Speedo"}, {"GaugeSize", "200,200"}, {"GaugePosition", "2"},
-          {"GaugePositonOffset", "1,1"}, {"SpeedoNeedleOffset", "0,0"},
-          {"SpeedoNeedleSize", "80,10"}, {"SpeedoNeedleCenterDistance", "-10"},
-          {"SpeedoCapSize", "20,20"}, {"SpeedoNeedleMinValueAngle", "-210"},
-          {"SpeedoNeedleMaxValueAngle", "30"}, {"SpeedoNeedleMaxValue", "240"},
-          {"SpeedTextOffset", "50,120"}, {"EnableRpm", "True"}, {"RpmNeedleOffset", "0,50"},
-          {"RPMNeedleSize", "30,4"}, {"RpmCapSize", "10,10"}, {"RpmNeedleCenterDistance", "-2"},
-          {"RpmNeedleMinValueAngle", "-210"}, {"RpmNeedleMaxValueAngle", "30"},
-          {"RpmNeedleMaxValue", "8000"}, {"RpmTextOffset", "50,170"}, {"GearTextOffset", "50,90"},
-          {"ShowSpeedText", "True"}, {"ShowSpeedUnitText", "True"}, {"SpeedUnitText", "KMH"},
-          {"SpeedUnitTextOffset", "50,140"}, {"ShowRpmText", "True"}, {"ShowGearText", "True"},
-          {"SpeedoSkin", "t_skin"}, {"GaugeDialTexture", "t_dial"}, {"SpeedoCapTexture", "t_cap"},
-          {"SpeedoNeedleTexture", "t_needle"}, {"RpmCapTexture", "t_rpmcap"},
+  return {{"ControlName", "Speedo"},
+          {"GaugeSize", "200,200"},
+          {"GaugePosition", "2"},
+          {"GaugePositonOffset", "1,1"},
+          {"SpeedoNeedleOffset", "0,0"},
+          {"SpeedoNeedleSize", "80,10"},
+          {"SpeedoNeedleCenterDistance", "-10"},
+          {"SpeedoCapSize", "20,20"},
+          {"SpeedoNeedleMinValueAngle", "-210"},
+          {"SpeedoNeedleMaxValueAngle", "30"},
+          {"SpeedoNeedleMaxValue", "240"},
+          {"SpeedTextOffset", "50,120"},
+          {"EnableRpm", "True"},
+          {"RpmNeedleOffset", "0,50"},
+          {"RPMNeedleSize", "30,4"},
+          {"RpmCapSize", "10,10"},
+          {"RpmNeedleCenterDistance", "-2"},
+          {"RpmNeedleMinValueAngle", "-210"},
+          {"RpmNeedleMaxValueAngle", "30"},
+          {"RpmNeedleMaxValue", "8000"},
+          {"RpmTextOffset", "50,170"},
+          {"GearTextOffset", "50,90"},
+          {"ShowSpeedText", "True"},
+          {"ShowSpeedUnitText", "True"},
+          {"SpeedUnitText", "KMH"},
+          {"SpeedUnitTextOffset", "50,140"},
+          {"ShowRpmText", "True"},
+          {"ShowGearText", "True"},
+          {"SpeedoSkin", "t_skin"},
+          {"GaugeDialTexture", "t_dial"},
+          {"SpeedoCapTexture", "t_cap"},
+          {"SpeedoNeedleTexture", "t_needle"},
+          {"RpmCapTexture", "t_rpmcap"},
           {"RpmNeedleTexture", "t_rpmneedle"}};
 }
 
@@ -48,7 +68,8 @@ class SpeedometerUITests : public gauge_testing::GaugeTest {
     dial = makeTexture("t_dial", 64, 64);
     cap = makeTexture("t_cap", 16, 16);
     needle = makeTexture("t_needle", 32, 4);
-    rpmCap = makeTexture("t_rpmcap", 13, 7);  // odd sizes: the cap is placed by half in whole pixels
+    rpmCap =
+        makeTexture("t_rpmcap", 13, 7);  // odd sizes: the cap is placed by half in whole pixels
     rpmNeedle = makeTexture("t_rpmneedle", 16, 4);
   }
 
@@ -85,7 +106,8 @@ TEST_F(SpeedometerUITests, StartLoadsTheConfigurationAndPlacesTheGauge) {
 }
 
 TEST_F(SpeedometerUITests, ReadJSONFileDropsCommentsAndAByteOrderMark) {
-  writeFile("text/marked.txt", "\xEF\xBB\xBF// first line is a comment\r\n{\"a\":\r\n//\r\n\"b\"}\r\n");
+  writeFile("text/marked.txt",
+            "\xEF\xBB\xBF// first line is a comment\r\n{\"a\":\r\n//\r\n\"b\"}\r\n");
   EXPECT_EQ(SpeedometerUIHelper::ReadJSONFile("marked"), "{\"a\"://\"b\"}");
   engine::LogCapture log;
   EXPECT_EQ(SpeedometerUIHelper::ReadJSONFile("../marked"), "");
@@ -140,8 +162,9 @@ TEST_F(SpeedometerUITests, EmptyPositionWarnsInTwoLinesAndChangesNothing) {
   engine::LogCapture log;
   SpeedometerUI& g = startGauge(members);
   EXPECT_EQ(g.lastLoad().status, GaugeLoadStatus::EmptyPosition);
-  EXPECT_TRUE(log.contains("SPEEDOMETER UI WARNING \r\nJSON File valid but its empty. Please save "
-                           "your settings before loading template."));
+  EXPECT_TRUE(
+      log.contains("SPEEDOMETER UI WARNING \r\nJSON File valid but its empty. Please save "
+                   "your settings before loading template."));
   EXPECT_EQ(g.ControlName, "");
 }
 
@@ -182,8 +205,9 @@ TEST_F(SpeedometerUITests, BuildWritesTheSettingsIntoTheResource) {
   engine::LogCapture log;
   writeFile("text/cfg.txt", R"({"Other":{}})");
   EXPECT_FALSE(g.buildJSONData().has_value());
-  EXPECT_TRUE(log.contains("SPEEDOMETER UI WARNING \r\nImproper JSon File! Please use "
-                           "speedometerui-template.txt for creating your own configuration"));
+  EXPECT_TRUE(
+      log.contains("SPEEDOMETER UI WARNING \r\nImproper JSon File! Please use "
+                   "speedometerui-template.txt for creating your own configuration"));
 }
 
 // Where a point lands under the GUI matrix of a command.
@@ -214,14 +238,20 @@ TEST_F(SpeedometerUITests, DrawingPassInOrderWithNeedlesAndCaps) {
   }
   EXPECT_EQ(cmds[0].texture, dial);
   EXPECT_EQ(cmds[0].rect, (engine::Rect{539, 0, 200, 200}));
-  struct Label { const char* text; const char* style; engine::Vec2 offset; };
-  const Label labels[] = {{"2", "GearText", {50, 90}}, {"120", "SpeedoText", {50, 120}},
+  struct Label {
+    const char* text;
+    const char* style;
+    engine::Vec2 offset;
+  };
+  const Label labels[] = {{"2", "GearText", {50, 90}},
+                          {"120", "SpeedoText", {50, 120}},
                           {"KMH", "UnitText", {50, 140}}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(cmds[1 + i].kind, GuiCommandKind::Label);
     EXPECT_EQ(cmds[1 + i].text, labels[i].text);
     EXPECT_EQ(cmds[1 + i].styleName, labels[i].style);
-    EXPECT_EQ(cmds[1 + i].rect, (engine::Rect{p.x + labels[i].offset.x, p.y + labels[i].offset.y, 100, 20}));
+    EXPECT_EQ(cmds[1 + i].rect,
+              (engine::Rect{p.x + labels[i].offset.x, p.y + labels[i].offset.y, 100, 20}));
     EXPECT_TRUE(cmds[1 + i].matrix.isIdentity());
   }
   // Main needle: 120 of 240 is half way from -210 to 30, straight up.
@@ -245,7 +275,10 @@ TEST_F(SpeedometerUITests, DrawingPassInOrderWithNeedlesAndCaps) {
 
 TEST_F(SpeedometerUITests, NeedleAnglesClampAndZeroMaximaBecomeOne) {
   SpeedometerUI& g = startGauge(baseMembers());
-  struct Case { float speed; float angle; };
+  struct Case {
+    float speed;
+    float angle;
+  };
   for (Case c : {Case{300, 30}, Case{-20, -210}, Case{0, -210}, Case{240, 30}}) {
     g.Speed = c.speed;
     auto cmds = draw(g);
@@ -259,8 +292,8 @@ TEST_F(SpeedometerUITests, NeedleAnglesClampAndZeroMaximaBecomeOne) {
   auto cmds = draw(g);
   EXPECT_EQ(g.SpeedoNeedleMaxValue, 1);
   EXPECT_EQ(g.RPMNeedleMaxValue, 1);
-  expectRotationAbout(cmds[4], {639, 100}, -90);   // 0.5 of 1
-  expectRotationAbout(cmds[7], {639, 150}, 30);    // 2 of 1 clamps
+  expectRotationAbout(cmds[4], {639, 100}, -90);  // 0.5 of 1
+  expectRotationAbout(cmds[7], {639, 150}, 30);   // 2 of 1 clamps
 }
 
 TEST_F(SpeedometerUITests, SpeedTextRoundsHalvesAwayFromZero) {
@@ -324,8 +357,8 @@ TEST_F(SpeedometerUITests, WrongKindOfResourceStopsTheLoad) {
   members["SpeedoNeedleTexture"] = "not_a_png";
   SpeedometerUI& g = startGauge(members);
   EXPECT_EQ(g.lastLoad().member, "SpeedoNeedleTexture");
-  EXPECT_TRUE(g.SpeedoCapTexture.isSet());     // read before
-  EXPECT_FALSE(g.RPMCapTexture.isSet());       // not reached
+  EXPECT_TRUE(g.SpeedoCapTexture.isSet());  // read before
+  EXPECT_FALSE(g.RPMCapTexture.isSet());    // not reached
 }
 
 // The shipped configurations, with the shipped textures and skins.

@@ -69,7 +69,8 @@ class OnlineFixture : public RaceFixture {
     OnlineMatch::uninstall();
     opponents_.clear();
     client_.disconnect();
-    net_test::pumpUntil([&] { client_.service(); }, [&] { return client_.state() == engine::ClientState::Disconnected; },
+    net_test::pumpUntil([&] { client_.service(); },
+                        [&] { return client_.state() == engine::ClientState::Disconnected; },
                         2000ms);
     server_.stop();
     RaceFixture::TearDown();
@@ -88,11 +89,13 @@ class OnlineFixture : public RaceFixture {
       start->transform().setPosition({x, 1, 0});
     }
     holder->addComponent<OnlinePositionsManager>();
-    controller_ = &engine::GameObject::create("GamePlayController")->addComponent<GamePlayController>();
+    controller_ =
+        &engine::GameObject::create("GamePlayController")->addComponent<GamePlayController>();
     return *controller_;
   }
 
-  // Frames of the game, with its client serviced, and service of every opponent until `done` holds (at most 5 s).
+  // Frames of the game, with its client serviced, and service of every opponent until `done` holds
+  // (at most 5 s).
   bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
     return net_test::pumpUntil(
         [&] {
@@ -102,7 +105,9 @@ class OnlineFixture : public RaceFixture {
         },
         done, timeout);
   }
-  void settle() { pump([] { return false; }, 200ms); }
+  void settle() {
+    pump([] { return false; }, 200ms);
+  }
 
   // An opponent in the lobby.
   net_test::RecordingClient& opponent(const std::string& nickname = "Rival") {
@@ -115,8 +120,8 @@ class OnlineFixture : public RaceFixture {
     EXPECT_TRUE(pump([&] { return o.has("lobby"); }));
     return o;
   }
-  net_test::RecordingClient& roomMaker(const std::string& room, const std::string& nickname = "Rival",
-                                       bool visible = true) {
+  net_test::RecordingClient& roomMaker(const std::string& room,
+                                       const std::string& nickname = "Rival", bool visible = true) {
     net_test::RecordingClient& o = opponent(nickname);
     EXPECT_TRUE(o.client.createRoom(room, {2, true, visible}));
     EXPECT_TRUE(pump([&] { return o.has("joined"); }));
@@ -135,10 +140,10 @@ class OnlineFixture : public RaceFixture {
       if (e.starts_with("online_")) out.push_back(e);
     return out;
   }
-  engine::GameObject* ownCar() {
-    return controller_ ? controller_->spawnedCar() : nullptr;
+  engine::GameObject* ownCar() { return controller_ ? controller_->spawnedCar() : nullptr; }
+  std::optional<engine::NetPlayer> localPlayer() const {
+    return client_.player(client_.localPlayer().id);
   }
-  std::optional<engine::NetPlayer> localPlayer() const { return client_.player(client_.localPlayer().id); }
 
   engine::EmbeddedServer server_;
   std::string address_;

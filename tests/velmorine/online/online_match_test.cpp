@@ -26,14 +26,17 @@ TEST_F(OnlineMatchTest, CreatorWaitsOnTheFirstSlotUntilTheSecondPlayerStartsTheR
   startScene();
   pump([] { return false; }, 0ms);  // the first frame: the online start
   EXPECT_EQ(status(), "Connecting to server...");
-  EXPECT_TRUE(std::regex_match(client_.nickname(), std::regex("Player([1-9]|[1-9][0-9])"))) << client_.nickname();
-  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; })) << status();
+  EXPECT_TRUE(std::regex_match(client_.nickname(), std::regex("Player([1-9]|[1-9][0-9])")))
+      << client_.nickname();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }))
+      << status();
   ASSERT_TRUE(pump([&] { return ownCar() != nullptr; }));
 
-  EXPECT_EQ(onlineEvents(), (Events{"online_main_try_connect", "online_main_connected", "online_main_lobby_joined",
-                                    "online_main_room_try_create", "online_main_room_joined"}));
-  for (const char* line : {"connected to master", "joined lobby", "searching for a match", "0 rooms",
-                           "try create room"})
+  EXPECT_EQ(onlineEvents(),
+            (Events{"online_main_try_connect", "online_main_connected", "online_main_lobby_joined",
+                    "online_main_room_try_create", "online_main_room_joined"}));
+  for (const char* line : {"connected to master", "joined lobby", "searching for a match",
+                           "0 rooms", "try create room"})
     EXPECT_TRUE(log.contains(line)) << line;
   // The room: nickname + "-" + scene, for two, listed for the others.
   ASSERT_TRUE(pump([&] { return !rival.client.roomList().empty(); }));
@@ -55,7 +58,9 @@ TEST_F(OnlineMatchTest, CreatorWaitsOnTheFirstSlotUntilTheSecondPlayerStartsTheR
 
   // The second player: slot 1 written by the master, the race starts here and there.
   ASSERT_TRUE(rival.client.joinRoom(client_.nickname() + "-mountains"));
-  ASSERT_TRUE(pump([&] { return rival.has("call challengeStarted from " + std::to_string(client_.localPlayer().id)); }));
+  ASSERT_TRUE(pump([&] {
+    return rival.has("call challengeStarted from " + std::to_string(client_.localPlayer().id));
+  }));
   EXPECT_TRUE(game().isGameStarted);
   EXPECT_FALSE(body->isKinematic());
   EXPECT_TRUE(pump([&] { return rival.client.localPlayer().property("spawn", -1) == 1; }));
@@ -67,7 +72,8 @@ TEST_F(OnlineMatchTest, CreatorWaitsOnTheFirstSlotUntilTheSecondPlayerStartsTheR
   rival.client.remoteCall("challengeStarted");
   settle();
   EXPECT_EQ(sent("online_challenge_started"), 1);
-  EXPECT_EQ(rival.count("call challengeStarted from " + std::to_string(client_.localPlayer().id)), 1);
+  EXPECT_EQ(rival.count("call challengeStarted from " + std::to_string(client_.localPlayer().id)),
+            1);
 }
 
 TEST_F(OnlineMatchTest, JoinerTakesTheRoomOfItsSceneGrowsAClashingNameAndRacesOnTheSecondSlot) {
@@ -80,11 +86,14 @@ TEST_F(OnlineMatchTest, JoinerTakesTheRoomOfItsSceneGrowsAClashingNameAndRacesOn
   ASSERT_TRUE(pump([&] { return ownCar() != nullptr; }));
   EXPECT_EQ(client_.roomName(), "Host-mountains");
   EXPECT_EQ(status(), "Opponent found! Starting game...");
-  EXPECT_EQ(onlineEvents(), (Events{"online_main_try_connect", "online_main_connected", "online_main_lobby_joined",
-                                    "online_main_room_try_join", "online_main_room_joined"}));
+  EXPECT_EQ(onlineEvents(),
+            (Events{"online_main_try_connect", "online_main_connected", "online_main_lobby_joined",
+                    "online_main_room_try_join", "online_main_room_joined"}));
   EXPECT_EQ(client_.nickname(), nickname + "-2");
-  ASSERT_TRUE(pump([&] { return host.client.player(client_.localPlayer().id).has_value() &&
-                                host.client.player(client_.localPlayer().id)->property("spawn", -1) == 1; }));
+  ASSERT_TRUE(pump([&] {
+    return host.client.player(client_.localPlayer().id).has_value() &&
+           host.client.player(client_.localPlayer().id)->property("spawn", -1) == 1;
+  }));
   EXPECT_EQ(localPlayer()->property("car", -1), 0);
 
   engine::GameObject* car = ownCar();
@@ -119,7 +128,8 @@ TEST_F(OnlineMatchTest, RefusedJoinSearchesAgainAndTakenNameGrowsTheNickname) {
   (void)full;
 
   startScene();
-  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; })) << status();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }))
+      << status();
   EXPECT_EQ(client_.roomName(), nickname + "-2-mountains");
   EXPECT_EQ(client_.nickname(), nickname + "-2");
   EXPECT_EQ(sent("online_main_room_try_join"), 1);
@@ -200,7 +210,8 @@ TEST_F(OnlineMatchTest, ARetriedRaceConnectsOnceTheLastConnectionHasClosed) {
   game().awakeGame();
   engine::Analytics::clearCaptured();
   startScene();
-  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; })) << status();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }))
+      << status();
   EXPECT_EQ(sent("online_main_try_connect"), 1);
   EXPECT_EQ(sent("online_main_room_joined"), 1);
   EXPECT_NE(ownCar(), nullptr);

@@ -7,8 +7,8 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "online_fixture.hpp"
-#include "velmorine/driving/human_player_script.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
+#include "velmorine/driving/human_player_script.hpp"
 #include "velmorine/driving/online_player_script.hpp"
 
 namespace velmorine {
@@ -34,12 +34,19 @@ TEST(VehicleScriptCorrection, BlendsNearSnapsFarAndExtrapolatesAlongTheVelocity)
       // A record 0.5 s old at 10 m/s along x: the target is 5 ahead; a 0.25 s step jumps there.
       {"extrapolated 5 ahead", {0, 0, 0}, {1, 0, 0}, {10, 0, 0}, 0.5f, 0.25f, false, {6, 0, 0}},
       {"a longer step also jumps", {0, 0, 0}, {1, 0, 0}, {10, 0, 0}, 0.5f, 1.0f, false, {6, 0, 0}},
-      {"snap, then pulled toward the target", {0, 0, 0}, {3, 0, 0}, {10, 0, 0}, 0.5f, 0.02f, true, {3.4f, 0, 0}},
+      {"snap, then pulled toward the target",
+       {0, 0, 0},
+       {3, 0, 0},
+       {10, 0, 0},
+       0.5f,
+       0.02f,
+       true,
+       {3.4f, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Pose next = VehicleScript::correction({c.current, Quat::identity()}, c.received, Quat::identity(), c.velocity,
-                                          c.since, c.step);
+    Pose next = VehicleScript::correction({c.current, Quat::identity()}, c.received,
+                                          Quat::identity(), c.velocity, c.since, c.step);
     EXPECT_EQ(next.snapped, c.snapped);
     EXPECT_NEAR(next.position.x, c.expected.x, 1e-4f);
     EXPECT_NEAR(next.position.y, c.expected.y, 1e-4f);
@@ -126,7 +133,8 @@ TEST_F(VehicleScriptTest, TheCopyTakesTheOwnersRecordAndFollowsIt) {
   const Vec3 copyBefore = copyCar->transform().position();
   advanceGameTime(0.1);
   EXPECT_GT(copyCar->transform().position().x, copyBefore.x + 0.1f);
-  EXPECT_LT((ownerCar->transform().position() - ownerBefore).length(), 1e-3f) << "the owner was moved";
+  EXPECT_LT((ownerCar->transform().position() - ownerBefore).length(), 1e-3f)
+      << "the owner was moved";
   EXPECT_EQ(VehicleScript::followStats().records, 2);
 }
 

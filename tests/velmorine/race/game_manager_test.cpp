@@ -186,10 +186,10 @@ TEST_F(GameManagerTest, RatingPromptNeedsAnImprovementToSixStarsOrAnOnlineWin) {
     bool prompted;
   };
   const Case cases[] = {
-      {2, 0, false, false},  // 2 -> 5
-      {5, 2, false, true},   // 2 -> 3 stars brings 5 -> 6
-      {10, 3, false, false}, // no improvement
-      {3, 0, true, false},   // already rated
+      {2, 0, false, false},   // 2 -> 5
+      {5, 2, false, true},    // 2 -> 3 stars brings 5 -> 6
+      {10, 3, false, false},  // no improvement
+      {3, 0, true, false},    // already rated
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.totalBefore);

@@ -71,10 +71,10 @@ TEST_F(GameModesTest, TimedStarRuleUsesTheTimeLeftAgainstTheGoodFinishTime) {
     int stars;
   };
   const Case cases[] = {
-      {"Lamborghini", 0, 30.0f, 3},   {"Lamborghini", 0, 29.99f, 2},  // g = 30
-      {"Lamborghini", 0, 19.5f, 2},   {"Lamborghini", 0, 19.4f, 1},
-      {"Lamborghini", 1, 35.0f, 3},   {"Lamborghini", 1, 22.75f, 2},  // g = 35
-      {"Lamborghini", 1, 22.74f, 1},  {"Lamborghini", 1, 0.0f, 1},
+      {"Lamborghini", 0, 30.0f, 3},  {"Lamborghini", 0, 29.99f, 2},  // g = 30
+      {"Lamborghini", 0, 19.5f, 2},  {"Lamborghini", 0, 19.4f, 1},
+      {"Lamborghini", 1, 35.0f, 3},  {"Lamborghini", 1, 22.75f, 2},  // g = 35
+      {"Lamborghini", 1, 22.74f, 1}, {"Lamborghini", 1, 0.0f, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.car) + " " + std::to_string(c.index) + " " + std::to_string(c.left));

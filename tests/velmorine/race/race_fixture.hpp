@@ -59,8 +59,8 @@ class RaceFixture : public FreshCatalogue {
   // Runs headless frames until `seconds` of game time have passed since now.
   void advanceGameTime(double seconds) {
     const double end = engine::Time::time() + seconds;
-    engine::Engine::instance().runUntil(
-        [end] { return engine::Time::time() >= end - 1e-4; }, 1000000);
+    engine::Engine::instance().runUntil([end] { return engine::Time::time() >= end - 1e-4; },
+                                        1000000);
   }
 
   int ratingPrompts = 0;

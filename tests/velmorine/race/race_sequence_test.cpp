@@ -112,7 +112,7 @@ class RaceSequenceTest : public testing::RaceFixture {
 
 TEST_F(RaceSequenceTest, ProgressOfThreeRunsIsRecordedAndSurvivesRestarts) {
   // ---- first run: a fresh install ----
-  PlayerModel::instance();  // the menu reads the stars first
+  PlayerModel::instance();   // the menu reads the stars first
   playMission("Saleen", 0);  // 7 checkpoints, 70 s, 40 s each
   for (int i = 0; i < 7; ++i) passCheckpoint(8);
   EXPECT_TRUE(game().isWin);
@@ -175,16 +175,16 @@ TEST_F(RaceSequenceTest, ProgressOfThreeRunsIsRecordedAndSurvivesRestarts) {
     const char* car;
     int id;
   };
-  const Jump jumps[] = {{"Lamborghini", 3}, {"Audi", 3}, {"Chevrolet", 3}, {"Nissan", 2},
-                        {"Nissan", 4},      {"Mustang", 4}, {"Acura", 5},  {"Aston", 3}};
+  const Jump jumps[] = {{"Lamborghini", 3}, {"Audi", 3},    {"Chevrolet", 3}, {"Nissan", 2},
+                        {"Nissan", 4},      {"Mustang", 4}, {"Acura", 5},     {"Aston", 3}};
   Strings expectedEvents;
   for (const Jump& j : jumps) {
     playMission(j.car, j.id);
     advanceGameTime(30);
     game().enterPositionEvent("finish");
     const std::string suffix = std::string(j.car) + "_" + std::to_string(j.id);
-    for (const std::string& e : {"car_start_" + std::string(j.car), "level_start_" + suffix,
-                                 "level_win_" + suffix})
+    for (const std::string& e :
+         {"car_start_" + std::string(j.car), "level_start_" + suffix, "level_win_" + suffix})
       expectedEvents.push_back(e);
     EXPECT_EQ(game().gameInfo, std::string(j.car) == "Aston" ? "Car Uncocked: Chevrolet\n" : "")
         << j.car;
@@ -194,8 +194,8 @@ TEST_F(RaceSequenceTest, ProgressOfThreeRunsIsRecordedAndSurvivesRestarts) {
 
   playMission("Lamborghini", 3);  // already 3 stars
   game().enterPositionEvent("finish");
-  for (const char* e : {"car_start_Lamborghini", "level_start_Lamborghini_3",
-                        "level_win_Lamborghini_3"})
+  for (const char* e :
+       {"car_start_Lamborghini", "level_start_Lamborghini_3", "level_win_Lamborghini_3"})
     expectedEvents.push_back(e);
   EXPECT_EQ(total(), 30);
   EXPECT_EQ(game().gameInfo, "");

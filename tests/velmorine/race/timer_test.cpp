@@ -7,10 +7,10 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene_loader.hpp"
-#include "engine/render/render_components.hpp"
-#include "engine/render/text_mesh.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/render/render_components.hpp"
+#include "engine/render/text_mesh.hpp"
 #include "velmorine/race/race_components.hpp"
 #include "velmorine/race/race_fixture.hpp"
 #include "velmorine/race/timer_script.hpp"
@@ -27,9 +27,9 @@ TEST(TimerUtilTest, TimeToStringFormatsMinutesSecondsAndUnpaddedHours) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "00:00"},      {0.99f, "00:00"},    {59.99f, "00:59"},     {65.7f, "01:05"},
-      {600, "10:00"},    {3599, "59:59"},     {3600, "1:00:00"},     {3725, "1:02:05"},
-      {36000, "10:00:00"}, {-0.5f, "00:00"},  {-125, "00:00"},
+      {0, "00:00"},        {0.99f, "00:00"}, {59.99f, "00:59"}, {65.7f, "01:05"},
+      {600, "10:00"},      {3599, "59:59"},  {3600, "1:00:00"}, {3725, "1:02:05"},
+      {36000, "10:00:00"}, {-0.5f, "00:00"}, {-125, "00:00"},
   };
   for (const Case& c : cases) EXPECT_EQ(TimerUtil::timeToString(c.time), c.text) << c.time;
 }
@@ -78,9 +78,8 @@ class ClockTest : public testing::RaceFixture {
   }
   int deaths() {
     const auto& e = engine::Analytics::captured();
-    return static_cast<int>(std::count_if(e.begin(), e.end(), [](const std::string& n) {
-      return n.rfind("level_death_", 0) == 0;
-    }));
+    return static_cast<int>(std::count_if(
+        e.begin(), e.end(), [](const std::string& n) { return n.rfind("level_death_", 0) == 0; }));
   }
 };
 

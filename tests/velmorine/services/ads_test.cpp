@@ -54,7 +54,8 @@ TEST_F(AdsTest, AnAdIsShownOnlyOnceLoadedAndEveryRequestStartsANewLoad) {
   frames(static_cast<int>(engine::AdService::kLoadSeconds * 47) + 2);
   ads.showInterstitial();
   ads.showInterstitial();  // the next one has not loaded yet
-  EXPECT_EQ(adEvents(), (std::vector<std::string>{"ad_vexa_failed", "ad_vexa_shown", "ad_vexa_failed"}));
+  EXPECT_EQ(adEvents(),
+            (std::vector<std::string>{"ad_vexa_failed", "ad_vexa_shown", "ad_vexa_failed"}));
   EXPECT_EQ(engine::AdService::shown().size(), 1u);
 }
 

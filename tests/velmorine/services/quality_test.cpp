@@ -2,12 +2,12 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/platform/preferences.hpp"
+#include "engine/platform/url_opener.hpp"
 #include "engine/render/render_settings.hpp"
 #include "support/engine_fixture.hpp"
 #include "velmorine/services/native_functions.hpp"
 #include "velmorine/services/performance_util_script.hpp"
 #include "velmorine/services/quality_manager.hpp"
-#include "engine/platform/url_opener.hpp"
 
 using namespace velmorine;
 using Q = QualityManager::QualityMode;
@@ -29,7 +29,8 @@ TEST_F(QualityTest, AFreshInstallReportsAndAppliesHigh) {
   QualityManager::setQualitySettings();
   EXPECT_EQ(engine::Analytics::captured(), (std::vector<std::string>{"quality_HIGH"}));
   EXPECT_EQ(engine::RenderSettings::antiAliasing(), 0);
-  EXPECT_EQ(engine::RenderSettings::anisotropicFiltering(), engine::AnisotropicFiltering::ForceEnable);
+  EXPECT_EQ(engine::RenderSettings::anisotropicFiltering(),
+            engine::AnisotropicFiltering::ForceEnable);
   EXPECT_FALSE(engine::RenderSettings::shadows());
   EXPECT_EQ(engine::Preferences::getString("QualityManager_qualitymode"), "HIGH");
 }
@@ -44,9 +45,14 @@ TEST_F(QualityTest, TheSameModeTouchesNothingAndUnknownStoredTextReadsAsHigh) {
 }
 
 TEST_F(QualityTest, FrameRateBucketsAndTheirModes) {
-  struct Row { float fps; const char* event; Q mode; };
-  for (Row r : {Row{10, "FPS_0_25", Q::LOW}, Row{25, "FPS_25_30", Q::NORMAL}, Row{30, "FPS_30_35", Q::HIGH},
-                Row{37.5f, "FPS_35_40", Q::HIGH}, Row{40, "FPS_40_", Q::SUPER}}) {
+  struct Row {
+    float fps;
+    const char* event;
+    Q mode;
+  };
+  for (Row r :
+       {Row{10, "FPS_0_25", Q::LOW}, Row{25, "FPS_25_30", Q::NORMAL}, Row{30, "FPS_30_35", Q::HIGH},
+        Row{37.5f, "FPS_35_40", Q::HIGH}, Row{40, "FPS_40_", Q::SUPER}}) {
     EXPECT_STREQ(PerformanceUtilScript::bucketEvent(r.fps), r.event) << r.fps;
     EXPECT_EQ(PerformanceUtilScript::bucketMode(r.fps), r.mode) << r.fps;
   }
@@ -78,7 +84,8 @@ TEST(StoreLinksTest, EventFirstThenTheDeepLinkAndPlainSuffixesOnly) {
   engine::Analytics::clearCaptured();
   NativeFunctions::openGamePage("abc");
   NativeFunctions::openGamePage("x; rm -rf /");
-  EXPECT_EQ(engine::UrlOpener::opened(), (std::vector<std::string>{"market://details?id=com.zolt.abc"}));
+  EXPECT_EQ(engine::UrlOpener::opened(),
+            (std::vector<std::string>{"market://details?id=com.zolt.abc"}));
   EXPECT_EQ(engine::Analytics::captured()[0], "link_clicked_abc");
 }
 

@@ -83,15 +83,26 @@ void writeWav(const std::filesystem::path& file) {
   const std::uint32_t fmtBytes = 16, riffBytes = 36 + dataBytes;
   std::ofstream out(file, std::ios::binary);
   auto put = [&out](const void* p, std::size_t n) { out.write(static_cast<const char*>(p), n); };
-  put("RIFF", 4); put(&riffBytes, 4); put("WAVE", 4);
-  put("fmt ", 4); put(&fmtBytes, 4); put(&pcm, 2); put(&channels, 2); put(&rate, 4);
-  put(&byteRate, 4); put(&align, 2); put(&bits, 2);
-  put("data", 4); put(&dataBytes, 4); put(samples, dataBytes);
+  put("RIFF", 4);
+  put(&riffBytes, 4);
+  put("WAVE", 4);
+  put("fmt ", 4);
+  put(&fmtBytes, 4);
+  put(&pcm, 2);
+  put(&channels, 2);
+  put(&rate, 4);
+  put(&byteRate, 4);
+  put(&align, 2);
+  put(&bits, 2);
+  put("data", 4);
+  put(&dataBytes, 4);
+  put(samples, dataBytes);
 }
 
 TEST_F(SoundEffectsTest, SceneDataNamesTheClips) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("velmorine_sounds_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const auto dir =
+      std::filesystem::temp_directory_path() /
+      ("velmorine_sounds_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   std::filesystem::create_directories(dir / "sounds");
   writeWav(dir / "sounds" / "win_jingle.wav");
   const auto previousAssets = engine::DataPaths::assetsDir();
@@ -104,8 +115,8 @@ TEST_F(SoundEffectsTest, SceneDataNamesTheClips) {
                {"type": "AudioSource"},
                {"type": "SoundEffects", "winSound": "win_jingle"}]}]})";
   }
-  engine::LoadReport report =
-      engine::SceneLoader::loadSceneFile(dir / "race.json", engine::Engine::instance().activeScene());
+  engine::LoadReport report = engine::SceneLoader::loadSceneFile(
+      dir / "race.json", engine::Engine::instance().activeScene());
   EXPECT_EQ(report.errors, 0);
   SoundEffects* player = SoundEffects::instance();
   ASSERT_NE(player, nullptr);

@@ -1,8 +1,8 @@
+#include "velmorine/terrain/baked_terrain.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "support/engine_fixture.hpp"
-#include "velmorine/terrain/baked_terrain.hpp"
 
 namespace {
 

@@ -158,9 +158,9 @@ TEST(Heightmapbuilder, NormalisesOnlyWhenTheTopReachesOne) {
     float top;
     std::vector<float> expected;
   } cases[] = {
-      {{0.2f, 0.9f, -0.5f, 0.1f}, 0.9f, {0.2f, 0.9f, -0.5f, 0.1f}},       // below 1: unscaled
-      {{2.5f, 1.0f, -0.5f, 0.25f}, 2.5f, {1.0f, 0.4f, -0.2f, 0.1f}},      // times 0.4
-      {{-0.2f, -0.1f, 0.0f, -3.0f}, 0.0f, {-0.2f, -0.1f, 0.0f, -3.0f}},   // nothing above 0
+      {{0.2f, 0.9f, -0.5f, 0.1f}, 0.9f, {0.2f, 0.9f, -0.5f, 0.1f}},      // below 1: unscaled
+      {{2.5f, 1.0f, -0.5f, 0.25f}, 2.5f, {1.0f, 0.4f, -0.2f, 0.1f}},     // times 0.4
+      {{-0.2f, -0.1f, 0.0f, -3.0f}, 0.0f, {-0.2f, -0.1f, 0.0f, -3.0f}},  // nothing above 0
   };
   for (const auto& c : cases) {
     HeightGrid g(2, 2);

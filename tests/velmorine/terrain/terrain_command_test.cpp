@@ -98,8 +98,9 @@ TEST_F(TerrainCommandTest, BadValuesAreOneLineUsageErrors) {
     EXPECT_NE(usageError({"--seed", "x", "--size", size, "--out", file("a.png")}).find("--size"),
               std::string::npos)
         << size;
-  EXPECT_NE(usageError({"--seed", "x", "--threads", "-1", "--out", file("a.png")}).find("--threads"),
-            std::string::npos);
+  EXPECT_NE(
+      usageError({"--seed", "x", "--threads", "-1", "--out", file("a.png")}).find("--threads"),
+      std::string::npos);
   EXPECT_NE(usageError({"--seed", "x", "--size", "33", "--out", file("no/such/a.png")})
                 .find("no such directory"),
             std::string::npos);

@@ -31,10 +31,10 @@ TEST(TerrainGenerationSeed, AddsEachCodeUnitTimesItsPosition) {
     int seed;
   } cases[] = {
       {"", 0},
-      {"ab", 293},                              // 1*97 + 2*98
-      {"\xC3\xA9", 233},                        // U+00E9 is one UTF-16 unit
+      {"ab", 293},                                          // 1*97 + 2*98
+      {"\xC3\xA9", 233},                                    // U+00E9 is one UTF-16 unit
       {"a\xF0\x9F\x98\x80", 97 + 2 * 0xD83D + 3 * 0xDE00},  // a surrogate pair is two
-      {"\xFF", 0xFFFD},                         // a stray byte counts as U+FFFD
+      {"\xFF", 0xFFFD},                                     // a stray byte counts as U+FFFD
   };
   for (const auto& c : cases) EXPECT_EQ(TerrainGeneration::accumulateSeed(0, c.text), c.seed);
   // 32-bit wrap-around instead of overflow.

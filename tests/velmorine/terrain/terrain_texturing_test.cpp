@@ -58,7 +58,13 @@ TEST_F(TexturingTest, LaterLayersScaleTheEarlierOnes) {
     std::vector<float> weights;
   } cases[] = {
       {{byHeight(1), bySlope(0.25f)}, {0.75f, 0.25f}},
-      {{byHeight(0.5f), [] { TTexture t = byHeight(1); t.index = 2; return t; }()}, {0.5f, 0}},
+      {{byHeight(0.5f),
+        [] {
+          TTexture t = byHeight(1);
+          t.index = 2;
+          return t;
+        }()},
+       {0.5f, 0}},
       {{byHeight(0.8f), bySlope(1.5f)}, {-0.4f, 1}},  // 1.5 clamps its own layer only
       {{byHeight(1), byHeight(0.5f), bySlope(0.5f)}, {0.25f, 0.25f, 0.5f}},
   };
@@ -77,7 +83,7 @@ TEST_F(TexturingTest, HeightAndSlopeDriveTheirCurves) {
   TTexture high = byHeight(0);
   high.heightCurve = AnimationCurve::linear(0.5f, 0, 0.6f, 1);  // only above 60 % height
   TTexture steep = bySlope(0);
-  steep.angleCurve = AnimationCurve::linear(0.1f, 0, 0.2f, 1);   // only above 18 degrees
+  steep.angleCurve = AnimationCurve::linear(0.1f, 0, 0.2f, 1);  // only above 18 degrees
   ASSERT_TRUE(TerrainTexturing::GenerateTexture({high, steep}));
   const engine::AlphamapArray a = terrain.getAlphamaps(0, 0, 8, 8);
   EXPECT_EQ(a.at(0, 1, 0), 0);  // low and flat

@@ -29,7 +29,8 @@ void AutopilotDriver::begin() {
   // first used; that must happen now, not when an online car appears, over the tilt chosen here.
   PlayerModel::instance();
   playerControlType_ = GameSettings::getControlType();
-  if (playerControlType_ != GameSettings::controlType::Gyro) GameSettings::setControlType(GameSettings::controlType::Gyro);
+  if (playerControlType_ != GameSettings::controlType::Gyro)
+    GameSettings::setControlType(GameSettings::controlType::Gyro);
   engine::Input::setGyroEnabled(true);
   engine::Input::setGyroRoll(0);
 }
@@ -37,7 +38,8 @@ void AutopilotDriver::begin() {
 void AutopilotDriver::end() {
   touches_.releaseAll();
   engine::Input::setGyroRoll(0);
-  if (playerControlType_ != GameSettings::controlType::None && GameSettings::getControlType() != playerControlType_)
+  if (playerControlType_ != GameSettings::controlType::None &&
+      GameSettings::getControlType() != playerControlType_)
     GameSettings::setControlType(playerControlType_);
 }
 
@@ -119,10 +121,14 @@ void AutopilotDriver::onEvents() {
   // Pedals: gas forward; the reverse pedal brakes while rolling forward and backs out otherwise.
   const bool gas = !c.reverse && c.throttle > 0.5f;
   const bool reverse = c.reverse || c.brake > 0.5f;
-  if (gas) touches_.hold("GasPedal");
-  else touches_.release("GasPedal");
-  if (reverse) touches_.hold("ReversePedal");
-  else touches_.release("ReversePedal");
+  if (gas)
+    touches_.hold("GasPedal");
+  else
+    touches_.release("GasPedal");
+  if (reverse)
+    touches_.hold("ReversePedal");
+  else
+    touches_.release("ReversePedal");
   touches_.update();
   engine::Input::setGyroEnabled(true);
   engine::Input::setGyroRoll(tiltFor(c.steer));
@@ -131,13 +137,14 @@ void AutopilotDriver::onEvents() {
 void registerAutopilot() {
   registerRouteTypes();
   registerRobotDriver();
-  registerDriver("autopilot", [](std::string_view arg, std::string& error) -> std::unique_ptr<Driver> {
-    if (!arg.empty()) {
-      error = "the autopilot takes no argument";
-      return nullptr;
-    }
-    return std::make_unique<AutopilotDriver>();
-  });
+  registerDriver("autopilot",
+                 [](std::string_view arg, std::string& error) -> std::unique_ptr<Driver> {
+                   if (!arg.empty()) {
+                     error = "the autopilot takes no argument";
+                     return nullptr;
+                   }
+                   return std::make_unique<AutopilotDriver>();
+                 });
 }
 
 }  // namespace velmorine

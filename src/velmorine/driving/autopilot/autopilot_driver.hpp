@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "engine/math/vec.hpp"
-#include "velmorine/driving/autopilot/path_follower.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/driving/autopilot/path_follower.hpp"
 #include "velmorine/driving/control_touches.hpp"
 #include "velmorine/driving/driver.hpp"
 

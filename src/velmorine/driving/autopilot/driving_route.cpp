@@ -147,22 +147,27 @@ StreetNetwork* StreetNetwork::find() {
 }
 
 void registerRouteTypes() {
-  engine::ComponentRegistry::add<DrivingRoute>("DrivingRoute", [](DrivingRoute& r, engine::FieldReader& f) {
-    f.required("points", r.points).field("closed", r.closed).field("jump", r.jump).field("grip", r.grip);
-    f.field("maxSpeed", r.maxSpeed);
-    if (!(r.maxSpeed > 0)) f.fail("field \"maxSpeed\" must be positive");
-    if (r.points.size() < 2) f.fail("field \"points\" needs at least two points");
-    if (!(r.grip > 0)) f.fail("field \"grip\" must be positive");
-  });
-  engine::ComponentRegistry::add<StreetNetwork>("StreetNetwork", [](StreetNetwork& s, engine::FieldReader& f) {
-    f.required("nodes", s.nodes).required("edges", s.edges);
-    if (s.edges.size() % 2 != 0) f.fail("field \"edges\" holds node index pairs");
-    for (int e : s.edges)
-      if (e < 0 || e >= static_cast<int>(s.nodes.size())) {
-        f.fail("field \"edges\" names a node that does not exist");
-        break;
-      }
-  });
+  engine::ComponentRegistry::add<DrivingRoute>(
+      "DrivingRoute", [](DrivingRoute& r, engine::FieldReader& f) {
+        f.required("points", r.points)
+            .field("closed", r.closed)
+            .field("jump", r.jump)
+            .field("grip", r.grip);
+        f.field("maxSpeed", r.maxSpeed);
+        if (!(r.maxSpeed > 0)) f.fail("field \"maxSpeed\" must be positive");
+        if (r.points.size() < 2) f.fail("field \"points\" needs at least two points");
+        if (!(r.grip > 0)) f.fail("field \"grip\" must be positive");
+      });
+  engine::ComponentRegistry::add<StreetNetwork>(
+      "StreetNetwork", [](StreetNetwork& s, engine::FieldReader& f) {
+        f.required("nodes", s.nodes).required("edges", s.edges);
+        if (s.edges.size() % 2 != 0) f.fail("field \"edges\" holds node index pairs");
+        for (int e : s.edges)
+          if (e < 0 || e >= static_cast<int>(s.nodes.size())) {
+            f.fail("field \"edges\" names a node that does not exist");
+            break;
+          }
+      });
 }
 
 }  // namespace velmorine

@@ -8,11 +8,11 @@ namespace velmorine {
 using engine::Vec3;
 
 namespace {
-constexpr float kStuckSpeed = 0.8f;    // m/s below which a car pushing on is stuck
-constexpr float kStuckAfter = 2.0f;    // s of pushing without moving
-constexpr float kBackOutFor = 1.6f;    // s spent backing out
-constexpr float kLostDistance = 30.0f; // m from the line before searching all of it again
-constexpr float kTippedFor = 1.0f;     // s on its side or roof before a reset
+constexpr float kStuckSpeed = 0.8f;     // m/s below which a car pushing on is stuck
+constexpr float kStuckAfter = 2.0f;     // s of pushing without moving
+constexpr float kBackOutFor = 1.6f;     // s spent backing out
+constexpr float kLostDistance = 30.0f;  // m from the line before searching all of it again
+constexpr float kTippedFor = 1.0f;      // s on its side or roof before a reset
 constexpr int kBackOutsBeforeReset = 2;
 }  // namespace
 
@@ -49,7 +49,8 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
 
   // Where on the line the car is: near the last place, or anywhere when it got lost.
   index_ = path_.nearest(s.position, index_, 15, 40);
-  if (engine::distance(path_.at(index_), s.position) > kLostDistance) index_ = path_.nearest(s.position);
+  if (engine::distance(path_.at(index_), s.position) > kLostDistance)
+    index_ = path_.nearest(s.position);
 
   Vec3 fwd = s.forward;
   fwd.y = 0;
@@ -76,13 +77,15 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
     reverseTime_ -= dt;
     cmd.reverse = true;
     cmd.throttle = 1;
-    cmd.steer = std::clamp(-headingError(path_.at(path_.advance(index_, 6))) * style_.steerGain, -1.0f, 1.0f);
+    cmd.steer = std::clamp(-headingError(path_.at(path_.advance(index_, 6))) * style_.steerGain,
+                           -1.0f, 1.0f);
     return cmd;
   }
 
   const float speed = s.speed;
   const float lookahead = std::clamp(6.0f + 0.45f * std::fabs(speed), 8.0f, 32.0f);
-  const int target = path_.advance(index_, std::max(1, static_cast<int>(lookahead / path_.spacing())));
+  const int target =
+      path_.advance(index_, std::max(1, static_cast<int>(lookahead / path_.spacing())));
   Vec3 aim = path_.at(target);
   if (style_.lane != 0) aim += engine::cross(Vec3::up(), path_.direction(target)) * style_.lane;
   const float err = headingError(aim);

@@ -10,15 +10,15 @@ namespace velmorine {
 
 struct DriveState {
   engine::Vec3 position;
-  engine::Vec3 forward;  // unit, the car's nose
-  float speed = 0;       // signed forward speed, m/s
+  engine::Vec3 forward;      // unit, the car's nose
+  float speed = 0;           // signed forward speed, m/s
   engine::Vec3 up{0, 1, 0};  // unit, the car's roof
 };
 
 struct DriveCommand {
-  float steer = 0;     // -1 left .. +1 right
-  float throttle = 0;  // 0 .. 1 forward
-  float brake = 0;     // 0 .. 1
+  float steer = 0;       // -1 left .. +1 right
+  float throttle = 0;    // 0 .. 1 forward
+  float brake = 0;       // 0 .. 1
   bool reverse = false;  // backing out: drive backwards (throttle is the reverse pedal)
   bool reset = false;    // the car is on its side or roof, or backing out did not help: reset it
   float targetSpeed = 0;
@@ -37,7 +37,8 @@ struct DrivingStyle {
 class PathFollower {
  public:
   PathFollower() = default;
-  explicit PathFollower(RoutePath path, DrivingStyle style = {}) : path_(std::move(path)), style_(style) {}
+  explicit PathFollower(RoutePath path, DrivingStyle style = {})
+      : path_(std::move(path)), style_(style) {}
 
   void setPath(RoutePath path);
   // Arrive at sample `index` no faster than `speed` (a checkpoint where the next one may ask for

@@ -13,7 +13,8 @@ namespace velmorine {
 namespace {
 void setLayerDeep(engine::Transform& t, int layer) {
   t.gameObject().setLayer(layer);
-  // Waypoint routes follow cars tagged "Player"; a robot built from a player's car template is not one.
+  // Waypoint routes follow cars tagged "Player"; a robot built from a player's car template is not
+  // one.
   if (t.gameObject().compareTag("Player")) t.gameObject().setTag("Untagged");
   for (engine::Transform* c : t.children()) setLayerDeep(*c, layer);
 }
@@ -25,7 +26,8 @@ void RobotDriver::start() {
   engine::GameObject* r = route.get();
   DrivingRoute* line = r ? r->getComponent<DrivingRoute>() : nullptr;
   if (!line) {
-    engine::log::error("RobotDriver on " + gameObject().name() + ": its route carries no DrivingRoute");
+    engine::log::error("RobotDriver on " + gameObject().name() +
+                       ": its route carries no DrivingRoute");
     return;
   }
   DrivingStyle style;
@@ -48,7 +50,8 @@ void RobotDriver::fixedUpdate() {
     in.brake = 1;
     return;
   }
-  DriveState s{transform().position(), transform().forward(), car->forwardSpeed(), transform().up()};
+  DriveState s{transform().position(), transform().forward(), car->forwardSpeed(),
+               transform().up()};
   DriveCommand c = follower_.drive(s, engine::Time::fixedDeltaTime());
   if (c.reset) {
     car->resetUpright();
@@ -66,10 +69,11 @@ void RobotDriver::fixedUpdate() {
 }
 
 void registerRobotDriver() {
-  engine::ComponentRegistry::add<RobotDriver>("RobotDriver", [](RobotDriver& d, engine::FieldReader& f) {
-    f.required("route", d.route).field("pace", d.pace).field("lane", d.lane);
-    if (!(d.pace > 0)) f.fail("field \"pace\" must be positive");
-  });
+  engine::ComponentRegistry::add<RobotDriver>(
+      "RobotDriver", [](RobotDriver& d, engine::FieldReader& f) {
+        f.required("route", d.route).field("pace", d.pace).field("lane", d.lane);
+        if (!(d.pace > 0)) f.fail("field \"pace\" must be positive");
+      });
 }
 
 }  // namespace velmorine

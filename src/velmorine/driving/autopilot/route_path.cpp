@@ -28,8 +28,10 @@ std::vector<Vec3> resample(const std::vector<Vec3>& pts, bool closed, float spac
     }
     carry = seg - (d - spacing);
   }
-  if (!closed && engine::distance(out.back(), line.back()) > spacing * 0.25f) out.push_back(line.back());
-  if (closed && out.size() > 2 && engine::distance(out.back(), out.front()) < spacing * 0.5f) out.pop_back();
+  if (!closed && engine::distance(out.back(), line.back()) > spacing * 0.25f)
+    out.push_back(line.back());
+  if (closed && out.size() > 2 && engine::distance(out.back(), out.front()) < spacing * 0.5f)
+    out.pop_back();
   return out;
 }
 
@@ -48,8 +50,10 @@ RoutePath::RoutePath(const std::vector<Vec3>& points, bool closed, float spacing
     int count = 0;
     for (int k = -w; k <= w; ++k) {
       int j = i + k;
-      if (closed_) j = ((j % n) + n) % n;
-      else if (j < 0 || j >= n) continue;
+      if (closed_)
+        j = ((j % n) + n) % n;
+      else if (j < 0 || j >= n)
+        continue;
       sum += raw[j];
       ++count;
     }

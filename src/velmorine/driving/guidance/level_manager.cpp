@@ -32,9 +32,9 @@ void OnlineContent::awake() {
 void LevelManager::registerTypes() {
   engine::ComponentRegistry::add<LevelManager>("LevelManager");
   engine::ComponentRegistry::add<MissionObject>("MissionObject");
-  engine::ComponentRegistry::add<OnlineContent>("OnlineContent", [](OnlineContent& o, engine::FieldReader& f) {
-    f.required("content", o.content);
-  });
+  engine::ComponentRegistry::add<OnlineContent>(
+      "OnlineContent",
+      [](OnlineContent& o, engine::FieldReader& f) { f.required("content", o.content); });
 }
 
 }  // namespace velmorine

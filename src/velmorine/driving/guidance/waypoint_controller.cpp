@@ -16,9 +16,11 @@ void WaypointController::start() {
   if (AutoFindArrow) {
     engine::GameObject* found = engine::GameObject::find("Waypoint Arrow");
     WaypointArrow = found;
-    if (found) found->setActive(true);
-    else engine::log::error("WaypointController on " + gameObject().name() +
-                            ": no object named \"Waypoint Arrow\"");
+    if (found)
+      found->setActive(true);
+    else
+      engine::log::error("WaypointController on " + gameObject().name() +
+                         ": no object named \"Waypoint Arrow\"");
   }
   nextWP = 0;
   CalculateWaypoints();
@@ -67,7 +69,8 @@ bool WaypointController::onMessage(std::string_view name) {
 void WaypointController::update() {
   engine::GameObject* arrow = WaypointArrow.get();
   engine::GameObject* target = CurrentWaypoint.get();
-  if (arrow && target) arrow->transform().lookAt(target->transform().position(), engine::Vec3::up());
+  if (arrow && target)
+    arrow->transform().lookAt(target->transform().position(), engine::Vec3::up());
 }
 
 void WaypointController::registerType() {
@@ -88,8 +91,11 @@ void Waypoint::start() {
 
 void Waypoint::onTriggerEnter(const engine::TriggerEnter& other) {
   if (!other.object || !other.object->compareTag("Player")) return;
-  if (engine::GameObject* c = controller.get()) c->sendMessage("ChangeTarget");
-  else engine::log::error("Waypoint " + gameObject().name() + " has no controller to receive ChangeTarget");
+  if (engine::GameObject* c = controller.get())
+    c->sendMessage("ChangeTarget");
+  else
+    engine::log::error("Waypoint " + gameObject().name() +
+                       " has no controller to receive ChangeTarget");
 }
 
 void Waypoint::registerType() { engine::ComponentRegistry::add<Waypoint>("Waypoint"); }

@@ -27,7 +27,8 @@ engine::Coroutine Lightning::lighter() {
       if (auto* source = gameObject().getComponent<engine::AudioSource>())
         source->playOneShot(clip);
       else
-        engine::log::warning("Lightning on " + gameObject().name() + " has no AudioSource for its thunder");
+        engine::log::warning("Lightning on " + gameObject().name() +
+                             " has no AudioSource for its thunder");
     }
     co_await engine::waitForSeconds(Random::range(onMin, onMax));
     setFlash(lightning, false);
@@ -41,14 +42,18 @@ void Lightning::onDisable() { stopCoroutines(); }
 
 void Lightning::registerType() {
   engine::ComponentRegistry::add<Lightning>("Lightning", [](Lightning& l, engine::FieldReader& f) {
-    f.field("offMin", l.offMin).field("offMax", l.offMax).field("onMin", l.onMin).field("onMax", l.onMax);
+    f.field("offMin", l.offMin)
+        .field("offMax", l.offMax)
+        .field("onMin", l.onMin)
+        .field("onMax", l.onMax);
     f.field("lightning", l.lightning);
     std::vector<std::string> names;
     f.field("Thunder", names);
     l.Thunder.clear();
     for (const std::string& n : names)
       if (const engine::AudioClip* clip = engine::AudioClip::load(n)) l.Thunder.push_back(clip);
-    if (l.offMin > l.offMax || l.onMin > l.onMax) f.fail("the pause bounds are reversed (min > max)");
+    if (l.offMin > l.offMax || l.onMin > l.onMax)
+      f.fail("the pause bounds are reversed (min > max)");
   });
 }
 

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component_registry.hpp"
-#include "engine/core/resources.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/resources.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/road/spline_road.hpp"
@@ -35,14 +35,17 @@ std::optional<engine::Material> SurfaceScript::loadMaterial(const std::string& n
   if (auto c = j.find("color"); c != j.end())
     m.color = {number(*c, 0, 1), number(*c, 1, 1), number(*c, 2, 1), number(*c, 3, 1)};
   if (auto t = j.find("tiling"); t != j.end()) m.tiling = {number(*t, 0, 1), number(*t, 1, 1)};
-  if (auto t = j.find("transparent"); t != j.end() && t->is_boolean()) m.transparent = t->get<bool>();
-  if (auto t = j.find("texture"); t != j.end() && t->is_string()) m.setTexture(t->get<std::string>());
+  if (auto t = j.find("transparent"); t != j.end() && t->is_boolean())
+    m.transparent = t->get<bool>();
+  if (auto t = j.find("texture"); t != j.end() && t->is_string())
+    m.setTexture(t->get<std::string>());
   return m;
 }
 
 void SurfaceScript::start() {
   engine::Transform* parent = transform().parent();
-  engine::RoadMarker* marker = parent ? parent->gameObject().getComponent<engine::RoadMarker>() : nullptr;
+  engine::RoadMarker* marker =
+      parent ? parent->gameObject().getComponent<engine::RoadMarker>() : nullptr;
   if (!marker || !marker->road.get()) {
     engine::log::error("SurfaceScript on " + gameObject().name() +
                        " needs a parent with a road marker that names its road");
@@ -52,9 +55,12 @@ void SurfaceScript::start() {
   auto material = loadMaterial(chosen_);
   if (!material) return;
   // A private copy: the renderer keeps its own material list.
-  if (auto* renderer = gameObject().getComponent<engine::MeshRenderer>()) renderer->material() = *material;
+  if (auto* renderer = gameObject().getComponent<engine::MeshRenderer>())
+    renderer->material() = *material;
 }
 
-void SurfaceScript::registerType() { engine::ComponentRegistry::add<SurfaceScript>("SurfaceScript"); }
+void SurfaceScript::registerType() {
+  engine::ComponentRegistry::add<SurfaceScript>("SurfaceScript");
+}
 
 }  // namespace velmorine

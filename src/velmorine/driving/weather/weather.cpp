@@ -48,8 +48,10 @@ void registerWeather() {
   Lightning::registerType();
   SurfaceScript::registerType();
   HumanPlayerScript::setupWeatherHook = [](HumanPlayerScript& human) {
-    if (engine::VehicleCamera* rig = human.cameraController.get()) setupWeather(rig->transform());
-    else engine::log::warning("setupWeather: the human player has no camera rig");
+    if (engine::VehicleCamera* rig = human.cameraController.get())
+      setupWeather(rig->transform());
+    else
+      engine::log::warning("setupWeather: the human player has no camera rig");
   };
 }
 

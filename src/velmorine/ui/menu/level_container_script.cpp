@@ -82,7 +82,8 @@ void MissionObjectScript::setName(const std::string& name) {
 }
 
 void MenuIconScript::Click() {
-  if (auto* mission = gameObject().getComponentInParent<MissionObjectScript>()) mission->startMission();
+  if (auto* mission = gameObject().getComponentInParent<MissionObjectScript>())
+    mission->startMission();
 }
 
 void MissionBackgroundScript::start() {
@@ -111,7 +112,8 @@ void MissionBackgroundScript::update() {
 }
 
 void MissionBackgroundScript::Click() {
-  if (auto* mission = gameObject().getComponentInParent<MissionObjectScript>()) mission->startMission();
+  if (auto* mission = gameObject().getComponentInParent<MissionObjectScript>())
+    mission->startMission();
 }
 
 }  // namespace velmorine

@@ -33,8 +33,10 @@ void Menu3DObjectSelectorController::show(int index) {
   engine::GameObject* model = registered3dObjects[index].get();
   if (!model) return;
   if (auto* t = title.get()) t->setText(model->name());
-  if (auto* slide = model->getComponent<MenuSlideEffect>()) slide->show();
-  else model->setActive(true);
+  if (auto* slide = model->getComponent<MenuSlideEffect>())
+    slide->show();
+  else
+    model->setActive(true);
   current3DObjectIndex = index;
   Levels::instance().setGroup(model->name());
 
@@ -67,7 +69,8 @@ void Menu3DObjectSelectorController::notifyClickOnButton(const std::string& name
     hide(current3DObjectIndex);
     show((current3DObjectIndex - 1 + n) % n);
   }
-  if (auto* model = registered3dObjects[current3DObjectIndex].get()) Registry::setSelectedVehicle(model->name());
+  if (auto* model = registered3dObjects[current3DObjectIndex].get())
+    Registry::setSelectedVehicle(model->name());
 }
 
 }  // namespace velmorine

@@ -48,7 +48,8 @@ void GifScript::update() {
   if (frames.empty()) return;
   auto* r = gameObject().getComponent<engine::MeshRenderer>();
   if (!r) return;
-  const std::string& name = frames[frameIndex(engine::Time::time(), framesPerSecond, static_cast<int>(frames.size()))];
+  const std::string& name =
+      frames[frameIndex(engine::Time::time(), framesPerSecond, static_cast<int>(frames.size()))];
   if (r->material().textureName() != name) r->material().setTexture(name);
 }
 
@@ -106,9 +107,11 @@ void TrembleAnimationScript::animate() {
 
 void TrembleAnimationScript::update() {
   if (!isAnimate) return;
-  transform().setLocalRotation(engine::nlerp(transform().localRotation(), Quat::euler(rotationTarget), animationSpeed));
+  transform().setLocalRotation(
+      engine::nlerp(transform().localRotation(), Quat::euler(rotationTarget), animationSpeed));
   float z = transform().localEulerAngles().z;
-  bool reached = std::fabs(z - rotationTarget.z) < 1.5f || std::fabs(z - 360.0f - rotationTarget.z) < 1.5f;
+  bool reached =
+      std::fabs(z - rotationTarget.z) < 1.5f || std::fabs(z - 360.0f - rotationTarget.z) < 1.5f;
   if (!reached) return;
   if (rotationTarget == Vec3{}) {
     isAnimate = false;

@@ -12,7 +12,8 @@ engine::Vec3 MenuInputManager::scrollerVector{};
 
 void MenuButton::Click() {
   if (auto* target = notifyObject.get())
-    if (auto* element = target->getComponent<UIElement>()) element->notifyClickOnButton(gameObject().name());
+    if (auto* element = target->getComponent<UIElement>())
+      element->notifyClickOnButton(gameObject().name());
 }
 
 void MenuInputManager::start() { disableEvents = false; }
@@ -26,7 +27,8 @@ void MenuInputManager::update() {
   engine::Touch touch = engine::Input::touch(0);
   // A tap that closes an ad presses nothing under it.
   if (touch.phase == engine::TouchPhase::Began)
-    touchBelongsToAd_ = InterstitialPresenter::isShowing() || InterstitialPresenter::tapClosedThisFrame();
+    touchBelongsToAd_ =
+        InterstitialPresenter::isShowing() || InterstitialPresenter::tapClosedThisFrame();
   if (touch.phase != engine::TouchPhase::Ended) return;
   if (touchBelongsToAd_) {
     touchBelongsToAd_ = false;

@@ -8,8 +8,8 @@ namespace velmorine {
 
 class MenuInputManager : public engine::Component {
  public:
-  static bool disableEvents;            // true blocks every menu tap (the loading page sets it)
-  static engine::Vec3 scrollerVector;   // read by the scroller and turntable; nothing writes it
+  static bool disableEvents;           // true blocks every menu tap (the loading page sets it)
+  static engine::Vec3 scrollerVector;  // read by the scroller and turntable; nothing writes it
 
   void start() override;
   void update() override;

@@ -95,7 +95,8 @@ void MenuPageManager::notifyClickOnButton(const std::string& name) {
   }
 }
 
-void MenuPageManager::startFreeDrive(const Level& level, GameManager::GameType type, const char* event) {
+void MenuPageManager::startFreeDrive(const Level& level, GameManager::GameType type,
+                                     const char* event) {
   GameManager& gm = GameManager::instance();
   gm.setCurrentLevel(level);
   showInterstitial();
@@ -115,7 +116,8 @@ void MenuPageManager::openLevelsPage() {
       group = o.get();
       break;
     }
-  if (group && group->transform().childCount() > 0) group->transform().child(0)->gameObject().setActive(true);
+  if (group && group->transform().childCount() > 0)
+    group->transform().child(0)->gameObject().setActive(true);
 }
 
 void MenuPageManager::openGame(const std::string& /*name*/, int levelId) {

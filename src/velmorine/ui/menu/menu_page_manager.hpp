@@ -17,7 +17,8 @@ class MenuPageManager : public UIElement {
   static MenuPageManager* instance;
 
   engine::Ref<engine::GameObject> carsPage, levelsPage, loadingPage;
-  engine::Ref<engine::TextMesh> title, levelDescription, getStarsHint1, getStarsHint2, totalStarsText;
+  engine::Ref<engine::TextMesh> title, levelDescription, getStarsHint1, getStarsHint2,
+      totalStarsText;
 
   void awake() override;
   void onDestroy() override;

@@ -10,10 +10,10 @@ namespace velmorine {
 
 class MenuSlideEffect : public engine::Component {
  public:
-  engine::Vec3 startPosition;             // resting world position; zero = take it at creation
+  engine::Vec3 startPosition;  // resting world position; zero = take it at creation
   engine::Vec3 moveVector{0, 10, 0};
   float speed = 0.1f;
-  std::string command;                    // "show", "hide" or empty
+  std::string command;  // "show", "hide" or empty
 
   void awake() override;
   void fixedUpdate() override;

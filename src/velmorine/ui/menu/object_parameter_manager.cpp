@@ -26,7 +26,8 @@ void ObjectParameterManager::update() {
 }
 
 void SelectedTitleScript::start() {
-  if (auto* text = gameObject().getComponent<::engine::TextMesh>()) text->setText(Registry::getSelectedVehicle());
+  if (auto* text = gameObject().getComponent<::engine::TextMesh>())
+    text->setText(Registry::getSelectedVehicle());
 }
 
 }  // namespace velmorine

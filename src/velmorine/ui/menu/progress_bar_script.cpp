@@ -36,8 +36,10 @@ void ProgressBarScript::redraw() {
 }
 
 void ProgressBarScript::fillAnimate() {
-  if (currentPercent >= 100) currentPercent = 0;
-  else currentPercent += 5;
+  if (currentPercent >= 100)
+    currentPercent = 0;
+  else
+    currentPercent += 5;
   redraw();
 }
 

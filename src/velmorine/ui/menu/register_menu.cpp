@@ -20,77 +20,106 @@ void registerMenuComponents() {
   ComponentRegistry::add<MenuButton>("MenuButton", [](MenuButton& c, FieldReader& f) {
     f.required("notifyObject", c.notifyObject);
   });
-  ComponentRegistry::add<MenuPageManager>("MenuPageManager", [](MenuPageManager& c, FieldReader& f) {
-    f.field("carsPage", c.carsPage).field("levelsPage", c.levelsPage).field("loadingPage", c.loadingPage);
-    f.field("title", c.title).field("levelDescription", c.levelDescription);
-    f.field("getStarsHint1", c.getStarsHint1).field("getStarsHint2", c.getStarsHint2);
-    f.field("totalStarsText", c.totalStarsText);
-  });
+  ComponentRegistry::add<MenuPageManager>(
+      "MenuPageManager", [](MenuPageManager& c, FieldReader& f) {
+        f.field("carsPage", c.carsPage)
+            .field("levelsPage", c.levelsPage)
+            .field("loadingPage", c.loadingPage);
+        f.field("title", c.title).field("levelDescription", c.levelDescription);
+        f.field("getStarsHint1", c.getStarsHint1).field("getStarsHint2", c.getStarsHint2);
+        f.field("totalStarsText", c.totalStarsText);
+      });
   ComponentRegistry::add<Menu3DObjectSelectorController>(
       "Menu3DObjectSelectorController", [](Menu3DObjectSelectorController& c, FieldReader& f) {
         f.field("registered3dObjects", c.registered3dObjects).field("title", c.title);
         f.field("lockedImage", c.lockedImage).field("campaignButton", c.campaignButton);
-        f.field("lockedCampaignButton", c.lockedCampaignButton).field("onlineButton", c.onlineButton);
+        f.field("lockedCampaignButton", c.lockedCampaignButton)
+            .field("onlineButton", c.onlineButton);
         f.field("lockedOnlineButton", c.lockedOnlineButton);
       });
-  ComponentRegistry::add<MenuSlideEffect>("MenuSlideEffect", [](MenuSlideEffect& c, FieldReader& f) {
-    f.field("startPosition", c.startPosition).field("moveVector", c.moveVector).field("speed", c.speed);
-  });
-  ComponentRegistry::add<ObjectParameterManager>("ObjectParameterManager", [](ObjectParameterManager& c, FieldReader& f) {
-    auto parameter = [&f](const char* name, ObjectParameterManager::Parameter& p) {
-      f.object(name, [&p](FieldReader& n) { n.field("progressBar", p.progressBar).field("percentText", p.percentText); });
-    };
-    parameter("engine", c.engine);
-    parameter("speed", c.speed);
-    parameter("brakes", c.brakes);
-    parameter("controls", c.controls);
-  });
-  ComponentRegistry::add<ProgressBarScript>("ProgressBarScript", [](ProgressBarScript& c, FieldReader& f) {
-    f.field("items", c.items).field("progressChangeSpeed", c.progressChangeSpeed);
-    f.field("autoAnimation", c.autoAnimation).field("autoAnimationSpeed", c.autoAnimationSpeed);
-  });
-  ComponentRegistry::add<NumberTextChangeScript>("NumberTextChangeScript", [](NumberTextChangeScript& c, FieldReader& f) {
-    f.field("changeSpeed", c.changeSpeed).field("stepSize", c.stepSize);
-  });
+  ComponentRegistry::add<MenuSlideEffect>("MenuSlideEffect",
+                                          [](MenuSlideEffect& c, FieldReader& f) {
+                                            f.field("startPosition", c.startPosition)
+                                                .field("moveVector", c.moveVector)
+                                                .field("speed", c.speed);
+                                          });
+  ComponentRegistry::add<ObjectParameterManager>(
+      "ObjectParameterManager", [](ObjectParameterManager& c, FieldReader& f) {
+        auto parameter = [&f](const char* name, ObjectParameterManager::Parameter& p) {
+          f.object(name, [&p](FieldReader& n) {
+            n.field("progressBar", p.progressBar).field("percentText", p.percentText);
+          });
+        };
+        parameter("engine", c.engine);
+        parameter("speed", c.speed);
+        parameter("brakes", c.brakes);
+        parameter("controls", c.controls);
+      });
+  ComponentRegistry::add<ProgressBarScript>(
+      "ProgressBarScript", [](ProgressBarScript& c, FieldReader& f) {
+        f.field("items", c.items).field("progressChangeSpeed", c.progressChangeSpeed);
+        f.field("autoAnimation", c.autoAnimation).field("autoAnimationSpeed", c.autoAnimationSpeed);
+      });
+  ComponentRegistry::add<NumberTextChangeScript>(
+      "NumberTextChangeScript", [](NumberTextChangeScript& c, FieldReader& f) {
+        f.field("changeSpeed", c.changeSpeed).field("stepSize", c.stepSize);
+      });
   ComponentRegistry::add<SelectedTitleScript>("SelectedTitleScript");
-  ComponentRegistry::add<LevelContainerScript>("LevelContainerScript", [](LevelContainerScript& c, FieldReader& f) {
-    f.field("typeIcon", c.typeIcon).field("checkpointIocn", c.checkpointIocn).field("jumpIcon", c.jumpIcon);
+  ComponentRegistry::add<LevelContainerScript>("LevelContainerScript", [](LevelContainerScript& c,
+                                                                          FieldReader& f) {
+    f.field("typeIcon", c.typeIcon)
+        .field("checkpointIocn", c.checkpointIocn)
+        .field("jumpIcon", c.jumpIcon);
     f.field("lapIcon", c.lapIcon).field("raceIcon", c.raceIcon).field("lockedIcon", c.lockedIcon);
     f.field("starIcons", c.starIcons).field("blackStarIcon", c.blackStarIcon);
     f.field("yellowStarIcon", c.yellowStarIcon).field("titleText", c.titleText);
     f.required("levelIndex", c.levelIndex);
   });
-  ComponentRegistry::add<MissionObjectScript>("MissionObjectScript", [](MissionObjectScript& c, FieldReader& f) {
-    f.field("iconTitle", c.iconTitle).field("icon", c.icon).field("background", c.background);
-  });
+  ComponentRegistry::add<MissionObjectScript>(
+      "MissionObjectScript", [](MissionObjectScript& c, FieldReader& f) {
+        f.field("iconTitle", c.iconTitle).field("icon", c.icon).field("background", c.background);
+      });
   ComponentRegistry::add<MenuIconScript>("MenuIconScript");
   ComponentRegistry::add<SelectedCarGroup>("SelectedCarGroup");
-  ComponentRegistry::add<MissionBackgroundScript>("MissionBackgroundScript", [](MissionBackgroundScript& c, FieldReader& f) {
-    f.field("range", c.range).field("changeValue", c.changeValue).field("colorChangeParam", c.colorChangeParam);
-  });
-  ComponentRegistry::add<ColorChangeScript>("ColorChangeScript", [](ColorChangeScript& c, FieldReader& f) {
-    f.field("range", c.range).field("changeValue", c.changeValue);
-  });
+  ComponentRegistry::add<MissionBackgroundScript>(
+      "MissionBackgroundScript", [](MissionBackgroundScript& c, FieldReader& f) {
+        f.field("range", c.range)
+            .field("changeValue", c.changeValue)
+            .field("colorChangeParam", c.colorChangeParam);
+      });
+  ComponentRegistry::add<ColorChangeScript>(
+      "ColorChangeScript", [](ColorChangeScript& c, FieldReader& f) {
+        f.field("range", c.range).field("changeValue", c.changeValue);
+      });
   ComponentRegistry::add<GifScript>("GifScript", [](GifScript& c, FieldReader& f) {
     f.field("frames", c.frames).field("framesPerSecond", c.framesPerSecond);
   });
-  ComponentRegistry::add<MenuWheelScript>("MenuWheelScript", [](MenuWheelScript& c, FieldReader& f) {
-    f.field("rotationStep", c.rotationStep).field("rotationSpeed", c.rotationSpeed);
-  });
+  ComponentRegistry::add<MenuWheelScript>(
+      "MenuWheelScript", [](MenuWheelScript& c, FieldReader& f) {
+        f.field("rotationStep", c.rotationStep).field("rotationSpeed", c.rotationSpeed);
+      });
   ComponentRegistry::add<ScrollerScript>("ScrollerScript", [](ScrollerScript& c, FieldReader& f) {
-    f.field("followSpeed", c.followSpeed).field("yMinLimit", c.yMinLimit).field("yMaxLimit", c.yMaxLimit);
+    f.field("followSpeed", c.followSpeed)
+        .field("yMinLimit", c.yMinLimit)
+        .field("yMaxLimit", c.yMaxLimit);
     f.field("isVertical", c.isVertical).field("isHorizontal", c.isHorizontal);
   });
-  ComponentRegistry::add<SizeChangeAnimationScript>("SizeChangeAnimationScript", [](SizeChangeAnimationScript& c, FieldReader& f) {
-    f.field("scaleSize", c.scaleSize).field("scaleSpeed", c.scaleSpeed);
-  });
-  ComponentRegistry::add<TrembleAnimationScript>("TrembleAnimationScript", [](TrembleAnimationScript& c, FieldReader& f) {
-    f.field("animationSpeed", c.animationSpeed).field("animationMagnitude", c.animationMagnitude);
-    f.field("animationaStartDelay", c.animationaStartDelay).field("extinctionStep", c.extinctionStep);
-    f.field("timeInatervalBetweenAnimations", c.timeInatervalBetweenAnimations);
-  });
+  ComponentRegistry::add<SizeChangeAnimationScript>(
+      "SizeChangeAnimationScript", [](SizeChangeAnimationScript& c, FieldReader& f) {
+        f.field("scaleSize", c.scaleSize).field("scaleSpeed", c.scaleSpeed);
+      });
+  ComponentRegistry::add<TrembleAnimationScript>(
+      "TrembleAnimationScript", [](TrembleAnimationScript& c, FieldReader& f) {
+        f.field("animationSpeed", c.animationSpeed)
+            .field("animationMagnitude", c.animationMagnitude);
+        f.field("animationaStartDelay", c.animationaStartDelay)
+            .field("extinctionStep", c.extinctionStep);
+        f.field("timeInatervalBetweenAnimations", c.timeInatervalBetweenAnimations);
+      });
   ComponentRegistry::add<RotateScript>("RotateScript", [](RotateScript& c, FieldReader& f) {
-    f.field("rotationStep", c.rotationStep).field("rotationTime", c.rotationTime).field("rotateBackTime", c.rotateBackTime);
+    f.field("rotationStep", c.rotationStep)
+        .field("rotationTime", c.rotationTime)
+        .field("rotateBackTime", c.rotateBackTime);
   });
 }
 

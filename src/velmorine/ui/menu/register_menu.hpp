@@ -3,4 +3,4 @@
 namespace velmorine {
 // Registers the menu components for scene data.
 void registerMenuComponents();
-}
+}  // namespace velmorine

@@ -8,7 +8,8 @@ namespace velmorine {
 void SelectedCarGroup::update() {
   engine::Transform* entries = transform().child(0);
   if (!entries || !entries->gameObject().activeSelf()) return;
-  if ("Levels" + Registry::getSelectedVehicle() != gameObject().name()) entries->gameObject().setActive(false);
+  if ("Levels" + Registry::getSelectedVehicle() != gameObject().name())
+    entries->gameObject().setActive(false);
 }
 
 }  // namespace velmorine

@@ -8,7 +8,8 @@ namespace velmorine {
 
 void CheckpointsInfoScript::start() {
   textMesh = gameObject().getComponent<engine::TextMesh>();
-  if (!textMesh) engine::log::warning("CheckpointsInfoScript: no TextMesh on \"" + gameObject().name() + "\"");
+  if (!textMesh)
+    engine::log::warning("CheckpointsInfoScript: no TextMesh on \"" + gameObject().name() + "\"");
 }
 
 void CheckpointsInfoScript::update() {

@@ -13,7 +13,7 @@ class CheckpointsInfoScript : public engine::Component {
   static constexpr int kFlashFrames = 30;
 
   engine::Ref<engine::TextMesh> textMesh;  // found on the same object when first active
-  int frameCounter = 0;                     // frames since the text last changed
+  int frameCounter = 0;                    // frames since the text last changed
 
   void start() override;
   void update() override;

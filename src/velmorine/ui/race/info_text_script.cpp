@@ -8,7 +8,8 @@ namespace velmorine {
 
 void InfoTextScript::start() {
   textMesh = gameObject().getComponent<engine::TextMesh>();
-  if (!textMesh) engine::log::warning("InfoTextScript: no TextMesh on \"" + gameObject().name() + "\"");
+  if (!textMesh)
+    engine::log::warning("InfoTextScript: no TextMesh on \"" + gameObject().name() + "\"");
 }
 
 void InfoTextScript::update() {

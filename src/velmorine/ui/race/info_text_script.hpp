@@ -11,7 +11,7 @@ namespace velmorine {
 
 class InfoTextScript : public engine::Component {
  public:
-  std::string info;                         // the text last written
+  std::string info;                        // the text last written
   engine::Ref<engine::TextMesh> textMesh;  // found on the same object when first active
 
   void start() override;

@@ -33,7 +33,8 @@ void OptionSelectorScript::update() {
   engine::GameObject* anchor = options[std::size_t(index)].get();
   if (!anchor) return;
   const engine::Vec3 from = transform().position();
-  transform().setPosition(engine::lerp(from, anchor->transform().position(), engine::clamp01(speed)));
+  transform().setPosition(
+      engine::lerp(from, anchor->transform().position(), engine::clamp01(speed)));
 }
 
 }  // namespace velmorine

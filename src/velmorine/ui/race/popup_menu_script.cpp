@@ -32,8 +32,10 @@ void PopupMenuScript::start() {
 void PopupMenuScript::update() {
   if (isLoading) return;
   const bool waiting = showWaiting();
-  if (GameManager::instance().isGameFinished) showResult();
-  else followPause(waiting);
+  if (GameManager::instance().isGameFinished)
+    showResult();
+  else
+    followPause(waiting);
   const std::string clicked = InputManager::clickedButton;
   if (!clicked.empty()) handleButton(clicked);
 }
@@ -78,7 +80,8 @@ void PopupMenuScript::labelNextLevel() {
     return;
   }
   if (!button) return;
-  if (engine::TextMesh* text = button->getComponentInChildren<engine::TextMesh>(true)) text->setText(label);
+  if (engine::TextMesh* text = button->getComponentInChildren<engine::TextMesh>(true))
+    text->setText(label);
   show(button, true);
 }
 

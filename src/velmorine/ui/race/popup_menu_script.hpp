@@ -10,8 +10,9 @@
 //  3. not finished: InputManager::pause shows the pause popup and freezes time (online races go
 //     on behind it); a clear flag hides it and releases time;
 //  4. InputManager::clickedButton: "MenuButton", "NextButton", "RetryButton" change the scene
-//     behind the loading popup (menu and retry first leave the online room and show an ad), "ContinueButton" clears the pause, "GyroMode", "LeftRightMode",
-//     "WheelMode", "KMHButton", "MPHButton" store the control type or the speed units.
+//     behind the loading popup (menu and retry first leave the online room and show an ad),
+//     "ContinueButton" clears the pause, "GyroMode", "LeftRightMode", "WheelMode", "KMHButton",
+//     "MPHButton" store the control type or the speed units.
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -25,15 +26,15 @@ namespace velmorine {
 
 class PopupMenuScript : public engine::Component {
  public:
-  engine::Ref<engine::GameObject> controls;     // the touch-control group
+  engine::Ref<engine::GameObject> controls;  // the touch-control group
   engine::Ref<engine::GameObject> pauseMenu;
   engine::Ref<engine::GameObject> deathMenu;
   engine::Ref<engine::GameObject> winMenu;
   engine::Ref<engine::GameObject> loadingMenu;
   engine::Ref<engine::GameObject> waitingMenu;
-  bool isLoading = false;                        // final for the scene
+  bool isLoading = false;                           // final for the scene
   engine::Ref<engine::GameObject> nextLevelButton;  // a child carries its 3D text label
-  engine::Ref<engine::GameObject> speedometer;   // the object tagged "Speedometer"
+  engine::Ref<engine::GameObject> speedometer;      // the object tagged "Speedometer"
 
   static constexpr const char* kOnlineWinText = "You are the FIRST, congratulations!!!";
   static constexpr const char* kMoreStarsText = "To unlock next car collect more stars...";

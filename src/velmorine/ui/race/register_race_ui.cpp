@@ -27,27 +27,33 @@ void registerRaceUiComponents() {
   ComponentRegistry::add<ReversePedalScript>("ReversePedalScript");
   ComponentRegistry::add<SteeringWheelScript>("SteeringWheelScript");
   ComponentRegistry::add<SwitchScript>("SwitchScript");
-  ComponentRegistry::add<ControlTypeSwitcher>("ControlTypeSwitcher", [](ControlTypeSwitcher& c, FieldReader& f) {
-    f.field("steeringWheel", c.steeringWheel).field("leftRightButtons", c.leftRightButtons);
-  });
+  ComponentRegistry::add<ControlTypeSwitcher>(
+      "ControlTypeSwitcher", [](ControlTypeSwitcher& c, FieldReader& f) {
+        f.field("steeringWheel", c.steeringWheel).field("leftRightButtons", c.leftRightButtons);
+      });
   ComponentRegistry::add<CheckpointsInfoScript>("CheckpointsInfoScript");
   ComponentRegistry::add<InfoTextScript>("InfoTextScript");
   ComponentRegistry::add<StarsManager>("StarsManager");
-  ComponentRegistry::add<SpeedometerScript>("SpeedometerScript", [](SpeedometerScript& c, FieldReader& f) {
-    f.field("speedometer1", c.speedometer1).field("speedometer2", c.speedometer2);
-    f.field("speedometer3", c.speedometer3).field("speedometer4", c.speedometer4);
-  });
-  ComponentRegistry::add<PopupMenuScript>("PopupMenuScript", [](PopupMenuScript& c, FieldReader& f) {
+  ComponentRegistry::add<SpeedometerScript>(
+      "SpeedometerScript", [](SpeedometerScript& c, FieldReader& f) {
+        f.field("speedometer1", c.speedometer1).field("speedometer2", c.speedometer2);
+        f.field("speedometer3", c.speedometer3).field("speedometer4", c.speedometer4);
+      });
+  ComponentRegistry::add<PopupMenuScript>("PopupMenuScript", [](PopupMenuScript& c,
+                                                                FieldReader& f) {
     f.field("controls", c.controls).field("pauseMenu", c.pauseMenu).field("deathMenu", c.deathMenu);
-    f.field("winMenu", c.winMenu).field("loadingMenu", c.loadingMenu).field("waitingMenu", c.waitingMenu);
+    f.field("winMenu", c.winMenu)
+        .field("loadingMenu", c.loadingMenu)
+        .field("waitingMenu", c.waitingMenu);
     f.field("nextLevelButton", c.nextLevelButton);
   });
-  ComponentRegistry::add<WaitingPopupScript>("WaitingPopupScript", [](WaitingPopupScript& c, FieldReader& f) {
-    f.field("logText", c.logText);
-  });
-  ComponentRegistry::add<OptionSelectorScript>("OptionSelectorScript", [](OptionSelectorScript& c, FieldReader& f) {
-    f.field("optionType", c.type).field("options", c.options).field("speed", c.speed);
-  });
+  ComponentRegistry::add<WaitingPopupScript>(
+      "WaitingPopupScript",
+      [](WaitingPopupScript& c, FieldReader& f) { f.field("logText", c.logText); });
+  ComponentRegistry::add<OptionSelectorScript>(
+      "OptionSelectorScript", [](OptionSelectorScript& c, FieldReader& f) {
+        f.field("optionType", c.type).field("options", c.options).field("speed", c.speed);
+      });
 }
 
 }  // namespace velmorine

@@ -11,11 +11,15 @@ void SpeedometerScript::start() {
   const std::string name = Registry::getSelectedVehicle();
   const Vehicle* car = Vehicles::instance().getByName(name);
   const int style = car ? car->speedometer : 0;
-  if (!car) engine::log::warning("SpeedometerScript: unknown car \"" + name + "\"; gauge 2 is shown");
+  if (!car)
+    engine::log::warning("SpeedometerScript: unknown car \"" + name + "\"; gauge 2 is shown");
   const int index = (style == 1 || style == 3 || style == 4) ? style : 2;
-  engine::Ref<engine::GameObject>* gauges[] = {&speedometer1, &speedometer2, &speedometer3, &speedometer4};
-  if (engine::GameObject* gauge = gauges[index - 1]->get()) gauge->setActive(true);
-  else engine::log::warning("SpeedometerScript: speedometer" + std::to_string(index) + " is not set");
+  engine::Ref<engine::GameObject>* gauges[] = {&speedometer1, &speedometer2, &speedometer3,
+                                               &speedometer4};
+  if (engine::GameObject* gauge = gauges[index - 1]->get())
+    gauge->setActive(true);
+  else
+    engine::log::warning("SpeedometerScript: speedometer" + std::to_string(index) + " is not set");
 }
 
 }  // namespace velmorine

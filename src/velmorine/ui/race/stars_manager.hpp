@@ -18,7 +18,7 @@ class StarsManager : public engine::Component {
  public:
   static constexpr int kRevealFrames = 28;
 
-  int currentStar = 0;                        // stars revealed so far
+  int currentStar = 0;                         // stars revealed so far
   engine::Ref<engine::GameObject> starHolder;  // the group for the stars earned
   int frameCounter = 0;
 

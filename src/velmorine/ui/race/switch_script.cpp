@@ -14,8 +14,10 @@ engine::Material* SwitchScript::mainMaterial() {
 
 void SwitchScript::start() {
   renderer_ = gameObject().getComponent<engine::MeshRenderer>();
-  if (engine::Material* m = mainMaterial()) startColor = m->color;
-  else engine::log::warning("SwitchScript: no MeshRenderer on \"" + gameObject().name() + "\"");
+  if (engine::Material* m = mainMaterial())
+    startColor = m->color;
+  else
+    engine::log::warning("SwitchScript: no MeshRenderer on \"" + gameObject().name() + "\"");
 }
 
 bool SwitchScript::assistOff() const {

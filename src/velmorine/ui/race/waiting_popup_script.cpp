@@ -4,12 +4,15 @@
 
 namespace velmorine {
 
-void WaitingPopupScript::start() { invokeRepeating([this] { updateLog(); }, kFirstDelay, kInterval); }
+void WaitingPopupScript::start() {
+  invokeRepeating([this] { updateLog(); }, kFirstDelay, kInterval);
+}
 
 void WaitingPopupScript::updateLog() {
   engine::TextMesh* text = logText.get();
   if (!text || !GamePlayController::instance) return;
-  if (text->text() != GamePlayController::instance->lastLog) text->setText(GamePlayController::instance->lastLog);
+  if (text->text() != GamePlayController::instance->lastLog)
+    text->setText(GamePlayController::instance->lastLog);
 }
 
 }  // namespace velmorine

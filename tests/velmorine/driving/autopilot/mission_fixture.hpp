@@ -15,8 +15,8 @@
 #include "velmorine/catalogue/fresh_state.hpp"
 #include "velmorine/driving/input_manager.hpp"
 #include "velmorine/driving/race_runner.hpp"
-#include "velmorine/race/game_manager.hpp"
 #include "velmorine/game/register_game.hpp"
+#include "velmorine/race/game_manager.hpp"
 
 namespace velmorine::testing {
 

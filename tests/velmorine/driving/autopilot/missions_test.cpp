@@ -12,8 +12,8 @@
 #include "engine/core/scene.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/registry.hpp"
-#include "velmorine/driving/online_positions_manager.hpp"
 #include "velmorine/driving/autopilot/mission_fixture.hpp"
+#include "velmorine/driving/online_positions_manager.hpp"
 
 using velmorine::testing::runMission;
 
@@ -28,8 +28,8 @@ void PrintTo(const Mission& m, std::ostream* os) { *os << m.car << " level " << 
 
 std::vector<Mission> allMissions() {
   std::vector<Mission> out;
-  for (const char* car : {"Lamborghini", "Audi", "Chevrolet", "Saleen", "Nissan", "Mustang", "Acura",
-                          "Aston", "Ferrari"})
+  for (const char* car : {"Lamborghini", "Audi", "Chevrolet", "Saleen", "Nissan", "Mustang",
+                          "Acura", "Aston", "Ferrari"})
     for (int level = 0; level < 6; ++level) out.push_back({car, level});
   return out;
 }
@@ -55,7 +55,8 @@ TEST_P(EveryMission, AutopilotWinsWithAtLeastOneStar) {
   }
   // The win was recorded as a real one: the level's star key holds the stars.
   bool won = false;
-  for (const std::string& e : s.events) won |= e == "level_win_" + m.car + "_" + std::to_string(m.level);
+  for (const std::string& e : s.events)
+    won |= e == "level_win_" + m.car + "_" + std::to_string(m.level);
   EXPECT_TRUE(won);
 }
 
@@ -110,7 +111,8 @@ TEST(MountainsOnlineTrack, StartsOnlyInOnlineRaces) {
     velmorine::testing::restartCatalogue();
     GameManager::resetForTests();
     velmorine::OnlinePositionsManager::racerStartPositions.clear();
-    GameManager::instance().gameType = online ? GameManager::GameType::ONLINE : GameManager::GameType::NONE;
+    GameManager::instance().gameType =
+        online ? GameManager::GameType::ONLINE : GameManager::GameType::NONE;
     if (!online) {
       velmorine::Registry::setSelectedVehicle("Saleen");
       velmorine::Levels::instance().setGroup("Saleen");

@@ -36,7 +36,7 @@ TEST(RoutePath, CurvatureOfACircleAndAStraight) {
   for (int i = 0; i < line.size(); ++i) EXPECT_NEAR(line.curvature(i), 0, 1e-4);
   EXPECT_TRUE(line.isEnd(line.size() - 1));
   EXPECT_EQ(line.advance(line.size() - 2, 5), line.size() - 1);  // open lines stop at the end
-  EXPECT_EQ(loop.advance(loop.size() - 1, 2), 1);                 // loops wrap
+  EXPECT_EQ(loop.advance(loop.size() - 1, 2), 1);                // loops wrap
   // Rounding turns a sharp corner into a bend of finite radius.
   RoutePath corner(straightThenCorner(), false, 2.0f, 8.0f);
   float peak = 0;
@@ -138,7 +138,8 @@ TEST(StreetNetwork, PlansAlongTheStreetsAndDrivesThroughTheGoal) {
   ASSERT_GE(fast.size(), 4u);
   EXPECT_EQ(fast[1].x, 160);
   EXPECT_EQ(fast[1].z, 80);
-  for (std::size_t i = 1; i + 1 < fast.size(); ++i) EXPECT_GE(fast[i].x, 79) << "no turning back west";
+  for (std::size_t i = 1; i + 1 < fast.size(); ++i)
+    EXPECT_GE(fast[i].x, 79) << "no turning back west";
   // Slow, the same turn is taken at once.
   auto slow = net.plan({79, 0, 80}, {1, 0, 0}, {80, 0, 0}, 0);
   EXPECT_EQ(slow[1].x, 80);

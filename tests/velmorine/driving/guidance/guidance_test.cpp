@@ -40,7 +40,9 @@ class GuidanceTest : public testing_support::EngineTest {
     pointer->addComponent<WaypointerScript>();
     return pointer;
   }
-  static GameObject* arrowOf(GameObject* pointer) { return &pointer->transform().child(0)->gameObject(); }
+  static GameObject* arrowOf(GameObject* pointer) {
+    return &pointer->transform().child(0)->gameObject();
+  }
 };
 
 TEST_F(GuidanceTest, PointerArrowStaysHiddenOutsideCheckpointMissions) {

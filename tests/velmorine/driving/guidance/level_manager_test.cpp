@@ -51,5 +51,6 @@ TEST_F(LevelManagerTest, KeepsOnlyTheCurrentLevelsMissionActive) {
 TEST(MissionObjectNames, OnlyWholeNumbersAreIds) {
   EXPECT_EQ(MissionObject::idFromName("0"), 0);
   EXPECT_EQ(MissionObject::idFromName("5"), 5);
-  for (const char* bad : {"", "-1", "3 ", "x", "1.5", "99999999999"}) EXPECT_EQ(MissionObject::idFromName(bad), -1) << bad;
+  for (const char* bad : {"", "-1", "3 ", "x", "1.5", "99999999999"})
+    EXPECT_EQ(MissionObject::idFromName(bad), -1) << bad;
 }

@@ -29,7 +29,8 @@ Storm makeStorm(float off) {
   s.lightning = &s.object->addComponent<Lightning>();
   s.lightning->offMin = s.lightning->offMax = off;
   s.lightning->lightning = s.flash;
-  s.lightning->Thunder = {engine::AudioClip::load("thunder_1"), engine::AudioClip::load("thunder_2")};
+  s.lightning->Thunder = {engine::AudioClip::load("thunder_1"),
+                          engine::AudioClip::load("thunder_2")};
   // Enabling again restarts the sequence with the new bounds.
   s.lightning->setEnabled(false);
   s.lightning->setEnabled(true);

@@ -25,7 +25,10 @@ void seedFor(bool wet) {
 
 TEST_F(WeatherTest, EachSceneGetsItsOwnEffectsUnderTheCameraRig) {
   registerWeather();
-  struct Case { const char* scene; std::vector<std::string> names; };
+  struct Case {
+    const char* scene;
+    std::vector<std::string> names;
+  };
   for (const Case& c : {Case{"winter", {"Snow(Clone)", "SnowWind(Clone)"}},
                         Case{"mountains", {"Rain(Clone)"}}, Case{"desert", {}}, Case{"city", {}}}) {
     SCOPED_TRACE(c.scene);

@@ -1,5 +1,5 @@
-#include "engine/render/mesh_renderer.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "support/menu_fixture.hpp"
 #include "velmorine/ui/menu/menu_input_manager.hpp"
@@ -50,8 +50,8 @@ TEST_F(MenuSceneTest, LevelsPageShowsOpenAndLockedMissionsAndAMissionLoadsTwoSec
   EXPECT_EQ(text("LevelsLamborghini/Entries/Level1/Title"), "2 - Lap");
   EXPECT_EQ(text("LevelsLamborghini/Entries/Level2/Title"), "Locked");
   auto starTexture = [](int level, int star) {
-    auto* o = engine::GameObject::find("LevelsLamborghini/Entries/Level" + std::to_string(level) + "/Star" +
-                                       std::to_string(star));
+    auto* o = engine::GameObject::find("LevelsLamborghini/Entries/Level" + std::to_string(level) +
+                                       "/Star" + std::to_string(star));
     auto* r = o ? o->getComponent<engine::MeshRenderer>() : nullptr;
     return r ? r->material().textureName() : std::string("?");
   };
@@ -111,11 +111,13 @@ TEST_F(MenuFreeDriveTest, SportAndCityBuildTheirLevelsAndSendTheirEvents) {
     if (r.type == GameManager::GameType::CITY) {
       EXPECT_EQ(level.scene, "city");
     } else {
-      EXPECT_TRUE(level.scene == "mountains" || level.scene == "desert" || level.scene == "winter") << level.scene;
+      EXPECT_TRUE(level.scene == "mountains" || level.scene == "desert" || level.scene == "winter")
+          << level.scene;
     }
     EXPECT_EQ(text("Hint1"), "Hint 1: You can train your driving skills in free mode.");
     auto& events = engine::Analytics::captured();
-    EXPECT_NE(std::find(events.begin(), events.end(), std::string("button_") + r.button), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), std::string("button_") + r.button),
+              events.end());
   }
 }
 }  // namespace

@@ -6,10 +6,10 @@
 #include "velmorine/ui/race/control_type_switcher.hpp"
 #include "velmorine/ui/race/game_ui_anchor.hpp"
 #include "velmorine/ui/race/gas_pedal_script.hpp"
+#include "velmorine/ui/race/race_ui_fixture.hpp"
 #include "velmorine/ui/race/reverse_pedal_script.hpp"
 #include "velmorine/ui/race/steering_wheel_script.hpp"
 #include "velmorine/ui/race/switch_script.hpp"
-#include "velmorine/ui/race/race_ui_fixture.hpp"
 
 namespace velmorine {
 namespace {
@@ -37,8 +37,8 @@ TEST_F(ControlsTest, EachControlTypeShowsItsGroupWhenFirstActive) {
     CT type;
     bool wheel, buttons;
   };
-  for (Case c : {Case{CT::LRButtons, false, true}, Case{CT::SWheel, true, false}, Case{CT::Gyro, false, false},
-                 Case{CT::None, false, false}}) {
+  for (Case c : {Case{CT::LRButtons, false, true}, Case{CT::SWheel, true, false},
+                 Case{CT::Gyro, false, false}, Case{CT::None, false, false}}) {
     engine::Engine::instance().reset();
     GameSettings::resetForTests();
     if (c.type != CT::None) GameSettings::setControlType(c.type);
@@ -118,7 +118,9 @@ TEST_F(ControlsTest, AnAssistSwitchedOffTurnsItsToggleDarkRedAndBack) {
     toggles[i]->addComponent<engine::MeshRenderer>().material().color = authored;
     toggles[i]->addComponent<SwitchScript>();
   }
-  auto color = [&](int i) { return toggles[i]->getComponent<engine::MeshRenderer>()->material().color; };
+  auto color = [&](int i) {
+    return toggles[i]->getComponent<engine::MeshRenderer>()->material().color;
+  };
   frames(1);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(color(i), authored) << names[i];
 
@@ -127,7 +129,8 @@ TEST_F(ControlsTest, AnAssistSwitchedOffTurnsItsToggleDarkRedAndBack) {
     *flags[i] = false;
     frames(1);
     for (int j = 0; j < 3; ++j)
-      EXPECT_EQ(color(j), j == i ? SwitchScript::kOffColor : authored) << names[i] << " off, " << names[j];
+      EXPECT_EQ(color(j), j == i ? SwitchScript::kOffColor : authored)
+          << names[i] << " off, " << names[j];
     EXPECT_FLOAT_EQ(SwitchScript::kOffColor.r, 189.0f / 255.0f);
     *flags[i] = true;
     frames(1);
@@ -141,7 +144,9 @@ TEST_F(ControlsTest, AnchorsPinToTheScreenEdgesAndLeftWinsOverRight) {
     bool right, left;
     float x;
   };
-  const Case cases[] = {{true, false, 0.8888889f}, {false, true, -0.8888889f}, {true, true, -0.8888889f},
+  const Case cases[] = {{true, false, 0.8888889f},
+                        {false, true, -0.8888889f},
+                        {true, true, -0.8888889f},
                         {false, false, 0.3f}};
   std::vector<engine::GameObject*> objects;
   for (const Case& c : cases) {

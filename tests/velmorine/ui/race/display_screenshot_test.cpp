@@ -84,7 +84,9 @@ TEST_F(DisplayScreenshotTest, TheControlsShowTheirTexturesWhereTouchesHitThem) {
   world.cullingMask = engine::Layers::bit(engine::Layers::index("Default"));
   ASSERT_NE(engine::Resources::instantiate("Race/Display", {0, -500, 5}, {}), nullptr);
 
-  const auto path = (std::filesystem::temp_directory_path() / ("velmorine_raceui_" + std::to_string(::getpid()) + ".png")).string();
+  const auto path = (std::filesystem::temp_directory_path() /
+                     ("velmorine_raceui_" + std::to_string(::getpid()) + ".png"))
+                        .string();
   bool taken = false;
   render->requestScreenshot(path, 0.3f, [&](bool ok) { taken = ok; });
   for (int i = 0; i < 300 && !taken; ++i) engine::Engine::instance().runFrame();
@@ -92,7 +94,8 @@ TEST_F(DisplayScreenshotTest, TheControlsShowTheirTexturesWhereTouchesHitThem) {
   std::map<std::string, engine::Vec2> points;
   for (const char* name : {"GasPedal", "SteeringWheel", "TC", "ABS", "Pause"})
     if (auto p = screenPositionOf(name)) points[name] = *p;
-  const auto hitTC = raycastControl(*engine::GameObject::find("UICamera")->getComponent<engine::Camera>(), points["TC"]);
+  const auto hitTC = raycastControl(
+      *engine::GameObject::find("UICamera")->getComponent<engine::Camera>(), points["TC"]);
 
   engine::Engine::instance().removeModule(&gui);
   engine::Engine::instance().removeModule(render.get());

@@ -3,10 +3,10 @@
 // display racing on the test track.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/layers.hpp"
@@ -20,10 +20,10 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
-#include "velmorine/driving/control_touches.hpp"
-#include "velmorine/driving/race_runner.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/registry.hpp"
+#include "velmorine/driving/control_touches.hpp"
+#include "velmorine/driving/race_runner.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/ui/race/control_type_switcher.hpp"
 #include "velmorine/ui/race/popup_menu_script.hpp"
@@ -34,14 +34,16 @@
 namespace velmorine {
 namespace {
 
-const char* const kControls[] = {"GasPedal", "ReversePedal", "HandBrake", "RollLeft", "RollRight", "SteeringWheel",
-                                 "ABS", "ESP", "TC", "SwitchCamera", "Pause", "RefreshButton"};
+const char* const kControls[] = {"GasPedal",  "ReversePedal",  "HandBrake", "RollLeft",
+                                 "RollRight", "SteeringWheel", "ABS",       "ESP",
+                                 "TC",        "SwitchCamera",  "Pause",     "RefreshButton"};
 
 // The descendant of `root` named `name`, active or not.
 engine::GameObject* descendant(engine::GameObject* root, std::string_view name) {
   if (root->name() == name) return root;
   for (int i = 0; i < root->transform().childCount(); ++i)
-    if (engine::GameObject* o = descendant(&root->transform().child(i)->gameObject(), name)) return o;
+    if (engine::GameObject* o = descendant(&root->transform().child(i)->gameObject(), name))
+      return o;
   return nullptr;
 }
 
@@ -125,7 +127,8 @@ TEST_F(DisplayTemplateTest, EveryControlIsHitByATouchAtItsScreenPositionOnWideAn
         const bool steering = std::string(name) == "RollLeft" || std::string(name) == "RollRight" ||
                               std::string(name) == "SteeringWheel";
         auto pixel = screenPositionOf(name);
-        if (steering && (type == GameSettings::controlType::SWheel) != (std::string(name) == "SteeringWheel")) {
+        if (steering &&
+            (type == GameSettings::controlType::SWheel) != (std::string(name) == "SteeringWheel")) {
           EXPECT_FALSE(pixel.has_value()) << name << " is hidden";
           continue;
         }
@@ -154,14 +157,15 @@ TEST_F(DisplayTemplateTest, APopupTakesTheTouchesThatMissItsButtons) {
   // The pause panel does not cover the pedal at the screen's right edge; the buttons on it win
   // over the panel.
   EXPECT_EQ(raycastControl(*cam, gas)->name(), "GasPedal");
-  for (const char* name : {"ContinueButton", "MenuButton", "RetryButton", "GyroMode", "LeftRightMode",
-                           "WheelMode", "KMHButton", "MPHButton"}) {
+  for (const char* name : {"ContinueButton", "MenuButton", "RetryButton", "GyroMode",
+                           "LeftRightMode", "WheelMode", "KMHButton", "MPHButton"}) {
     auto pixel = screenPositionOf(name);
     ASSERT_TRUE(pixel.has_value()) << name;
     EXPECT_EQ(raycastControl(*cam, *pixel)->name(), name);
   }
   // Beside the option rows, 0.45 display units right of the centre: the panel itself.
-  const float w = float(engine::Engine::instance().screenWidth()), h = float(engine::Engine::instance().screenHeight());
+  const float w = float(engine::Engine::instance().screenWidth()),
+              h = float(engine::Engine::instance().screenHeight());
   EXPECT_EQ(raycastControl(*cam, {w / 2 + 0.45f * h, h / 2})->name(), "Panel");
 }
 
@@ -180,15 +184,19 @@ class DisplayRaceTest : public DisplayTemplateTest {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "assets" / "scenes");
     for (const auto& entry : fs::directory_iterator(VELMORINE_ASSETS_DIR))
-      if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), dir_ / "assets" / entry.path().filename());
-    nlohmann::json track = nlohmann::json::parse(std::ifstream(fs::path(VELMORINE_ASSETS_DIR) / "scenes/test_track.json"));
+      if (entry.path().filename() != "scenes")
+        fs::create_directory_symlink(entry.path(), dir_ / "assets" / entry.path().filename());
+    nlohmann::json track = nlohmann::json::parse(
+        std::ifstream(fs::path(VELMORINE_ASSETS_DIR) / "scenes/test_track.json"));
     nlohmann::json objects = nlohmann::json::array();
     for (auto& o : track["objects"]) {
       const std::string name = o.value("name", "");
-      if (name == "UICamera" || name == "Timer" || name == "RaceDisplay" || name == "gyroscope") continue;
+      if (name == "UICamera" || name == "Timer" || name == "RaceDisplay" || name == "gyroscope")
+        continue;
       if (name == "GamePlayController")
         for (auto& c : o["components"])
-          if (c.value("type", "") == "GamePlayController") c["gyroscope"] = {{"ref", "RaceDisplay/Gyroscope"}};
+          if (c.value("type", "") == "GamePlayController")
+            c["gyroscope"] = {{"ref", "RaceDisplay/Gyroscope"}};
       objects.push_back(o);
     }
     objects.push_back({{"name", "RaceDisplay"}, {"template", "Race/Display"}});
@@ -246,8 +254,10 @@ TEST_F(DisplayRaceTest, ARaceDrivenThroughTheDisplayEndsInTheWinPopupWithItsStar
   EXPECT_EQ(engine::GameObject::find("PauseMenu"), nullptr);
   EXPECT_EQ(engine::GameObject::find("GasPedal") != nullptr, true);
   EXPECT_EQ(engine::GameObject::findWithTag("Speedometer"), nullptr);  // hidden behind the result
-  EXPECT_EQ(engine::GameObject::find("CheckpointsInfo")->getComponent<engine::TextMesh>()->text(), "3/3");
-  EXPECT_FALSE(engine::GameObject::find("TimerText")->getComponent<engine::TextMesh>()->text().empty());
+  EXPECT_EQ(engine::GameObject::find("CheckpointsInfo")->getComponent<engine::TextMesh>()->text(),
+            "3/3");
+  EXPECT_FALSE(
+      engine::GameObject::find("TimerText")->getComponent<engine::TextMesh>()->text().empty());
   EXPECT_FALSE(InputManager::abs);
   EXPECT_EQ(engine::GameObject::find("ABS")->getComponent<engine::MeshRenderer>()->material().color,
             SwitchScript::kOffColor);
@@ -255,7 +265,8 @@ TEST_F(DisplayRaceTest, ARaceDrivenThroughTheDisplayEndsInTheWinPopupWithItsStar
   int shown = 0;
   for (const char* group : {"OneStar", "TwoStars", "ThreeStars"})
     if (engine::GameObject* g = engine::GameObject::find(group))
-      for (int i = 0; i < g->transform().childCount(); ++i) shown += g->transform().child(i)->gameObject().activeSelf();
+      for (int i = 0; i < g->transform().childCount(); ++i)
+        shown += g->transform().child(i)->gameObject().activeSelf();
   EXPECT_EQ(shown, run.summary.stars);
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "engine/core/resources.hpp"
 #include "engine/platform/data_paths.hpp"
@@ -84,8 +84,8 @@ class PopupsTest : public testing::RaceUiTest {
     return s;
   }
 
-  engine::GameObject *root, *controls, *gauge, *pauseMenu, *deathMenu, *winMenu, *loadingMenu, *waitingMenu,
-      *nextButton;
+  engine::GameObject *root, *controls, *gauge, *pauseMenu, *deathMenu, *winMenu, *loadingMenu,
+      *waitingMenu, *nextButton;
   engine::TextMesh* label;
   PopupMenuScript* popup;
   engine::LogCapture log;
@@ -236,7 +236,8 @@ TEST_F(PopupsTest, MenuAndRetryLeaveTheRoomWithAnAdAndNextGoesOnWithout) {
     EXPECT_TRUE(popup->isLoading);
     EXPECT_EQ(shown(), "LoadingMenu");
     EXPECT_EQ(InputManager::clickedButton, "");
-    EXPECT_EQ(eventsWithPrefix("game_click_"), std::vector<std::string>{std::string("game_click_") + c.button});
+    EXPECT_EQ(eventsWithPrefix("game_click_"),
+              std::vector<std::string>{std::string("game_click_") + c.button});
     EXPECT_EQ(eventsWithPrefix("ad_vexa_").size(), c.ad ? 1u : 0u);
     const std::string expected = c.scene.empty() ? game().getCurrentLevel().scene : c.scene;
     EXPECT_EQ(engine::SceneManager::activeSceneName(), expected);
@@ -247,7 +248,8 @@ TEST_F(PopupsTest, MenuAndRetryLeaveTheRoomWithAnAdAndNextGoesOnWithout) {
       EXPECT_EQ(expected, sceneBefore);
     }
     if (c.type == GT::SPORT) {
-      EXPECT_TRUE(expected == "mountains" || expected == "desert" || expected == "winter") << expected;
+      EXPECT_TRUE(expected == "mountains" || expected == "desert" || expected == "winter")
+          << expected;
     }
   }
   GamePlayController::exitingGameHook = {};
@@ -277,9 +279,10 @@ TEST_F(PopupsTest, OptionButtonsStoreTheControlTypeAndSpeedUnits) {
     const char* key;
     const char* stored;
   };
-  for (Case c : {Case{"GyroMode", "ControlType", "Gyro"}, Case{"LeftRightMode", "ControlType", "LRButtons"},
-                 Case{"WheelMode", "ControlType", "SWheel"}, Case{"KMHButton", "SpeedUnits", "KMH"},
-                 Case{"MPHButton", "SpeedUnits", "MPH"}}) {
+  for (Case c :
+       {Case{"GyroMode", "ControlType", "Gyro"}, Case{"LeftRightMode", "ControlType", "LRButtons"},
+        Case{"WheelMode", "ControlType", "SWheel"}, Case{"KMHButton", "SpeedUnits", "KMH"},
+        Case{"MPHButton", "SpeedUnits", "MPH"}}) {
     click(c.button);
     EXPECT_EQ(engine::Preferences::getString(c.key, ""), c.stored) << c.button;
   }
@@ -324,14 +327,16 @@ TEST_F(PopupsTest, OptionMarkersGlideHalfTheWayEachFrameWhileTimeIsFrozen) {
     anchors[i] = engine::GameObject::create("Anchor");
     anchors[i]->transform().setPosition({float(i), 0, 0});
   }
-  auto& controlsSel = engine::GameObject::create("ControlMarker")->addComponent<OptionSelectorScript>();
+  auto& controlsSel =
+      engine::GameObject::create("ControlMarker")->addComponent<OptionSelectorScript>();
   controlsSel.type = "controlType";
   controlsSel.options = {anchors[0], anchors[1], anchors[2]};
   controlsSel.speed = 5;  // limited to 1: one frame reaches the anchor
   auto& other = engine::GameObject::create("OtherMarker")->addComponent<OptionSelectorScript>();
   other.type = "colour";
   other.options = {anchors[2]};
-  for (auto [type, x] : {std::pair{GameSettings::controlType::Gyro, 2.f}, {GameSettings::controlType::LRButtons, 0.f},
+  for (auto [type, x] : {std::pair{GameSettings::controlType::Gyro, 2.f},
+                         {GameSettings::controlType::LRButtons, 0.f},
                          {GameSettings::controlType::SWheel, 1.f}}) {
     GameSettings::setControlType(type);
     frames(1);

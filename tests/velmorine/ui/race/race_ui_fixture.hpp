@@ -22,7 +22,8 @@
 namespace velmorine::testing {
 
 // A new child object of `parent`.
-inline engine::GameObject* child(engine::GameObject* parent, const std::string& name, bool active = true) {
+inline engine::GameObject* child(engine::GameObject* parent, const std::string& name,
+                                 bool active = true) {
   engine::GameObject* o = engine::GameObject::create(name);
   o->transform().setParent(&parent->transform(), false);
   o->setActive(active);

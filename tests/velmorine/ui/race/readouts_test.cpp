@@ -83,11 +83,14 @@ engine::GameObject* makeStars() {
 
 int activeImages(engine::GameObject* group) {
   int n = 0;
-  for (int i = 0; i < group->transform().childCount(); ++i) n += group->transform().child(i)->gameObject().activeSelf();
+  for (int i = 0; i < group->transform().childCount(); ++i)
+    n += group->transform().child(i)->gameObject().activeSelf();
   return n;
 }
 
-engine::GameObject* group(engine::GameObject* stars, int i) { return &stars->transform().child(i)->gameObject(); }
+engine::GameObject* group(engine::GameObject* stars, int i) {
+  return &stars->transform().child(i)->gameObject();
+}
 
 TEST_F(ReadoutsTest, StarsAppearEveryTwentyEighthFrameWithTheClickWhileTimeIsFrozen) {
   for (int n = 1; n <= 3; ++n) {
@@ -103,7 +106,8 @@ TEST_F(ReadoutsTest, StarsAppearEveryTwentyEighthFrameWithTheClickWhileTimeIsFro
     frames(1);
     stars->setActive(true);  // the win popup opens
     frames(1);
-    for (int g = 0; g < 3; ++g) EXPECT_EQ(group(stars, g)->activeSelf(), g == n - 1) << n << " stars, group " << g;
+    for (int g = 0; g < 3; ++g)
+      EXPECT_EQ(group(stars, g)->activeSelf(), g == n - 1) << n << " stars, group " << g;
     engine::GameObject* holder = group(stars, n - 1);
     EXPECT_EQ(activeImages(holder), 0);
     for (int s = 1; s <= n; ++s) {
@@ -143,13 +147,15 @@ TEST_F(ReadoutsTest, TheCarsGaugeNumberPicksTheGaugeAndOtherNumbersGetGaugeTwo) 
     engine::GameObject* holder = engine::GameObject::create("Speedometer");
     auto& script = holder->addComponent<SpeedometerScript>();
     engine::GameObject* gauges[4];
-    for (int i = 0; i < 4; ++i) gauges[i] = testing::child(holder, "speedometer" + std::to_string(i + 1), false);
+    for (int i = 0; i < 4; ++i)
+      gauges[i] = testing::child(holder, "speedometer" + std::to_string(i + 1), false);
     script.speedometer1 = gauges[0];
     script.speedometer2 = gauges[1];
     script.speedometer3 = gauges[2];
     script.speedometer4 = gauges[3];
     frames(1);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(gauges[i]->activeSelf(), i + 1 == c.gauge) << c.car << " gauge " << i + 1;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(gauges[i]->activeSelf(), i + 1 == c.gauge) << c.car << " gauge " << i + 1;
   }
 }
 
