@@ -17,8 +17,8 @@
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
-#include "velmorine/driving/input_manager.hpp"
-#include "velmorine/driving/race_runner.hpp"
+#include "velmorine/driving/input/input_manager.hpp"
+#include "velmorine/driving/session/race_runner.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/race/game_manager.hpp"
 

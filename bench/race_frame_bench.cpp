@@ -17,7 +17,7 @@
 #include "engine/render/platform_run.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/registry.hpp"
-#include "velmorine/driving/driver.hpp"
+#include "velmorine/driving/drivers/driver.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/quality_manager.hpp"

@@ -16,7 +16,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/platform/log.hpp"
-#include "velmorine/driving/game_play_controller.hpp"
+#include "velmorine/driving/session/game_play_controller.hpp"
 #include "velmorine/game/register_game.hpp"
 
 namespace velmorine::app {

@@ -13,7 +13,7 @@
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
-#include "velmorine/driving/control_touches.hpp"
+#include "velmorine/driving/input/control_touches.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/native_controller.hpp"

@@ -4,9 +4,9 @@
 
 #include "engine/core/component_registry.hpp"
 #include "velmorine/gauge/gauge_assets.hpp"
+#include "velmorine/gauge/gauge_preview.hpp"
 #include "velmorine/gauge/speedometer_control.hpp"
 #include "velmorine/gauge/speedometer_ui.hpp"
-#include "velmorine/gauge/speedometer_ui_test.hpp"
 
 namespace velmorine {
 namespace {

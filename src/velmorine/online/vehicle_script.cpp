@@ -12,8 +12,8 @@
 #include "engine/platform/log.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
-#include "velmorine/driving/abstract_player_script.hpp"
-#include "velmorine/driving/online_player_script.hpp"
+#include "velmorine/driving/players/abstract_player_script.hpp"
+#include "velmorine/driving/players/online_player_script.hpp"
 #include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {

@@ -20,8 +20,8 @@
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "engine/vehicle/vehicle_damage.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
-#include "velmorine/driving/control_touches.hpp"
-#include "velmorine/driving/input_manager.hpp"
+#include "velmorine/driving/input/control_touches.hpp"
+#include "velmorine/driving/input/input_manager.hpp"
 #include "velmorine/race/race_fixture.hpp"
 
 namespace velmorine::testing {

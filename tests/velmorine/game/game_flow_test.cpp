@@ -3,7 +3,7 @@
 #include "engine/render/mesh_renderer.hpp"
 #include "support/menu_fixture.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
-#include "velmorine/driving/driver.hpp"
+#include "velmorine/driving/drivers/driver.hpp"
 
 using namespace velmorine;
 

@@ -9,7 +9,7 @@
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "online_fixture.hpp"
-#include "velmorine/driving/human_player_script.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
 
 namespace velmorine {
 namespace {

@@ -8,8 +8,8 @@
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "online_fixture.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
-#include "velmorine/driving/human_player_script.hpp"
-#include "velmorine/driving/online_player_script.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
+#include "velmorine/driving/players/online_player_script.hpp"
 
 namespace velmorine {
 namespace {

@@ -10,7 +10,7 @@
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/driving/autopilot/driving_route.hpp"
 #include "velmorine/driving/autopilot/robot_driver.hpp"
-#include "velmorine/driving/human_player_script.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {

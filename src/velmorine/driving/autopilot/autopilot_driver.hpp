@@ -11,8 +11,8 @@
 #include "engine/math/vec.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/driving/autopilot/path_follower.hpp"
-#include "velmorine/driving/control_touches.hpp"
-#include "velmorine/driving/driver.hpp"
+#include "velmorine/driving/drivers/driver.hpp"
+#include "velmorine/driving/input/control_touches.hpp"
 
 namespace velmorine {
 

@@ -6,7 +6,7 @@
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "engine/vehicle/vehicle_camera.hpp"
-#include "velmorine/driving/human_player_script.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/driving/weather/lightning.hpp"
 #include "velmorine/driving/weather/surface_script.hpp"
 #include "velmorine/race/game_manager.hpp"

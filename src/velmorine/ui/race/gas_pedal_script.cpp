@@ -1,7 +1,7 @@
 #include "velmorine/ui/race/gas_pedal_script.hpp"
 
 #include "engine/core/transform.hpp"
-#include "velmorine/driving/input_manager.hpp"
+#include "velmorine/driving/input/input_manager.hpp"
 
 namespace velmorine {
 

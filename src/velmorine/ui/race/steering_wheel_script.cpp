@@ -2,7 +2,7 @@
 
 #include "engine/core/transform.hpp"
 #include "engine/math/quat.hpp"
-#include "velmorine/driving/input_manager.hpp"
+#include "velmorine/driving/input/input_manager.hpp"
 
 namespace velmorine {
 

@@ -3,7 +3,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/mesh_renderer.hpp"
-#include "velmorine/driving/input_manager.hpp"
+#include "velmorine/driving/input/input_manager.hpp"
 
 namespace velmorine {
 

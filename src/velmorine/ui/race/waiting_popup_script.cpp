@@ -1,6 +1,6 @@
 #include "velmorine/ui/race/waiting_popup_script.hpp"
 
-#include "velmorine/driving/game_play_controller.hpp"
+#include "velmorine/driving/session/game_play_controller.hpp"
 
 namespace velmorine {
 

@@ -13,8 +13,8 @@
 #include "engine/platform/log.hpp"
 #include "engine/platform/preferences.hpp"
 #include "velmorine/catalogue/fresh_state.hpp"
-#include "velmorine/driving/input_manager.hpp"
-#include "velmorine/driving/race_runner.hpp"
+#include "velmorine/driving/input/input_manager.hpp"
+#include "velmorine/driving/session/race_runner.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/race/game_manager.hpp"
 

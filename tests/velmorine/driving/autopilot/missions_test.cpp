@@ -13,7 +13,7 @@
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/autopilot/mission_fixture.hpp"
-#include "velmorine/driving/online_positions_manager.hpp"
+#include "velmorine/driving/session/online_positions_manager.hpp"
 
 using velmorine::testing::runMission;
 

@@ -9,7 +9,7 @@
 #include "velmorine/driving/autopilot/driving_route.hpp"
 #include "velmorine/driving/autopilot/path_follower.hpp"
 #include "velmorine/driving/autopilot/route_path.hpp"
-#include "velmorine/driving/input_shaping.hpp"
+#include "velmorine/driving/input/input_shaping.hpp"
 
 using namespace velmorine;
 using engine::Vec3;

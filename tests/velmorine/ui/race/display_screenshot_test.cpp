@@ -25,7 +25,7 @@
 #include "engine/render/render_module.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/registry.hpp"
-#include "velmorine/driving/control_touches.hpp"
+#include "velmorine/driving/input/control_touches.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/ui/race/race_ui_fixture.hpp"
 #include "velmorine/ui/race/register_race_ui.hpp"

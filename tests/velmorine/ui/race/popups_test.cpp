@@ -12,7 +12,7 @@
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
-#include "velmorine/driving/game_play_controller.hpp"
+#include "velmorine/driving/session/game_play_controller.hpp"
 #include "velmorine/ui/race/option_selector_script.hpp"
 #include "velmorine/ui/race/popup_menu_script.hpp"
 #include "velmorine/ui/race/race_ui_fixture.hpp"

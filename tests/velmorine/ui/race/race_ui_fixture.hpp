@@ -14,7 +14,7 @@
 #include "engine/platform/ad_service.hpp"
 #include "support/engine_fixture.hpp"
 #include "velmorine/catalogue/fresh_state.hpp"
-#include "velmorine/driving/input_manager.hpp"
+#include "velmorine/driving/input/input_manager.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/native_controller.hpp"
 #include "velmorine/services/sound_effects.hpp"

@@ -1,0 +1,63 @@
+#include "velmorine/driving/players/abstract_player_script.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/vehicle/vehicle_controller.hpp"
+#include "velmorine/catalogue/registry.hpp"
+#include "velmorine/catalogue/vehicles.hpp"
+#include "velmorine/driving/players/vehicle_tuning.hpp"
+#include "velmorine/race/game_manager.hpp"
+
+namespace velmorine {
+
+engine::VehicleController* AbstractPlayerScript::currentVehicleController() const {
+  return controller_.get();
+}
+
+void AbstractPlayerScript::setCurrentVehicleController(engine::VehicleController* controller) {
+  controller_ = controller;
+}
+
+void AbstractPlayerScript::awake() {
+  controller_ = gameObject().getComponent<engine::VehicleController>();
+  thisTransform = &transform();
+  setup();
+  setupVehicleParams();
+}
+
+void AbstractPlayerScript::update() {
+  if (controller_) doUpdateExtraActions();
+}
+
+void AbstractPlayerScript::fixedUpdate() { doFixedUpdateExtraActions(); }
+
+void AbstractPlayerScript::lookUpVehicleModel() {
+  if (const Vehicle* car = Vehicles::instance().getByName(Registry::getSelectedVehicle()))
+    vehicleModel = *car;
+}
+
+void AbstractPlayerScript::setupVehicleParams() {
+  engine::VehicleController* controller = controller_.get();
+  if (!controller) return;
+  const std::string name = Registry::getSelectedVehicle();
+  const Vehicle* car = Vehicles::instance().getByName(name);
+  if (!car) {
+    engine::log::error("Player script: no catalogue car named \"" + name +
+                       "\"; the car keeps its own tuning");
+    return;
+  }
+  const CarTuning t = tuningFor(*car, GameManager::instance().getCurrentLevel().gameType);
+  engine::VehicleTuning tuning = controller->tuning();
+  tuning.maxBrakeForce = t.maxBrakeForce;
+  tuning.slipBrakeForce = t.slipBrakeForce;
+  tuning.maxDriveForce = t.maxDriveForce;
+  tuning.slipDriveForce = t.slipDriveForce;
+  tuning.maxForwardSpeed = t.maxForwardSpeed;
+  tuning.maxReverseSpeed = t.maxReverseSpeed;
+  tuning.centerOfMassHeightOffset = t.centerOfMassOffset;
+  if (t.centerOfMassPosition) tuning.centerOfMassPosition = *t.centerOfMassPosition;
+  controller->setTuning(tuning);
+  controller->setWheelUpdateMode(engine::WheelUpdateMode::Fast);
+}
+
+}  // namespace velmorine

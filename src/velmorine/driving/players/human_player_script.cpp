@@ -1,0 +1,121 @@
+#include "velmorine/driving/players/human_player_script.hpp"
+
+#include <cmath>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/time.hpp"
+#include "engine/math/vec.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/vehicle/engine_sound.hpp"
+#include "engine/vehicle/vehicle_camera.hpp"
+#include "engine/vehicle/vehicle_controller.hpp"
+#include "engine/vehicle/vehicle_damage.hpp"
+#include "velmorine/catalogue/registry.hpp"
+#include "velmorine/driving/input/input_manager.hpp"
+#include "velmorine/driving/players/vehicle_tuning.hpp"
+#include "velmorine/race/game_manager.hpp"
+#include "velmorine/services/native_controller.hpp"
+
+namespace velmorine {
+
+std::function<void(HumanPlayerScript&)> HumanPlayerScript::setupWeatherHook;
+
+void HumanPlayerScript::holdCar(engine::GameObject& car, bool hold) {
+  if (auto* body = car.getComponent<engine::Rigidbody>())
+    body->setKinematic(hold);
+  else
+    engine::log::warning("HumanPlayerScript: the car " + car.name() + " has no rigid body to hold");
+}
+
+void HumanPlayerScript::awake() {
+  lookUpVehicleModel();
+  AbstractPlayerScript::awake();
+}
+
+void HumanPlayerScript::setup() {
+  engine::GameObject* cameraObject = engine::GameObject::findWithTag("MainCamera");
+  cameraController = cameraObject ? cameraObject->getComponent<engine::VehicleCamera>() : nullptr;
+  if (!cameraController)
+    engine::log::warning("HumanPlayerScript: no camera rig on the object tagged \"MainCamera\"");
+  setCurrentVehicleController(gameObject().getComponent<engine::VehicleController>());
+  currentVehicleAudio = gameObject().getComponent<engine::EngineSound>();
+  currentVehicleDamage = gameObject().getComponent<engine::VehicleDamage>();
+  if (auto* rig = cameraController.get()) rig->setTarget(&transform());
+  setupVehicleParams();
+  if (auto* rig = cameraController.get()) rig->transform().setPosition(transform().position());
+  GameManager::instance().humanPlayerScript = this;
+  afterInitActions();
+  invoke([this] { afterInitActions(); }, kLateCameraSetUp);
+}
+
+void HumanPlayerScript::afterInitActions() {
+  engine::VehicleCamera* rig = cameraController.get();
+  if (!rig) return;
+  rig->setView(engine::VehicleCamera::View::SmoothFollow);
+  rig->reset();
+}
+
+void HumanPlayerScript::start() { setupWeather(); }
+
+void HumanPlayerScript::setupWeather() {
+  if (setupWeatherHook) setupWeatherHook(*this);
+}
+
+void HumanPlayerScript::doUpdateExtraActions() {
+  GameManager& game = GameManager::instance();
+  engine::VehicleCamera* rig = cameraController.get();
+  if (game.isGameFinished && rig) rig->setTarget(nullptr);
+
+  if (Registry::getInt("FullyDamaged") == 1 && !game.isGameFinished) {
+    engine::log::info("damage");
+    game.doDeathAction("damage");
+    Registry::setInt("FullyDamaged", 0);
+  }
+
+  engine::VehicleController* controller = currentVehicleController();
+  if (engine::EngineSound* sound = currentVehicleAudio.get()) {
+    sound->setEnabled(engine::Time::timeScale() != 0.0f);
+    Registry::setInt("show_gear", sound->currentGear());
+    Registry::setFloat("show_motor_rpm", sound->engineRpm());
+  }
+  Registry::setFloat("show_speed", std::fabs(controller->forwardSpeed()));
+
+  if (rig) {
+    if (engine::Transform* target = rig->target())
+      Registry::vehicleCurrentPosition = target->position();
+    Registry::cameraRotation = rig->rotation();
+  }
+  doInput();
+}
+
+void HumanPlayerScript::doInput() {
+  engine::VehicleController* controller = currentVehicleController();
+  if (!controller) return;
+  if (InputManager::refresh) {
+    if (engine::VehicleDamage* damage = currentVehicleDamage.get()) damage->repair();
+    controller->resetUpright();
+    NativeController::trackEvent("ui_Refresh_Vehicle");
+  }
+  if (InputManager::switchCamera)
+    if (engine::VehicleCamera* rig = cameraController.get()) rig->nextView();
+
+  const float steer = engine::clampf(InputManager::roll, -1.0f, 1.0f);
+  const float hand = engine::clamp01(InputManager::handBrake);
+  const float f = engine::clamp01(InputManager::forward);
+  const float r = engine::clamp01(InputManager::reverse);
+  const PedalCommand pedals = pedalRule(f, r, controller->forwardSpeed());
+
+  engine::VehicleInput& input = controller->input();
+  input.steering = steer;
+  input.throttle = pedals.throttle;
+  input.brake = pedals.brake;
+  input.handbrake = hand;
+  engine::VehicleAssists& assists = controller->assists();
+  assists.tractionControl = InputManager::tc;
+  assists.brakeAssist = InputManager::abs;
+  assists.steeringAssist = InputManager::esp;
+  assists.steeringLimit = InputManager::esp;
+}
+
+}  // namespace velmorine

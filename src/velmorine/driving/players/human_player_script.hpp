@@ -1,0 +1,38 @@
+#pragma once
+// The player's own car: follows it with the camera rig, turns the shared driving input into the
+// car's steering, pedals and assists each frame, publishes speed, engine speed and gear for the
+// gauge, and serves the reset and camera buttons.
+#include <functional>
+
+#include "velmorine/driving/players/abstract_player_script.hpp"
+
+namespace engine {
+class GameObject;
+}
+
+namespace velmorine {
+
+class HumanPlayerScript : public AbstractPlayerScript {
+ public:
+  static constexpr float kLateCameraSetUp = 0.1f;
+
+  // The weather of the race: installed by the weather module, run
+  // once when the script becomes active. Without it there is no weather.
+  static std::function<void(HumanPlayerScript&)> setupWeatherHook;
+
+  // Freezes (true) or releases the car's rigid body: an online car waits on the grid.
+  static void holdCar(engine::GameObject& car, bool hold);
+
+  void awake() override;
+  void start() override;
+  void setup() override;
+  void doUpdateExtraActions() override;
+
+  // The rig switches to its smooth-follow view and resets.
+  void afterInitActions();
+  // The input-to-command mapping.
+  void doInput();
+  void setupWeather();
+};
+
+}  // namespace velmorine

@@ -1,0 +1,179 @@
+#include "velmorine/driving/session/game_play_controller.hpp"
+
+#include <exception>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/resources.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/platform/random.hpp"
+#include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/catalogue/registry.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
+#include "velmorine/driving/session/online_positions_manager.hpp"
+#include "velmorine/race/game_manager.hpp"
+#include "velmorine/services/native_controller.hpp"
+
+namespace velmorine {
+
+GamePlayController* GamePlayController::instance = nullptr;
+std::function<void(GamePlayController&)> GamePlayController::onlineStartHook;
+std::function<void(std::string_view)> GamePlayController::remoteCallHook;
+std::function<engine::GameObject*(std::string_view, engine::Vec3, engine::Quat, int)>
+    GamePlayController::networkInstantiateHook;
+std::function<void()> GamePlayController::exitingGameHook;
+
+namespace {
+
+bool isOnlineGame() { return GameManager::instance().gameType == GameManager::GameType::ONLINE; }
+
+std::string carTemplate() { return "Vehicles/" + Registry::getSelectedVehicle(); }
+
+// The first child of an object found by name; throws when either is missing, like the unguarded
+// look-up the scenes are authored for.
+engine::GameObject& firstChildOf(const std::string& name) {
+  engine::GameObject* holder = engine::GameObject::find(name);
+  if (!holder) throw std::runtime_error("no active object named \"" + name + "\"");
+  engine::Transform* child = holder->transform().child(0);
+  if (!child) throw std::runtime_error("\"" + name + "\" has no child");
+  return child->gameObject();
+}
+
+}  // namespace
+
+void GamePlayController::awake() {
+  GameManager::instance().awakeGame();
+  instance = this;
+  setCurrent(this);
+}
+
+void GamePlayController::onDestroy() {
+  if (instance == this) instance = nullptr;
+  if (current() == this) setCurrent(nullptr);
+}
+
+void GamePlayController::start() {
+  if (!isOnlineGame()) {
+    startCoroutine(createVehicle());
+  } else if (onlineStartHook) {
+    onlineStartHook(*this);
+  } else {
+    engine::log::error("GamePlayController: online play is not available in this build");
+  }
+  invokeRepeating([this] { checkControls(); }, 0.0f, kCheckControlsInterval);
+}
+
+void GamePlayController::checkControls() {
+  engine::GameObject* hint = gyroscope.get();
+  if (!hint) return;
+  const bool tilt = GameSettings::getControlType() == GameSettings::controlType::Gyro;
+  if (hint->activeSelf() != tilt) hint->setActive(tilt);
+}
+
+engine::Coroutine GamePlayController::createVehicle() {
+  spawnStep = 0;
+  co_await engine::waitForSeconds(kFirstWait);
+  spawnStep = 1;
+  engine::GameObject* car = nullptr;
+  if (isOnlineGame()) {
+    car = spawnOnline();
+  } else {
+    co_await engine::waitForSeconds(kOfflineWait);
+    spawnStep = 2;
+    car = spawnOffline();
+  }
+  if (car) finishSpawn(*car);
+  spawnStep = 3;
+}
+
+engine::GameObject* GamePlayController::spawnOnline() {
+  engine::Transform* start = OnlinePositionsManager::getPosition();
+  if (!start) return nullptr;
+  if (!networkInstantiateHook) {
+    engine::log::error(
+        "GamePlayController: no networked creation available; the car is not spawned");
+    return nullptr;
+  }
+  const engine::Vec3 at = start->position() + engine::Vec3{0, 0.3f, 0};
+  return networkInstantiateHook(carTemplate(), at, start->rotation(), 0);
+}
+
+engine::GameObject* GamePlayController::spawnOffline() {
+  GameManager& game = GameManager::instance();
+  const std::string car = Registry::getSelectedVehicle();
+  const std::string levels = "Levels" + car;
+  const bool freeDrive = game.gameType == GameManager::GameType::SPORT ||
+                         game.gameType == GameManager::GameType::CITY ||
+                         game.getCurrentLevel().id == 6;
+  // This first activation is not guarded: a scene without the content it needs spawns no car.
+  if (freeDrive) {
+    engine::GameObject* holder = engine::GameObject::find("FreeModeStartPositionHolder");
+    engine::Transform* start =
+        holder ? holder->transform().child(engine::Random::range(0, 3)) : nullptr;
+    if (!start) {
+      engine::log::error(
+          "GamePlayController: no \"FreeModeStartPositionHolder\" with three starts; the car is "
+          "not spawned");
+      return nullptr;
+    }
+    start->gameObject().setActive(true);
+  } else {
+    try {
+      firstChildOf(levels).setActive(true);
+    } catch (const std::exception& e) {
+      engine::log::error("GamePlayController: " + std::string(e.what()) +
+                         "; the car is not spawned");
+      return nullptr;
+    }
+  }
+  try {
+    firstChildOf(levels).setActive(true);
+  } catch (const std::exception& e) {
+    engine::log::error(std::string("Level object not created in editor ") + e.what());
+  }
+
+  engine::GameObject* start = engine::GameObject::findWithTag("StartPosition");
+  if (!start) {
+    engine::log::error(
+        "GamePlayController: no active object tagged \"StartPosition\"; the car is not spawned");
+    return nullptr;
+  }
+  const engine::Vec3 at = start->transform().position() + engine::Vec3::up() * 0.2f;
+  return engine::Resources::instantiate(carTemplate(), at, start->transform().rotation());
+}
+
+void GamePlayController::finishSpawn(engine::GameObject& car) {
+  car_ = &car;
+  car.addComponent<HumanPlayerScript>();
+  if (!GameManager::instance().isGameStarted && isOnlineGame())
+    HumanPlayerScript::holdCar(car, true);
+  car.setActive(true);
+}
+
+void GamePlayController::winGame() {
+  GameManager& game = GameManager::instance();
+  if (game.isGameFinished && game.isWin) return;
+  game.doWinAction();
+  if (remoteCallHook) remoteCallHook("looseGame");
+  NativeController::trackEvent("online_game_won");
+}
+
+void GamePlayController::challengeStarted() {
+  GameManager& game = GameManager::instance();
+  if (game.isGameStarted) return;
+  game.challengeStarted();
+  if (remoteCallHook) remoteCallHook("challengeStarted");
+  NativeController::trackEvent("online_challenge_started");
+}
+
+void GamePlayController::exitingGame() {
+  if (exitingGameHook) exitingGameHook();
+}
+
+void GamePlayController::looseGame() {
+  GameManager& game = GameManager::instance();
+  if (game.isGameFinished) return;
+  game.doDeathAction("");
+  if (remoteCallHook) remoteCallHook("winGame");
+}
+
+}  // namespace velmorine

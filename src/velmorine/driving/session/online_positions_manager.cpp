@@ -1,0 +1,40 @@
+#include "velmorine/driving/session/online_positions_manager.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/platform/log.hpp"
+#include "velmorine/race/game_manager.hpp"
+
+namespace velmorine {
+
+std::vector<engine::Ref<engine::GameObject>> OnlinePositionsManager::racerStartPositions;
+std::function<bool()> OnlinePositionsManager::isMasterClientHook;
+
+engine::Transform* OnlinePositionsManager::getPosition() {
+  const bool master = isMasterClientHook ? isMasterClientHook() : true;
+  const std::size_t index = master ? 0 : 1;
+  engine::GameObject* start =
+      index < racerStartPositions.size() ? racerStartPositions[index].get() : nullptr;
+  if (!start) {
+    engine::log::error("OnlinePositionsManager: no start point " + std::to_string(index) +
+                       " (the online scene needs two children tagged \"StartPosition\")");
+    return nullptr;
+  }
+  return &start->transform();
+}
+
+void OnlinePositionsManager::awake() {
+  if (GameManager::instance().gameType != GameManager::GameType::ONLINE) {
+    engine::GameObject::destroy(&gameObject());
+    return;
+  }
+  racerStartPositions.clear();
+  for (engine::Transform* child : transform().children()) {
+    engine::GameObject& object = child->gameObject();
+    if (object.compareTag("StartPosition"))
+      racerStartPositions.push_back(&object);
+    else
+      object.setActive(true);
+  }
+}
+
+}  // namespace velmorine

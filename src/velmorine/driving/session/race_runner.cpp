@@ -1,0 +1,177 @@
+#include "velmorine/driving/session/race_runner.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/resources.hpp"
+#include "engine/core/time.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/platform/analytics.hpp"
+#include "engine/platform/random.hpp"
+#include "engine/vehicle/vehicle_controller.hpp"
+#include "velmorine/catalogue/levels.hpp"
+#include "velmorine/catalogue/registry.hpp"
+#include "velmorine/catalogue/vehicles.hpp"
+#include "velmorine/driving/drivers/driver.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
+#include "velmorine/race/game_manager.hpp"
+
+namespace velmorine {
+namespace {
+
+engine::GameObject* humanCar() {
+  HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+  return human ? &human->gameObject() : nullptr;
+}
+
+// "trace t=12.3 pos=(…) v=… steer=… throttle=… brake=… clock=… info=…"
+void printTrace() {
+  GameManager& game = GameManager::instance();
+  HumanPlayerScript* human = game.humanPlayerScript.get();
+  engine::VehicleController* car = human ? human->currentVehicleController() : nullptr;
+  if (!car) {
+    std::fprintf(stderr, "trace t=%.1f no car\n", engine::Time::time());
+    return;
+  }
+  const engine::Vec3 p = car->transform().position();
+  const engine::VehicleInput& in = car->input();
+  std::fprintf(stderr,
+               "trace t=%.1f pos=(%.1f, %.1f, %.1f) v=%.1f steer=%.2f throttle=%.2f brake=%.2f "
+               "clock=%.1f info=%s\n",
+               engine::Time::time(), p.x, p.y, p.z, car->forwardSpeed(), in.steering, in.throttle,
+               in.brake, game.timerTime, game.checkPointInfo.c_str());
+}
+
+}  // namespace
+
+RaceRun runRace(const RaceOptions& options) {
+  RaceRun run;
+  RaceSummary& s = run.summary;
+  s.car = options.car;
+  s.level = options.level;
+
+  if (!Vehicles::instance().getByName(options.car)) {
+    run.error = "unknown car \"" + options.car + "\"";
+    return run;
+  }
+  std::string problem;
+  std::unique_ptr<Driver> driver = makeDriver(options.driver, problem);
+  if (!driver) {
+    run.error = problem;
+    return run;
+  }
+
+  // The menu's way of starting a mission: the car's group, its level, the campaign game type.
+  GameManager& game = GameManager::instance();
+  Registry::setSelectedVehicle(options.car);
+  Levels::instance().setGroup(options.car);
+  game.gameType = options.gameType;
+  if (options.levelOverride) {
+    game.setCurrentLevel(*options.levelOverride);
+  } else {
+    if (!Levels::instance().getByIndex(options.level)) {
+      run.error = "level " + std::to_string(options.level) + " does not exist for " + options.car +
+                  " (0..5)";
+      return run;
+    }
+    game.setCurrentLevel(options.level);
+  }
+  const Level level = game.getCurrentLevel();
+  s.scene = options.scene.empty() ? level.scene : options.scene;
+  s.gameType = level.gameType;
+  if (!engine::Resources::findAsset("scenes/" + s.scene + ".json")) {
+    run.error = "scene \"" + s.scene + "\" not found";
+    return run;
+  }
+  if (options.seed) engine::Random::seed(*options.seed);
+  s.seed = engine::Random::currentSeed();
+
+  engine::Physics::install();
+  engine::Engine& eng = engine::Engine::instance();
+  engine::Analytics::clearCaptured();
+  engine::SceneManager::loadScene(s.scene);
+  eng.addModule(driver.get());
+  driver->begin();
+
+  const double sceneStart = engine::Time::unscaledTime();
+  bool havePosition = false;
+  engine::Vec3 last;
+  bool finished = false;
+  double nextTrace = engine::Time::time();
+  while (true) {
+    eng.runFrame();
+    if (options.traceEvery > 0 && engine::Time::time() >= nextTrace) {
+      printTrace();
+      nextTrace = engine::Time::time() + options.traceEvery;
+    }
+    if (engine::GameObject* car = humanCar()) {
+      const engine::Vec3 p = car->transform().position();
+      if (havePosition) s.odometer += (p - last).length();
+      last = p;
+      havePosition = true;
+    }
+    if (game.isGameFinished) {
+      finished = true;
+      break;
+    }
+    if (driver->finished() || eng.quitRequested()) break;
+    if (engine::Time::unscaledTime() - sceneStart >= options.maxSeconds) break;
+  }
+
+  s.realSeconds = engine::Time::unscaledTime() - sceneStart;
+  s.raceSeconds = engine::Time::time() - game.gameStartTime;
+  s.timerTime = game.timerTime;
+  s.checkPointInfo = game.checkPointInfo;
+  s.gameInfo = game.gameInfo;
+  if (finished) {
+    s.result = game.isWin ? "win" : "loss";
+    if (game.isWin)
+      s.stars =
+          GameManager::gameTypeHandler ? GameManager::gameTypeHandler->calculateLevelStars() : 3;
+  }
+  s.events = engine::Analytics::captured();
+
+  driver->end();
+  eng.removeModule(driver.get());
+  run.ok = true;
+  return run;
+}
+
+std::string RaceSummary::toJson() const {
+  nlohmann::json j = {{"car", car},
+                      {"level", level},
+                      {"scene", scene},
+                      {"gameType", gameType},
+                      {"seed", seed},
+                      {"result", result},
+                      {"stars", stars},
+                      {"timerTime", timerTime},
+                      {"raceSeconds", raceSeconds},
+                      {"realSeconds", realSeconds},
+                      {"odometer", odometer},
+                      {"checkPointInfo", checkPointInfo},
+                      {"gameInfo", gameInfo},
+                      {"events", events}};
+  return j.dump();
+}
+
+std::string RaceSummary::toText() const {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, "%s level %d (%s, %s), seed %llu: %s", car.c_str(), level,
+                gameType.c_str(), scene.c_str(), static_cast<unsigned long long>(seed),
+                result.c_str());
+  std::string text = buffer;
+  if (result == "win") text += ", " + std::to_string(stars) + (stars == 1 ? " star" : " stars");
+  std::snprintf(buffer, sizeof buffer,
+                "\nclock %.2f s, race %.2f s, scene %.2f s, odometer %.1f m, progress \"%s\"\n",
+                timerTime, raceSeconds, realSeconds, odometer, checkPointInfo.c_str());
+  text += buffer;
+  if (!gameInfo.empty()) text += gameInfo + (gameInfo.back() == '\n' ? "" : "\n");
+  return text;
+}
+
+}  // namespace velmorine

@@ -1,0 +1,218 @@
+// The player scripts on real cars: tuning, the pedal rule on the car's speed, buttons and assists,
+// gauge values, the damage death and the online and robot kinds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/platform/analytics.hpp"
+#include "engine/platform/log.hpp"
+#include "velmorine/catalogue/registry.hpp"
+#include "velmorine/catalogue/vehicles.hpp"
+#include "velmorine/driving/driving_fixture.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
+#include "velmorine/driving/players/online_player_script.hpp"
+#include "velmorine/driving/players/robot_player_script.hpp"
+
+namespace velmorine {
+namespace {
+
+class PlayerScriptsTest : public testing::DrivingFixture {
+ protected:
+  void SetUp() override {
+    DrivingFixture::SetUp();
+    makeGround();
+  }
+  HumanPlayerScript& humanCar(engine::Vec3 at = {0, 0.2f, 0}) {
+    return makeCar("Player car", at)->addComponent<HumanPlayerScript>();
+  }
+  static int eventCount(const std::string& name) {
+    int n = 0;
+    for (const auto& e : engine::Analytics::captured()) n += e == name;
+    return n;
+  }
+  // Runs frames until the car's forward speed passes `speed` (in the direction of its sign).
+  static bool runUntilSpeed(engine::VehicleController& car, float speed, int maxFrames = 2000) {
+    for (int i = 0; i < maxFrames; ++i) {
+      frames(1);
+      if (speed > 0 ? car.forwardSpeed() >= speed : car.forwardSpeed() <= speed) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(PlayerScriptsTest, EveryKindGetsTheSelectedCarsTuning) {
+  startMission("Lamborghini", 1);
+  const Vehicle& selected = *Vehicles::instance().getByName("Lamborghini");
+  auto& human = humanCar();
+  auto& robot = makeCar("Robot", {10, 0.2f, 0}, "Robots")->addComponent<RobotPlayerScript>();
+  for (AbstractPlayerScript* script :
+       {static_cast<AbstractPlayerScript*>(&human), static_cast<AbstractPlayerScript*>(&robot)}) {
+    const engine::VehicleTuning& t = script->currentVehicleController()->tuning();
+    EXPECT_FLOAT_EQ(t.maxBrakeForce, 3000 * selected.brakes + 2500);
+    EXPECT_FLOAT_EQ(t.slipBrakeForce, 1000 * selected.brakes + 1000);
+    EXPECT_FLOAT_EQ(t.maxDriveForce,
+                    3300 * selected.engine + 4500 + (selected.engine == 1 ? 800 : 0));
+    EXPECT_FLOAT_EQ(t.maxForwardSpeed, 65 * selected.speed + 5);
+    EXPECT_FLOAT_EQ(t.maxReverseSpeed, 20 * selected.speed + 5);
+    EXPECT_NEAR(t.centerOfMassHeightOffset, 0.184f - 0.1f * selected.controls, 1e-6f);
+    EXPECT_FLOAT_EQ(t.centerOfMassPosition, engine::VehicleTuning{}.centerOfMassPosition);
+    EXPECT_EQ(script->currentVehicleController()->wheelUpdateMode(), engine::WheelUpdateMode::Fast);
+  }
+  EXPECT_EQ(game().humanPlayerScript.get(), &human);
+  ASSERT_EQ(game().robotPayerScripts.size(), 1u);
+  EXPECT_EQ(game().robotPayerScripts[0].get(), &robot);
+  ASSERT_TRUE(human.vehicleModel.has_value());
+  EXPECT_EQ(human.vehicleModel->name, "Lamborghini");
+}
+
+TEST_F(PlayerScriptsTest, JumpLevelsMoveTheCentreOfMassOfEveryCar) {
+  startMission("Lamborghini", 3);  // "4 - Jump"
+  ASSERT_EQ(game().getCurrentLevel().gameType, "jump");
+  auto& human = humanCar();
+  auto& robot = makeCar("Robot", {10, 0.2f, 0}, "Robots")->addComponent<RobotPlayerScript>();
+  EXPECT_FLOAT_EQ(human.currentVehicleController()->tuning().centerOfMassPosition, 0.5f);
+  EXPECT_FLOAT_EQ(robot.currentVehicleController()->tuning().centerOfMassPosition, 0.5f);
+}
+
+TEST_F(PlayerScriptsTest, PedalRuleOnTheCarsOwnSpeed) {
+  startMission("Saleen", 1);
+  auto& human = humanCar();
+  engine::VehicleController& car = *human.currentVehicleController();
+  frames(10);  // settle on the wheels
+
+  InputManager::reverse = 1;  // no sampler in this scene: the shared values stay as set
+  frames(1);
+  EXPECT_FLOAT_EQ(car.input().throttle, -1);
+  EXPECT_FLOAT_EQ(car.input().brake, 0);
+  ASSERT_TRUE(runUntilSpeed(car, -3));
+
+  InputManager::reverse = 0;
+  InputManager::forward = 1;
+  frames(1);
+  EXPECT_FLOAT_EQ(car.input().throttle, 0);  // rolling backwards: the gas pedal brakes first
+  EXPECT_FLOAT_EQ(car.input().brake, 1);
+  for (int i = 0; i < 1000 && car.forwardSpeed() < -0.1f; ++i) {
+    frames(1);
+    if (car.forwardSpeed() < -0.1f) {
+      ASSERT_FLOAT_EQ(car.input().throttle, 0);
+    }
+  }
+  ASSERT_GE(car.forwardSpeed(), -0.1f);
+  frames(1);
+  EXPECT_FLOAT_EQ(car.input().throttle, 1);
+  EXPECT_FLOAT_EQ(car.input().brake, 0);
+  ASSERT_TRUE(runUntilSpeed(car, 5));
+
+  InputManager::reverse = 1;  // rolling forward with both pedals
+  frames(1);
+  EXPECT_FLOAT_EQ(car.input().throttle, 1);
+  EXPECT_FLOAT_EQ(car.input().brake, 1);
+  InputManager::forward = InputManager::reverse = 0;
+}
+
+TEST_F(PlayerScriptsTest, ResetButtonRepairsAndRightsTheCarOncePerPress) {
+  startMission("Saleen", 1);
+  makeUiCamera();
+  makeControl("RefreshButton", 0.4f, 0.4f);
+  makeSampler(GameSettings::controlType::LRButtons);
+  auto& human = humanCar();
+  frames(5);
+  human.transform().setEulerAngles({0, 0, 120});  // on its side
+  human.transform().setPosition({3, 1.5f, 2});
+  frames(1);
+  engine::Analytics::clearCaptured();
+  hold("RefreshButton");
+  frames(6);
+  EXPECT_EQ(eventCount("ui_Refresh_Vehicle"), 1);
+  EXPECT_GT(human.transform().up().y, 0.95f);
+  release("RefreshButton");
+  frames(2);
+  hold("RefreshButton");
+  frames(2);
+  EXPECT_EQ(eventCount("ui_Refresh_Vehicle"), 2);
+}
+
+TEST_F(PlayerScriptsTest, AssistsSwitchedOffReachTheCarInTheNextFrame) {
+  startMission("Saleen", 1);
+  makeUiCamera();
+  makeControl("ABS", -0.8f, 0.4f);
+  makeControl("ESP", -0.6f, 0.4f);
+  makeControl("TC", -0.4f, 0.4f);
+  makeSampler(GameSettings::controlType::LRButtons);
+  engine::VehicleController& car = *humanCar().currentVehicleController();
+  frames(2);
+  EXPECT_TRUE(car.assists().brakeAssist);
+  hold("ABS");
+  hold("ESP");
+  hold("TC");
+  frames(1);
+  EXPECT_FALSE(car.assists().brakeAssist);
+  EXPECT_FALSE(car.assists().tractionControl);
+  EXPECT_FALSE(car.assists().steeringAssist);
+  EXPECT_FALSE(car.assists().steeringLimit);
+}
+
+TEST_F(PlayerScriptsTest, CameraFollowsUntilTheFinishAndGaugeValuesArePublished) {
+  startMission("Saleen", 1);
+  engine::VehicleCamera& rig = makeCameraRig();
+  auto& human = humanCar({0, 0.2f, 5});
+  EXPECT_EQ(human.cameraController.get(), &rig);
+  EXPECT_EQ(rig.target(), &human.transform());
+  EXPECT_EQ(rig.view(), engine::VehicleCamera::View::SmoothFollow);
+  InputManager::forward = 1;
+  runUntilSpeed(*human.currentVehicleController(), 8);
+  frames(1);
+  EXPECT_NEAR(Registry::getFloat("show_speed"),
+              std::fabs(human.currentVehicleController()->forwardSpeed()), 1e-4f);
+  EXPECT_GT(Registry::getFloat("show_motor_rpm"), 0);
+  EXPECT_GE(Registry::getInt("show_gear"), 1);
+  EXPECT_EQ(Registry::vehicleCurrentPosition, human.transform().position());
+  InputManager::switchCamera = true;  // no sampler: the pulse stays until cleared
+  frames(1);
+  InputManager::switchCamera = false;
+  EXPECT_EQ(rig.view(), engine::VehicleCamera::View::Bumper);
+
+  game().doDeathAction("test");
+  frames(1);
+  EXPECT_EQ(rig.target(), nullptr);
+  InputManager::forward = 0;
+}
+
+TEST_F(PlayerScriptsTest, FullDamageEndsTheRaceOnce) {
+  startMission("Saleen", 1);
+  humanCar();
+  frames(1);
+  engine::LogCapture log;
+  Registry::setInt("FullyDamaged", 1);
+  frames(1);
+  EXPECT_TRUE(game().isGameFinished);
+  EXPECT_FALSE(game().isWin);
+  EXPECT_EQ(Registry::getInt("FullyDamaged"), 0);
+  EXPECT_EQ(log.count("damage"), 1);
+}
+
+TEST_F(PlayerScriptsTest, OnlineOpponentLeavesThePlayerLayerAndIsTheGoal) {
+  startMission("Saleen", 1);
+  engine::GameObject* car = makeCar("Opponent", {4, 0.2f, 9});
+  auto& online = car->addComponent<OnlinePlayerScript>();
+  EXPECT_EQ(game().onlinePlayerScript.get(), &online);
+  EXPECT_EQ(engine::Layers::name(car->layer()), "Default");
+  frames(3);
+  // Published in the step's work, before that step moves the car.
+  EXPECT_LT(engine::distance(game().goalPosition, car->transform().position()), 0.05f);
+  EXPECT_NEAR(game().goalPosition.z, 9, 0.05f);
+}
+
+TEST_F(PlayerScriptsTest, CarWithoutVehiclePhysicsGetsNoFrameWork) {
+  startMission("Saleen", 1);
+  engine::GameObject* shell = engine::GameObject::create("Shell");
+  auto& human = shell->addComponent<HumanPlayerScript>();
+  Registry::setInt("FullyDamaged", 1);
+  frames(2);
+  EXPECT_EQ(human.currentVehicleController(), nullptr);
+  EXPECT_FALSE(game().isGameFinished);  // the damage check is frame work too
+  Registry::setInt("FullyDamaged", 0);
+}
+
+}  // namespace
+}  // namespace velmorine

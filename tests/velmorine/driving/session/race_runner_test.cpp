@@ -1,0 +1,218 @@
+// Races on the test track with the real car, the real triggers and the real rules, driven through
+// the display's controls by a timeline.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/scene_loader.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_module.hpp"
+#include "engine/physics/physics_components.hpp"
+#include "engine/platform/data_paths.hpp"
+#include "engine/render/render_components.hpp"
+#include "engine/vehicle/vehicle_components.hpp"
+#include "velmorine/driving/input/input_manager.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
+#include "velmorine/driving/register_driving.hpp"
+#include "velmorine/driving/session/race_runner.hpp"
+#include "velmorine/race/race_components.hpp"
+#include "velmorine/race/race_fixture.hpp"
+#include "velmorine/services/service_components.hpp"
+
+namespace velmorine {
+namespace {
+
+class RaceRunnerTest : public testing::RaceFixture {
+ protected:
+  static void frames(int n) { engine::Engine::instance().runFrames(n); }
+  void SetUp() override {
+    RaceFixture::SetUp();
+    // The track brings its own sound player (it plays through the fixture's recorder). The
+    // fixture's one is started and fully gone before the race scene loads: a load outside a frame
+    // frees objects still waiting to start or to be swept while the engine's lists name them.
+    frames(1);
+    engine::GameObject::destroy(engine::GameObject::find("SoundEffects"));
+    frames(1);
+    engine::DataPaths::setAssetsDir(VELMORINE_ASSETS_DIR);
+    engine::SceneLoader::clearCache();
+    engine::registerRenderComponents();
+    engine::registerPhysicsComponents();
+    engine::registerVehicleComponents();
+    engine::AudioSource::registerType();
+    registerRaceComponents();
+    registerServiceComponents();
+    registerDrivingComponents();
+    engine::Input::reset();
+    engine::Engine::instance().addModule(&input_);
+    InputManager::resetSharedState();
+    GameSettings::setControlType(GameSettings::controlType::LRButtons);
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velmorine-race-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    engine::Engine::instance().removeModule(&input_);
+    engine::Input::reset();
+    std::filesystem::remove_all(dir_);
+    RaceFixture::TearDown();
+  }
+
+  std::string script(const std::string& lines) {
+    const auto file = dir_ / "drive.ndjson";
+    std::ofstream(file) << lines;
+    return "script:" + file.string();
+  }
+  // A mission on the test track: the start at z = 0, checkpoints every 30 m from z = 30, security
+  // points at z = 40 and 75, the finish at z = 105 and water from z = 165.
+  static Level trackLevel(const std::string& gameType, int needed, float limit) {
+    Level level(0, "Test", gameType, "test_track");
+    level.neededCheckpointsCount = needed;
+    level.gameTimeLimit = limit;
+    level.checkPointTimeToAdd = 5;
+    level.goodFinishTime = 20;
+    return level;
+  }
+  RaceSummary race(const Level& level, const std::string& driver, double maxSeconds = 60) {
+    RaceOptions options;
+    options.car = "Saleen";
+    options.scene = "test_track";
+    options.levelOverride = level;
+    options.driver = driver;
+    options.seed = 7;
+    options.maxSeconds = maxSeconds;
+    RaceRun run = runRace(options);
+    EXPECT_TRUE(run.ok) << run.error;
+    return run.summary;
+  }
+  static bool hasEvent(const RaceSummary& s, const std::string& prefix) {
+    return std::any_of(s.events.begin(), s.events.end(),
+                       [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+  }
+
+  std::filesystem::path dir_;
+  engine::InputModule input_;
+};
+
+TEST_F(RaceRunnerTest, HoldingTheGasPedalPassesTheCheckpointsToAWin) {
+  const RaceSummary s =
+      race(trackLevel("checkpoints", 3, 30), script("{\"t\":1.5,\"press\":\"GasPedal\"}\n"));
+  EXPECT_EQ(s.result, "win");
+  EXPECT_EQ(s.checkPointInfo, "3/3");
+  EXPECT_GE(s.stars, 1);
+  EXPECT_GT(s.odometer, 85);   // the third checkpoint stands 90 m down the road
+  EXPECT_LT(s.odometer, 130);  // and the water was never reached
+  EXPECT_GT(s.timerTime, 30 - s.raceSeconds + 3 * 5 - 0.5);  // each checkpoint added its bonus
+  EXPECT_TRUE(hasEvent(s, "level_start_"));
+  EXPECT_TRUE(hasEvent(s, "level_win_"));
+  EXPECT_EQ(sounds.played(),
+            (std::vector<std::string>{"checkpoint", "checkpoint", "checkpoint", "win"}));
+}
+
+TEST_F(RaceRunnerTest, LapOverTheSecurityPointsWinsAtTheFinishLine) {
+  const RaceSummary s =
+      race(trackLevel("lap", 1, 40), script("{\"t\":1.2,\"press\":\"GasPedal\"}\n"));
+  EXPECT_EQ(s.result, "win");
+  EXPECT_EQ(s.checkPointInfo, "1/1");
+  EXPECT_GT(s.odometer, 100);
+}
+
+TEST_F(RaceRunnerTest, CarDrivenIntoTheWaterLosesOneAndAHalfSecondsLater) {
+  // More checkpoints than the chain holds: the car drives on past the finish into the water.
+  const RaceSummary s =
+      race(trackLevel("checkpoints", 9, 60), script("{\"t\":1.2,\"press\":\"GasPedal\"}\n"));
+  EXPECT_EQ(s.result, "loss");
+  EXPECT_GT(s.odometer, 160);
+  EXPECT_TRUE(hasEvent(s, "level_death_"));
+}
+
+TEST_F(RaceRunnerTest, IdleCarLosesWhenTheClockRunsOut) {
+  const RaceSummary s = race(trackLevel("lap", 1, 4), "idle");
+  EXPECT_EQ(s.result, "loss");
+  EXPECT_NEAR(s.raceSeconds, 4, 0.1);
+  EXPECT_LT(s.odometer, 1);
+}
+
+TEST_F(RaceRunnerTest, SteeringTurnsTheCarOffTheRoadToEitherSide) {
+  // Straight on, then steering for a second and a half: the car leaves the road on that side and
+  // misses the finish line; the script quits before the clock runs out.
+  struct Case {
+    GameSettings::controlType type;
+    const char* steer;
+    float side;  // +1 right (+x), -1 left
+  };
+  const Case cases[] = {
+      {GameSettings::controlType::LRButtons,
+       "{\"t\":3,\"press\":\"RollRight\"}\n{\"t\":4.5,\"release\":\"RollRight\"}\n", 1},
+      {GameSettings::controlType::LRButtons,
+       "{\"t\":3,\"press\":\"RollLeft\"}\n{\"t\":4.5,\"release\":\"RollLeft\"}\n", -1},
+      {GameSettings::controlType::Gyro, "{\"t\":3,\"tilt\":-35}\n{\"t\":4.5,\"tilt\":0}\n",
+       1},  // clockwise: right
+      {GameSettings::controlType::Gyro, "{\"t\":3,\"tilt\":35}\n{\"t\":4.5,\"tilt\":0}\n", -1},
+  };
+  for (const Case& c : cases) {
+    engine::Engine::instance().reset();
+    engine::Input::reset();
+    GameSettings::setControlType(c.type);
+    const RaceSummary s =
+        race(trackLevel("lap", 1, 40), script(std::string("{\"t\":1.2,\"press\":\"GasPedal\"}\n") +
+                                              c.steer + "{\"t\":9,\"quit\":true}\n"));
+    EXPECT_EQ(s.result, "unfinished") << c.steer;
+    EXPECT_EQ(s.checkPointInfo, "0/1") << c.steer;
+    EXPECT_NEAR(s.realSeconds, 9, 0.05);
+    EXPECT_GT(s.odometer, 40);
+    // The scene stays loaded after the run: the car stands off the road on the steered side.
+    HumanPlayerScript* human = game().humanPlayerScript.get();
+    ASSERT_NE(human, nullptr);
+    EXPECT_GT(human->transform().position().x * c.side, 7) << c.steer;
+  }
+}
+
+TEST_F(RaceRunnerTest, SameSeedAndDriverGiveTheSameRace) {
+  const std::string drive =
+      script("{\"t\":1.2,\"press\":\"GasPedal\"}\n{\"t\":2.5,\"tilt\":-20}\n");
+  engine::Engine::instance().reset();  // both runs start from the same clock
+  const RaceSummary a = race(trackLevel("checkpoints", 3, 30), drive);
+  engine::Engine::instance().reset();
+  const RaceSummary b = race(trackLevel("checkpoints", 3, 30), drive);
+  EXPECT_EQ(a.toJson(), b.toJson());
+}
+
+TEST_F(RaceRunnerTest, BadChoicesAreOneLineErrors) {
+  RaceOptions options;
+  options.car = "Trabant";
+  EXPECT_EQ(runRace(options).error, "unknown car \"Trabant\"");
+  options.car = "Saleen";
+  options.level = 9;
+  EXPECT_EQ(runRace(options).error, "level 9 does not exist for Saleen (0..5)");
+  options.level = 0;
+  options.scene = "nowhere";
+  EXPECT_EQ(runRace(options).error, "scene \"nowhere\" not found");
+  options.scene = "test_track";
+  options.driver = "script:" + (dir_ / "missing.ndjson").string();
+  EXPECT_NE(runRace(options).error.find("missing.ndjson"), std::string::npos);
+}
+
+TEST_F(RaceRunnerTest, SummaryAsJson) {
+  RaceSummary s;
+  s.car = "Saleen";
+  s.result = "win";
+  s.events = {"a", "b"};
+  const auto j = nlohmann::json::parse(s.toJson());
+  for (const char* key :
+       {"car", "level", "scene", "gameType", "seed", "result", "stars", "timerTime", "raceSeconds",
+        "realSeconds", "odometer", "checkPointInfo", "gameInfo", "events"})
+    EXPECT_TRUE(j.contains(key)) << key;
+  EXPECT_EQ(j["events"], nlohmann::json({"a", "b"}));
+  EXPECT_EQ(s.toJson().find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmorine
