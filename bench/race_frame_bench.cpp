@@ -14,7 +14,7 @@
 #include "engine/core/time.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/data_paths.hpp"
-#include "engine/render/platform_run.hpp"
+#include "engine/host/platform_run.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/drivers/driver.hpp"

@@ -26,7 +26,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/demo_scene.hpp"
 #include "engine/render/gl_renderer.hpp"
-#include "engine/render/platform_run.hpp"
+#include "engine/host/platform_run.hpp"
 #include "engine/render/render_module.hpp"
 #include "engine/render/render_settings.hpp"
 

@@ -12,7 +12,7 @@
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/url_opener.hpp"
-#include "engine/render/platform_run.hpp"
+#include "engine/host/platform_run.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"

@@ -7,7 +7,7 @@
 #include "app_context.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/net/network_types.hpp"
-#include "engine/render/platform_run.hpp"
+#include "engine/host/platform_run.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/input/key_control_touches.hpp"

@@ -7,7 +7,7 @@
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/platform_run.hpp"
+#include "engine/host/platform_run.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "support/engine_fixture.hpp"
 #include "velmorine/catalogue/levels.hpp"

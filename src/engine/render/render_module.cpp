@@ -12,7 +12,6 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
-#include "engine/input/window_input.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/gl_renderer.hpp"
@@ -56,9 +55,10 @@ std::unique_ptr<RenderModule> RenderModule::create(const WindowOptions& options)
   ImGui_ImplOpenGL3_CreateDeviceObjects();  // now, not in the first frame
   m->gui_ = std::make_unique<ImGuiGuiBackend>(font);
   Gui::setBackend(m->gui_.get());
-  m->input_ = std::make_unique<WindowInput>();
   ParticleSystem::setSimulateInUpdate(true);
-  m->updateSizes();
+  int dw = 0, dh = 0;
+  m->window_->drawableSize(dw, dh);
+  if (dw > 0 && dh > 0) Engine::instance().setScreenSize(dw, dh);
   return m;
 }
 
@@ -74,43 +74,11 @@ RenderModule::~RenderModule() {
   renderer_.reset();
 }
 
-void RenderModule::updateSizes() {
-  int ww = 0, wh = 0, dw = 0, dh = 0;
-  window_->windowSize(ww, wh);
-  window_->drawableSize(dw, dh);
-  input_->setSizes(ww, wh, dw, dh);
-  if (dw > 0 && dh > 0) Engine::instance().setScreenSize(dw, dh);
-}
-
 void RenderModule::requestScreenshot(std::string path, float atSeconds,
                                      std::function<void(bool)> done) {
   screenshotPath_ = std::move(path);
   screenshotAt_ = atSeconds;
   screenshotDone_ = std::move(done);
-}
-
-void RenderModule::onEvents() {
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT: Engine::instance().requestQuit(); break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            e.window.event == SDL_WINDOWEVENT_RESIZED)
-          updateSizes();
-        break;
-      case SDL_KEYDOWN:
-        if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
-                              (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
-          window_->toggleFullscreen();
-          updateSizes();
-        }
-        break;
-      default: break;
-    }
-    input_->handleEvent(e);
-  }
-  input_->pollDevices();
 }
 
 void RenderModule::onSceneLoaded() { renderer_->prepare(); }

@@ -1,9 +1,9 @@
 #pragma once
-// The window run's renderer in the frame loop: pumps window events (quit, resize, F11 or
-// Alt+Enter for fullscreen, input for WindowInput) in onEvents, draws every camera in onRender,
-// starts the ImGui frame and installs the GUI backend in onGuiBegin, and in onPresent draws the
-// GUI, takes a requested screenshot, swaps and waits out the rest of the frame for the target
-// frame rate. The engine's screen size follows the drawable size.
+// The window run's renderer in the frame loop: draws every camera in onRender, starts the ImGui
+// frame and installs the GUI backend in onGuiBegin, and in onPresent draws the GUI, takes a
+// requested screenshot, swaps and waits out the rest of the frame for the target frame rate.
+// Window events are pumped elsewhere (engine/host); the engine's screen size is set to the
+// drawable size when the module is created.
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +15,6 @@ namespace engine {
 
 class GlRenderer;
 class ImGuiGuiBackend;
-class WindowInput;
 
 class RenderModule : public EngineModule {
  public:
@@ -34,7 +33,6 @@ class RenderModule : public EngineModule {
   // Seconds spent in onRender + onPresent of the last frame (excluding the pacing wait).
   double lastFrameWorkSeconds() const { return lastWork_; }
 
-  void onEvents() override;
   void onRender() override;
   void onGuiBegin() override;
   void onGui() override;
@@ -43,11 +41,9 @@ class RenderModule : public EngineModule {
 
  private:
   RenderModule() = default;
-  void updateSizes();
   std::unique_ptr<Window> window_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<ImGuiGuiBackend> gui_;
-  std::unique_ptr<WindowInput> input_;
   std::string screenshotPath_;
   float screenshotAt_ = 0;
   std::function<void(bool)> screenshotDone_;

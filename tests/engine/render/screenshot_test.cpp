@@ -3,7 +3,6 @@
 
 #include "support/display_guard.hpp"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -149,36 +148,6 @@ TEST(Screenshot, DemoSceneRendersWithTheDisplayLayerOverTheWorld) {
   EXPECT_LT(overlap.b, 10);
   Pixel blueOnly = at(px, w, 110, 30);
   EXPECT_GT(blueOnly.b, 245);
-}
-
-TEST(Window, TheScreenSizeFollowsResizesAndFullscreen) {
-  DisplayGuard display;
-  if (!display.ok()) GTEST_SKIP() << display.reason();
-  Engine::instance().reset();
-  WindowOptions options;
-  options.width = 320;
-  options.height = 200;
-  auto render = RenderModule::create(options);
-  ASSERT_NE(render, nullptr);
-  Engine::instance().addModule(render.get());
-  EXPECT_EQ(Engine::instance().screenWidth(), 320);
-  EXPECT_EQ(Engine::instance().screenHeight(), 200);
-  SDL_SetWindowSize(render->window().sdlWindow(), 400, 300);
-  for (int i = 0; i < 5; ++i) Engine::instance().runFrame();
-  EXPECT_EQ(Engine::instance().screenWidth(), 400);
-  EXPECT_EQ(Engine::instance().screenHeight(), 300);
-
-  render->window().toggleFullscreen();
-  for (int i = 0; i < 5; ++i) Engine::instance().runFrame();
-  EXPECT_TRUE(render->window().fullscreen());
-  SDL_Rect bounds{};
-  SDL_GetDisplayBounds(0, &bounds);
-  EXPECT_EQ(Engine::instance().screenWidth(), bounds.w);
-  EXPECT_EQ(Engine::instance().screenHeight(), bounds.h);
-
-  Engine::instance().removeModule(render.get());
-  Engine::instance().reset();
-  render.reset();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/render/platform_run.hpp"
+#include "engine/host/platform_run.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/render/platform_run.hpp"
+#include "engine/host/platform_run.hpp"
 
 #include "engine/audio/audio.hpp"
 #include "engine/audio/audio_source.hpp"
@@ -6,8 +6,10 @@
 #include "engine/core/engine.hpp"
 #include "engine/gui/gui_module.hpp"
 #include "engine/gui/gui_recorder.hpp"
+#include "engine/host/event_pump.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_module.hpp"
+#include "engine/input/window_input.hpp"
 #include "engine/render/render_components.hpp"
 #include "engine/render/render_module.hpp"
 
@@ -26,6 +28,8 @@ std::unique_ptr<PlatformRun> PlatformRun::start(const PlatformOptions& o) {
   if (o.window) {
     run->render_ = RenderModule::create(o.windowOptions);
     if (!run->render_) return nullptr;
+    run->windowInput_ = std::make_unique<WindowInput>();
+    run->pump_ = std::make_unique<EventPump>(run->render_->window(), *run->windowInput_);
     engine.setHeadless(false);
     run->audio_ = MixerAudio::openOrSilent();
     if (!o.screenshotPath.empty()) {
@@ -49,6 +53,7 @@ std::unique_ptr<PlatformRun> PlatformRun::start(const PlatformOptions& o) {
   Input::reset();
   run->input_ = std::make_unique<InputModule>();
   run->gui_ = std::make_unique<GuiModule>();
+  if (run->pump_) engine.addModule(run->pump_.get());
   engine.addModule(run->input_.get());
   if (run->render_) engine.addModule(run->render_.get());
   engine.addModule(run->gui_.get());
@@ -64,9 +69,12 @@ PlatformRun::~PlatformRun() {
   engine.removeModule(gui_.get());
   if (render_) engine.removeModule(render_.get());
   engine.removeModule(input_.get());
+  if (pump_) engine.removeModule(pump_.get());
   if (&Audio::backend() == audio_.get()) Audio::setBackend(nullptr);
   audio_.reset();
   guiRecorder_.reset();
+  pump_.reset();
+  windowInput_.reset();
   render_.reset();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Sets up the platform backends of one run and plugs them into the engine: input, GUI, sound and,
-// for a window run, the window with its renderer. Headless runs get scripted input (fed through
-// Input), a GUI recorder when asked, and recorded or silent sound. Removes everything again when
-// destroyed. Call registerPlatformComponents() once before loading scenes.
+// for a window run, the window with its renderer and the event pump that feeds the window input.
+// Headless runs get scripted input (fed through Input), a GUI recorder when asked, and recorded or
+// silent sound. Removes everything again when destroyed. Call registerPlatformComponents() once
+// before loading scenes.
 #include <memory>
 #include <string>
 
@@ -12,10 +13,12 @@ namespace engine {
 
 class AudioBackend;
 class AudioRecorder;
+class EventPump;
 class GuiRecorder;
 class GuiModule;
 class InputModule;
 class RenderModule;
+class WindowInput;
 
 // Registers the render and audio components for scene data.
 void registerPlatformComponents();
@@ -52,6 +55,8 @@ class PlatformRun {
   std::unique_ptr<InputModule> input_;
   std::unique_ptr<GuiModule> gui_;
   std::unique_ptr<RenderModule> render_;
+  std::unique_ptr<WindowInput> windowInput_;
+  std::unique_ptr<EventPump> pump_;
   std::unique_ptr<GuiRecorder> guiRecorder_;
   std::unique_ptr<AudioBackend> audio_;
   bool screenshotWritten_ = false;
