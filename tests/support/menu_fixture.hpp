@@ -31,7 +31,6 @@ class MenuTest : public EngineTest {
     velmorine::Levels::resetForTests();
     velmorine::Registry::resetForTests();
     velmorine::PlayerModel::resetForTests();
-    velmorine::NativeController::resetForTests();
     engine::Input::reset();
     platform = engine::PlatformRun::start({});
   }

@@ -2,11 +2,13 @@
 // A scene: the objects of one loaded level, menu or test, in creation order.
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
-namespace engine {
+#include "engine/core/game_object.hpp"
 
-class GameObject;
+namespace engine {
 
 class Scene {
  public:
@@ -25,8 +27,43 @@ class Scene {
   // Frees objects already marked destroyed (their moments have run).
   void removeDestroyed();
 
+  // The first component of type T on a live object of this scene, active or not; null when
+  // there is none. A walk over every object: look up once and keep a Ref.
+  template <class T>
+  T* findComponent() const {
+    for (const auto& o : objects_)
+      if (!o->isDestroyed())
+        if (T* c = o->getComponent<T>()) return c;
+    return nullptr;
+  }
+
+  // Services: plain objects the scene owns for its components, at most one of each type, made
+  // by whoever sets the scene up and found by type. They are destroyed with the scene, after
+  // its objects, so a component may use one until its own end. Making one again replaces it.
+  template <class T, class... Args>
+  T& emplaceService(Args&&... args) {
+    auto made = std::make_shared<T>(std::forward<Args>(args)...);
+    T& ref = *made;
+    for (auto& [type, service] : services_)
+      if (type == std::type_index(typeid(T))) {
+        service = std::move(made);
+        return ref;
+      }
+    services_.emplace_back(std::type_index(typeid(T)), std::move(made));
+    return ref;
+  }
+  // The scene's service of type T, or null.
+  template <class T>
+  T* service() const {
+    for (const auto& [type, service] : services_)
+      if (type == std::type_index(typeid(T))) return static_cast<T*>(service.get());
+    return nullptr;
+  }
+
  private:
   std::string name_;
+  // Declared before the objects, so it is destroyed after them.
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
   std::vector<std::unique_ptr<GameObject>> objects_;
 };
 

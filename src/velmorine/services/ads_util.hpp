@@ -1,7 +1,9 @@
 #pragma once
-// The game's layer over the ad service: started once per run by the persistent NativeController,
-// keeps one interstitial loading, shows it on request and reports the outcome.
+// The game's layer over the ad service: owned by the persistent NativeController, started once
+// per run, keeps one interstitial loading, shows it on request and reports the outcome.
 #include <string>
+
+#include "velmorine/services/ad_service.hpp"
 
 namespace velmorine {
 
@@ -10,6 +12,7 @@ class AdsUtil {
   // The application key comes from the "ad_app_key" setting.
   AdsUtil();
   const std::string& appKey() const { return appKey_; }
+  AdService& service() { return service_; }
 
   // Initialise with the key, run the integration check, load the first interstitial.
   void doStart();
@@ -21,6 +24,7 @@ class AdsUtil {
 
  private:
   std::string appKey_;
+  AdService service_;
 };
 
 }  // namespace velmorine

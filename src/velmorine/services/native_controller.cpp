@@ -1,18 +1,11 @@
 #include "velmorine/services/native_controller.hpp"
 
+#include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/platform/analytics.hpp"
 
 namespace velmorine {
-
-bool NativeController::firstObject = true;
-
-namespace {
-std::unique_ptr<AdsUtil>& adsSlot() {
-  static std::unique_ptr<AdsUtil> ads;  // lives for the whole process
-  return ads;
-}
-}  // namespace
 
 void NativeController::trackEvent(std::string_view name) { engine::Analytics::customEvent(name); }
 
@@ -20,25 +13,23 @@ void NativeController::trackEvent(std::string_view name, std::string_view /*acti
   engine::Analytics::customEvent(name);
 }
 
-AdsUtil* NativeController::adsUtil() { return adsSlot().get(); }
+NativeController* NativeController::running() {
+  return engine::Engine::instance().persistentScene().findComponent<NativeController>();
+}
+
+AdsUtil* NativeController::adsUtil() {
+  NativeController* controller = running();
+  return controller ? &controller->ads_ : nullptr;
+}
 
 void NativeController::awake() {
-  if (!firstObject) {
+  if (NativeController* first = running(); first && first != this) {
     engine::GameObject::destroy(&gameObject());
     return;
   }
   gameObject().dontDestroyOnLoad();
-  if (!adsSlot()) adsSlot() = std::make_unique<AdsUtil>();
 }
 
-void NativeController::start() {
-  firstObject = false;
-  adsSlot()->doStart();
-}
-
-void NativeController::resetForTests() {
-  firstObject = true;
-  adsSlot().reset();
-}
+void NativeController::start() { ads_.doStart(); }
 
 }  // namespace velmorine

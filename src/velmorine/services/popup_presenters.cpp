@@ -4,16 +4,16 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/resources.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
+#include "engine/platform/log.hpp"
 #include "engine/platform/url_opener.hpp"
+#include "velmorine/services/native_controller.hpp"
 #include "velmorine/services/rate_us_util.hpp"
 
 namespace velmorine {
 namespace {
-
-bool adShowing = false;
-long closedByTapInFrame = -1;
 
 // The first touch that began this frame, in GUI coordinates (top-left origin).
 bool tapThisFrame(engine::Vec2& guiPoint) {
@@ -51,38 +51,54 @@ bool inside(engine::Rect r, engine::Vec2 p) {
 
 // ---- interstitial ----
 
-bool InterstitialPresenter::isShowing() { return adShowing; }
+InterstitialPresenter* InterstitialPresenter::running() {
+  return engine::Engine::instance().persistentScene().findComponent<InterstitialPresenter>();
+}
+
+bool InterstitialPresenter::isShowing() {
+  const InterstitialPresenter* p = running();
+  return p && p->showing_;
+}
+
 bool InterstitialPresenter::tapClosedThisFrame() {
-  return closedByTapInFrame == engine::Time::frameCount();
+  const InterstitialPresenter* p = running();
+  return p && p->closedByTapInFrame_ == engine::Time::frameCount();
 }
 
 void InterstitialPresenter::awake() {
   if (engine::Engine::instance().headless()) return;
-  engine::AdService::setPresenter([this](const engine::HouseAd& ad) {
+  NativeController* services = gameObject().getComponent<NativeController>();
+  if (!services) {
+    engine::log::warning("InterstitialPresenter on \"" + gameObject().name() +
+                         "\" has no NativeController beside it; no ad is drawn");
+    return;
+  }
+  services->ads().service().setPresenter([this](const HouseAd& ad) {
     ad_ = ad;
     shownAt_ = engine::Time::unscaledTime();
-    adShowing = true;
+    showing_ = true;
   });
 }
 
 void InterstitialPresenter::onDestroy() {
-  if (!engine::Engine::instance().headless()) engine::AdService::setPresenter(nullptr);
-  adShowing = false;
+  if (NativeController* services = gameObject().getComponent<NativeController>())
+    services->ads().service().setPresenter(nullptr);
+  showing_ = false;
 }
 
 void InterstitialPresenter::update() {
-  if (!adShowing) return;
+  if (!showing_) return;
   engine::Vec2 p;
   if (tapThisFrame(p)) {
-    adShowing = false;
-    closedByTapInFrame = engine::Time::frameCount();
+    showing_ = false;
+    closedByTapInFrame_ = engine::Time::frameCount();
   } else if (engine::Time::unscaledTime() - shownAt_ >= kShowSeconds) {
-    adShowing = false;
+    showing_ = false;
   }
 }
 
 void InterstitialPresenter::onGui() {
-  if (!adShowing) return;
+  if (!showing_) return;
   auto& e = engine::Engine::instance();
   float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
   engine::Gui::setSkin(engine::GuiSkin::load("services"));

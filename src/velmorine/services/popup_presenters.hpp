@@ -4,20 +4,23 @@
 // three buttons "Rate", "NO", "Do Later"). Both live on the persistent services object, draw in the
 // GUI pass and take taps by their screen rectangles. Headless runs install neither: the ad is
 // recorded by the ad service and the prompt request by the log.
+//
+// The interstitial presenter shows the ads of the NativeController on its own object.
 #include <string>
 
 #include "engine/core/component.hpp"
 #include "engine/gui/gui.hpp"
-#include "engine/platform/ad_service.hpp"
+#include "velmorine/services/ad_service.hpp"
 
 namespace velmorine {
 
 class InterstitialPresenter : public engine::Component {
  public:
   static constexpr float kShowSeconds = 5;
-  // True while an ad covers the screen (menu taps are held back).
+  // True while an ad of the persistent services object covers the screen (menu taps are held
+  // back).
   static bool isShowing();
-  // True in the frame a tap closed the ad: that touch belongs to the ad, not to what is under it.
+  // True in the frame a tap closed that ad: the touch belongs to the ad, not to what is under it.
   static bool tapClosedThisFrame();
 
   void awake() override;
@@ -26,8 +29,11 @@ class InterstitialPresenter : public engine::Component {
   void onGui() override;
 
  private:
-  engine::HouseAd ad_;
+  static InterstitialPresenter* running();
+  HouseAd ad_;
   float shownAt_ = -1;
+  bool showing_ = false;
+  long closedByTapInFrame_ = -1;
 };
 
 class RatePromptPresenter : public engine::Component {

@@ -1,7 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/platform/log.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -199,4 +201,40 @@ TEST_F(LifecycleTest, SceneLoadsAfterPendingStartsAndMarkedDestructionsAreSafe) 
   EXPECT_EQ(count("m:destroy"), 1);
   EXPECT_EQ(count("o:destroy"), 1);
 }
+}  // namespace
+
+namespace {
+
+struct Tally {
+  int value = 0;
+};
+
+// Counts its own end on the scene's tally.
+class TallyOnDestroy : public Component {
+ public:
+  void onDestroy() override {
+    if (Tally* t = gameObject().scene().service<Tally>()) ++t->value;
+    endedWithTally = gameObject().scene().service<Tally>() != nullptr;
+  }
+  static inline bool endedWithTally = false;
+};
+
+TEST_F(LifecycleTest, SceneServicesAreFoundByTypeReplacedAndOutliveTheSceneObjects) {
+  Scene& scene = Engine::instance().activeScene();
+  EXPECT_EQ(scene.service<Tally>(), nullptr);
+  scene.emplaceService<Tally>().value = 4;
+  Tally& again = scene.emplaceService<Tally>();  // replaces the first
+  EXPECT_EQ(again.value, 0);
+  EXPECT_EQ(scene.service<Tally>(), &again);
+
+  GameObject* o = GameObject::create("a");
+  o->addComponent<TallyOnDestroy>();
+  EXPECT_EQ(scene.findComponent<TallyOnDestroy>(), o->getComponent<TallyOnDestroy>());
+  EXPECT_EQ(scene.findComponent<Probe>(), nullptr);
+
+  TallyOnDestroy::endedWithTally = false;
+  Engine::instance().reset();  // the scene goes: its objects end first, then its services
+  EXPECT_TRUE(TallyOnDestroy::endedWithTally);
+}
+
 }  // namespace

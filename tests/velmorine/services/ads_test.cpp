@@ -2,7 +2,6 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene.hpp"
-#include "engine/platform/ad_service.hpp"
 #include "engine/platform/log.hpp"
 #include "support/engine_fixture.hpp"
 #include "velmorine/services/native_controller.hpp"
@@ -13,11 +12,6 @@ namespace {
 
 class AdsTest : public testing_support::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::AdService::resetForTests();
-    NativeController::resetForTests();
-  }
   std::vector<std::string> adEvents() {
     std::vector<std::string> out;
     for (auto& e : engine::Analytics::captured())
@@ -32,7 +26,7 @@ TEST_F(AdsTest, TheFirstControllerStartsTheAdsOnceAndLaterCopiesRemoveThemselves
   first->addComponent<NativeController>();
   frames(1);
   ASSERT_NE(NativeController::adsUtil(), nullptr);
-  EXPECT_EQ(engine::AdService::initialiseCount(), 1);
+  EXPECT_EQ(NativeController::adsUtil()->service().initialiseCount(), 1);
   EXPECT_TRUE(log.contains("Loading interstitial ad..."));
   EXPECT_TRUE(first->isPersistent());
   // The first scene loaded again brings a second controller.
@@ -41,7 +35,8 @@ TEST_F(AdsTest, TheFirstControllerStartsTheAdsOnceAndLaterCopiesRemoveThemselves
   second->addComponent<NativeController>();
   frames(1);
   EXPECT_FALSE(secondRef);
-  EXPECT_EQ(engine::AdService::initialiseCount(), 1);
+  ASSERT_EQ(NativeController::running(), first->getComponent<NativeController>());
+  EXPECT_EQ(NativeController::adsUtil()->service().initialiseCount(), 1);
   EXPECT_EQ(NativeController::adsUtil()->appKey(), "5e0d7c2a1");
 }
 
@@ -51,19 +46,20 @@ TEST_F(AdsTest, AnAdIsShownOnlyOnceLoadedAndEveryRequestStartsANewLoad) {
   AdsUtil& ads = *NativeController::adsUtil();
   ads.showInterstitial();  // right after start: still loading
   EXPECT_EQ(adEvents(), (std::vector<std::string>{"ad_vexa_failed"}));
-  frames(static_cast<int>(engine::AdService::kLoadSeconds * 47) + 2);
+  frames(static_cast<int>(AdService::kLoadSeconds * 47) + 2);
   ads.showInterstitial();
   ads.showInterstitial();  // the next one has not loaded yet
   EXPECT_EQ(adEvents(),
             (std::vector<std::string>{"ad_vexa_failed", "ad_vexa_shown", "ad_vexa_failed"}));
-  EXPECT_EQ(engine::AdService::shown().size(), 1u);
+  EXPECT_EQ(ads.service().shown().size(), 1u);
 }
 
 TEST_F(AdsTest, AMalformedKeyKeepsAdsOff) {
   engine::LogCapture log;
-  EXPECT_FALSE(engine::AdService::initialise("not-a-key"));
-  engine::AdService::loadInterstitial(0);
-  EXPECT_FALSE(engine::AdService::isInterstitialReady(100));
+  AdService service;
+  EXPECT_FALSE(service.initialise("not-a-key"));
+  service.loadInterstitial(0);
+  EXPECT_FALSE(service.isInterstitialReady(100));
   EXPECT_TRUE(log.contains("nine hexadecimal digits"));
 }
 

@@ -11,7 +11,6 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
-#include "engine/platform/ad_service.hpp"
 #include "support/engine_fixture.hpp"
 #include "velmorine/catalogue/fresh_state.hpp"
 #include "velmorine/driving/input/input_manager.hpp"
@@ -37,8 +36,6 @@ class RaceUiTest : public testing_support::EngineTest {
     restartCatalogue();
     GameManager::resetForTests();
     InputManager::resetSharedState();
-    engine::AdService::resetForTests();
-    NativeController::resetForTests();
     engine::GameObject* sounds = engine::GameObject::create("SoundEffects");
     sounds->addComponent<engine::AudioSource>();
     sounds->addComponent<SoundEffects>().buttonClick = &clickClip;
