@@ -146,12 +146,14 @@ def mesh(kind, color, **fields):
     return c
 
 
-def box_collider(size, trigger=False, center=None):
+def box_collider(size, trigger=False, center=None, surface=None):
     c = {"type": "BoxCollider", "size": r3(size)}
     if center is not None:
         c["center"] = r3(center)
     if trigger:
         c["isTrigger"] = True
+    if surface:
+        c["surface"] = surface
     return c
 
 
@@ -255,6 +257,9 @@ LOOKS = {
 }
 
 
+GROUND_SURFACE = {"city": "grass", "desert": "sand", "mountains": "grass", "winter": "snow"}
+
+
 def road_object(name, points, closed, look, width=12.0, banking=None):
     road = {"type": "SplineRoad", "points": [r3(p) for p in points], "width": width,
             "closed": closed, "materialType": look["material"], "embankment": 2.5, "groundLevel": 0}
@@ -277,9 +282,10 @@ def scenery_shared(scene, rng):
     out.append(obj("Sun", rotation=look["sun_rot"],
                    components=[{"type": "Light", "color": list(look["sun"]), "intensity": 1.0,
                                 "shadows": True}]))
-    # The ground: one wide slab the roads lie on (they sit a little above it).
+    # The ground: one wide slab the roads lie on (they sit a little above it). Off the road it is
+    # loose ground that holds a car back.
     out.append(obj("Ground", position=[0, -0.5, 0],
-                   components=[box_collider([16000, 1, 16000]),
+                   components=[box_collider([16000, 1, 16000], surface=GROUND_SURFACE[scene]),
                                mesh("box", look["ground"], size=[16000, 1, 16000])]))
     return out
 

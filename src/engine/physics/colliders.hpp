@@ -9,7 +9,8 @@
 // Scene data fields: "isTrigger", "center", and per shape: BoxCollider "size"; SphereCollider
 // "radius"; CapsuleCollider "radius", "height", "direction" (0 x, 1 y, 2 z); MeshCollider
 // "vertices", "triangles" (three indices each), "convex"; TerrainCollider "columns", "rows",
-// "cellSize", "heights" or "activeTerrain": true (the engine terrain in use).
+// "cellSize", "heights" or "activeTerrain": true (the engine terrain in use). Every collider also
+// takes "surface": one of the names of surfaceMaterialNamed (default "road").
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,7 @@ class Collider : public Component {
  public:
   bool isTrigger = false;
   Vec3 center;
+  SurfaceMaterial surface;  // what wheels rolling on it feel (takes effect when it is attached)
 
   // The Rigidbody this collider is part of (null for static colliders and before it entered
   // the world).

@@ -24,6 +24,7 @@ struct PhysicsShape {
   Pose local;     // pose in the body's object frame
   int layer = 0;  // layer the collider sits on (ray-cast masks test it)
   bool enabled = true;
+  SurfaceMaterial surface;  // what a wheel on it rolls on
   void* user = nullptr;
   std::unique_ptr<ShapeData> data;  // the Bullet shape and the data it points into
 };

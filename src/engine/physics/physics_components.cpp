@@ -5,12 +5,20 @@
 #include "engine/core/component_registry.hpp"
 #include "engine/physics/colliders.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/physics/surface_materials.hpp"
 
 namespace engine {
 namespace {
 
 void readCollider(Collider& c, FieldReader& f) {
   f.field("isTrigger", c.isTrigger).field("center", c.center);
+  std::string surface;
+  f.field("surface", surface);
+  if (surface.empty()) return;
+  if (auto material = surfaceMaterialNamed(surface))
+    c.surface = *material;
+  else
+    f.fail("surface \"" + surface + "\" is not one of " + surfaceMaterialNames());
 }
 
 void readRigidbody(Rigidbody& r, FieldReader& f) {

@@ -107,6 +107,7 @@ void PhysicsScene::attach(Collider& c) {
     if (!c.shape_) return;
     c.seenVersion_ = chainVersion(t, &rb->transform());
   }
+  c.shape_->surface = c.surface;
   c.rigidbody_ = rb;
   c.rigidbodyGeneration_ = rb ? rb->bodyGeneration() : 0;
 }

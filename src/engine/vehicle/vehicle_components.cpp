@@ -92,7 +92,7 @@ void readController(VehicleController& c, FieldReader& f) {
   f.field("maxSteerAngle", t.maxSteerAngle).field("steerSpeed", t.steerSpeed);
   f.field("tyreGrip", t.tyreGrip).field("lateralStiffness", t.lateralStiffness);
   f.field("rollInfluence", t.rollInfluence).field("aeroDrag", t.aeroDrag);
-  f.field("rollingResistance", t.rollingResistance);
+  f.field("rollingResistance", t.rollingResistance).field("engineBraking", t.engineBraking);
   f.field("centerOfMassHeightOffset", t.centerOfMassHeightOffset)
       .field("centerOfMassPosition", t.centerOfMassPosition);
   c.setTuning(t);

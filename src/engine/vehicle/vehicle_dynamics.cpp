@@ -27,10 +27,11 @@ btScalar effectiveMass(const btRigidBody& body, const btVector3& r, const btVect
 
 VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& raycaster,
                                  const std::vector<WheelDesc>& wheels, const VehicleTuning& tuning)
-    : btRaycastVehicle(btVehicleTuning(), chassis.bulletBody(), &raycaster),
+    : btRaycastVehicle(btVehicleTuning(), chassis.bulletBody(), &wheelRays_),
       chassis_(chassis),
       world_(chassis.world()),
       raycaster_(raycaster),
+      wheelRays_(raycaster),
       tuning_(tuning),
       desc_(wheels) {
   setCoordinateSystem(0, 1, 2);
@@ -75,6 +76,22 @@ VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& rayca
 }
 
 VehicleDynamics::~VehicleDynamics() { world_.removeAction(this); }
+
+VehicleDynamics::WheelRays::WheelRays(btVehicleRaycaster& rays)
+    : rays_(rays), sensing_(dynamic_cast<const SurfaceRaycaster*>(&rays)) {}
+
+void VehicleDynamics::WheelRays::beginStep(int wheels) {
+  surfaces_.assign(std::size_t(std::max(wheels, 0)), SurfaceMaterial{});
+  next_ = 0;
+}
+
+void* VehicleDynamics::WheelRays::castRay(const btVector3& from, const btVector3& to,
+                                          btVehicleRaycasterResult& result) {
+  void* hit = rays_.castRay(from, to, result);
+  if (hit && sensing_ && next_ < int(surfaces_.size())) surfaces_[next_] = sensing_->lastSurface();
+  ++next_;
+  return hit;
+}
 
 void VehicleDynamics::setTuning(const VehicleTuning& tuning) {
   const bool moveCom = tuning.centerOfMassHeightOffset != tuning_.centerOfMassHeightOffset ||
@@ -141,6 +158,7 @@ void VehicleDynamics::updateAction(btCollisionWorld*, btScalar step) {
     return;
   }
   applyControls(dt);
+  wheelRays_.beginStep(getNumWheels());
   updateVehicle(step);  // transforms, suspension rays and springs, then our updateFriction
   finishStep(dt);
 }
@@ -186,6 +204,11 @@ void VehicleDynamics::updateFriction(btScalar step) {
   for (int i = 0; i < getNumWheels(); ++i) grounded += m_wheelInfo[i].m_raycastInfo.m_isInContact;
   // Each wheel that holds the car still takes its share of stopping it, or together they overshoot.
   const float share = grounded ? 1.0f / float(grounded) : 1.0f;
+  // Off the throttle the engine and drivetrain hold the car back through the driven wheels.
+  const float engineDrag =
+      driven_ && body.getInvMass() > 0
+          ? tuning_.engineBraking * kGravity / float(body.getInvMass()) / float(driven_)
+          : 0.0f;
   for (int i = 0; i < getNumWheels(); ++i) {
     btWheelInfo& w = m_wheelInfo[i];
     WheelState& st = state_[i];
@@ -204,7 +227,8 @@ void VehicleDynamics::updateFriction(btScalar step) {
     const btVector3 r = w.m_raycastInfo.m_contactPointWS - body.getCenterOfMassPosition();
     const btVector3 vel = body.getVelocityInLocalPoint(r);
     const float vF = float(vel.dot(fwd)), vS = float(vel.dot(side));
-    const float grip = st.load * tuning_.tyreGrip * dt;
+    const SurfaceMaterial ground = wheelRays_.surface(i);
+    const float grip = st.load * tuning_.tyreGrip * ground.grip * dt;
     const float mF = float(effectiveMass(body, r, fwd)), mS = float(effectiveMass(body, r, side));
     const bool rolling = std::fabs(vF) > 0.5f;
     WheelSlip slip = WheelSlip::Grip;
@@ -236,9 +260,19 @@ void VehicleDynamics::updateFriction(btScalar step) {
       }
       impulse += drive;
     }
-    if (brake == 0 && drive == 0) {
-      const float roll = tuning_.rollingResistance * st.load * dt;
-      impulse = clampf(-vF * mF * share, -roll, roll);
+    // What holds a rolling wheel back: the tyre's rolling resistance, the ground's own (loose
+    // ground grows with speed) and, off the throttle, the drivetrain's drag on a driven wheel
+    // (fading out at walking pace so it never holds a parked car on a slope). It only ever slows
+    // the wheel, never pushes it the other way.
+    float resist =
+        (tuning_.rollingResistance + ground.rollingResistance + ground.softness * std::fabs(vF)) *
+        st.load;
+    if (desc_[i].driven && driveForce_[i] == 0 && brakeForce_[i] == 0)
+      resist += engineDrag * clamp01(std::fabs(vF) / 2.0f);
+    resist *= dt;
+    if (slip != WheelSlip::Locked) {
+      const float stop = -vF * mF * share - impulse;  // what would stop it after the other forces
+      impulse += clampf(stop, -resist, resist);
     }
     float sideGrip = grip * (slip == WheelSlip::Locked     ? 0.3f
                              : slip == WheelSlip::Spinning ? 0.55f

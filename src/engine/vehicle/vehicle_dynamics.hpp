@@ -2,12 +2,17 @@
 // The car simulation: a btRaycastVehicle (suspension rays, wheel transforms) with our own tyre
 // model in place of Bullet's friction pass, plus the driver assists and force and speed limits.
 // It is a per-step action of the physics world, run before each step's integration (so a car
-// at rest reads a velocity of zero); the ray caster is injected.
+// at rest reads a velocity of zero); the ray caster is injected. Each wheel feels the surface
+// material its ray landed on (when the ray caster is a SurfaceRaycaster; paved road otherwise):
+// its grip, its rolling resistance and its softness. Off the throttle the driven wheels also hold
+// the car back with the drivetrain's drag (engine braking), so a coasting car slows as a real one
+// does.
 #include <vector>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include "engine/physics/physics_world.hpp"
+#include "engine/vehicle/vehicle_raycaster.hpp"
 #include "engine/vehicle/vehicle_types.hpp"
 
 namespace engine {
@@ -39,6 +44,8 @@ class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
   float forwardSpeed() const;
   int wheelCount() const { return int(state_.size()); }
   WheelState wheel(int i) const;
+  // The surface under wheel i at the last step (paved road while it is in the air).
+  SurfaceMaterial wheelSurface(int i) const { return wheelRays_.surface(i); }
   const WheelDesc& wheelDesc(int i) const { return desc_[i]; }
   // Mean angular speed of the driven wheels (rad/s), what the gearbox sees.
   float drivenWheelSpeed() const;
@@ -60,9 +67,29 @@ class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
   void finishStep(float dt);
   float steerLimit(float speed) const;
 
+  // Forwards the wheels' rays to the injected ray caster and keeps the surface each one hit, in
+  // the order the wheels cast them.
+  class WheelRays : public btVehicleRaycaster {
+   public:
+    explicit WheelRays(btVehicleRaycaster& rays);
+    void* castRay(const btVector3& from, const btVector3& to,
+                  btVehicleRaycasterResult& result) override;
+    void beginStep(int wheels);  // the next ray is wheel 0's
+    SurfaceMaterial surface(int i) const {
+      return i >= 0 && i < int(surfaces_.size()) ? surfaces_[i] : SurfaceMaterial{};
+    }
+
+   private:
+    btVehicleRaycaster& rays_;
+    const SurfaceRaycaster* sensing_;
+    std::vector<SurfaceMaterial> surfaces_;
+    int next_ = 0;
+  };
+
   PhysicsBody& chassis_;
   PhysicsWorld& world_;  // kept apart: the world outlives a chassis destroyed under us
   btVehicleRaycaster& raycaster_;
+  WheelRays wheelRays_;  // what the base class casts through (it only keeps the pointer)
   VehicleTuning tuning_;
   std::vector<WheelDesc> desc_;
   std::vector<WheelState> state_;

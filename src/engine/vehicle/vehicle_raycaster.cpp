@@ -1,6 +1,7 @@
 #include "engine/vehicle/vehicle_raycaster.hpp"
 
 #include "engine/physics/bullet_convert.hpp"
+#include "engine/physics/physics_body.hpp"
 #include "engine/physics/physics_world.hpp"
 
 namespace engine {
@@ -15,6 +16,7 @@ void* WorldVehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
   if (length <= 0) return nullptr;
   auto hit = world_.raycast(origin, delta, length, mask, false, &chassis_);
   if (!hit) return nullptr;
+  lastSurface_ = hit->shape->surface;
   result.m_hitPointInWorld = toBt(hit->point);
   result.m_hitNormalInWorld = toBt(hit->normal);
   result.m_distFraction = hit->distance / length;

@@ -30,12 +30,13 @@ struct VehicleTuning {
   float maxForwardSpeed = 55;
   float maxReverseSpeed = 15;
   float maxSteerAngle = 35;
-  float steerSpeed = 220;                 // degrees per second the front wheels turn
-  float tyreGrip = 1.05f;                 // friction coefficient of the tyres on the road
-  float lateralStiffness = 0.2f;          // share of a wheel's sideways slip removed per step
-  float rollInfluence = 0.25f;            // 0 applies side forces at the centre-of-mass height
-  float aeroDrag = 0.4f;                  // N per (m/s)²
-  float rollingResistance = 0.015f;       // of the wheel load
+  float steerSpeed = 220;            // degrees per second the front wheels turn
+  float tyreGrip = 1.05f;            // friction coefficient of the tyres on the road
+  float lateralStiffness = 0.2f;     // share of a wheel's sideways slip removed per step
+  float rollInfluence = 0.25f;       // 0 applies side forces at the centre-of-mass height
+  float aeroDrag = 0.5f;             // N per (m/s)²: drag coefficient × area × air density / 2
+  float rollingResistance = 0.015f;  // of the wheel load, on paved road
+  float engineBraking = 0.065f;      // off the throttle: drivetrain drag, share of weight
   float centerOfMassHeightOffset = 0.1f;  // above the wheel hubs
   float centerOfMassPosition = 0.45f;     // along the wheelbase: 0 rear axle, 1 front axle
 };

@@ -13,6 +13,7 @@
 #include "engine/physics/physics_components.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/physics/surface_materials.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/terrain/terrain.hpp"
 #include "support/engine_fixture.hpp"
@@ -199,7 +200,7 @@ TEST_F(PhysicsComponents, IgnoredLayerPairsPassThrough) {
   Physics::ignoreLayerCollision(ghosts, 0, false);
 }
 
-TEST_F(PhysicsComponents, SceneDataBuildsBodiesAndRejectsBadShapes) {
+TEST_F(PhysicsComponents, SceneDataBuildsBodiesAndRejectsBadShapesAndSurfaces) {
   registerPhysicsComponents();
   const auto file = std::filesystem::temp_directory_path() / "physics_components_scene.json";
   std::ofstream(file) << R"({"objects": [
@@ -207,15 +208,18 @@ TEST_F(PhysicsComponents, SceneDataBuildsBodiesAndRejectsBadShapes) {
       {"type": "Rigidbody", "mass": 20, "drag": 0.1, "centerOfMass": [0, -0.2, 0]},
       {"type": "BoxCollider", "size": [1, 1, 1]}]},
     {"name": "Hill", "position": [10, 0, 0], "components": [
-      {"type": "TerrainCollider", "columns": 2, "rows": 2, "cellSize": [4, 4], "heights": [1, 1, 1, 1]}]},
+      {"type": "TerrainCollider", "columns": 2, "rows": 2, "cellSize": [4, 4], "heights": [1, 1, 1, 1],
+       "surface": "grass"}]},
     {"name": "Broken", "components": [
-      {"type": "MeshCollider", "vertices": [[0, 0, 0], [1, 0, 0]], "triangles": [0, 1, 5]}]}
+      {"type": "MeshCollider", "vertices": [[0, 0, 0], [1, 0, 0]], "triangles": [0, 1, 5]}]},
+    {"name": "Bog", "components": [{"type": "BoxCollider", "surface": "lava"}]}
   ]})";
   LogCapture log;
   LoadReport report = SceneLoader::loadSceneFile(file, Engine::instance().activeScene());
   std::filesystem::remove(file);
-  EXPECT_EQ(report.errors, 1);
+  EXPECT_EQ(report.errors, 2);
   EXPECT_TRUE(log.contains("triangle index 5"));
+  EXPECT_TRUE(log.contains("surface \"lava\" is not one of road, dirt"));
   GameObject* crate = GameObject::find("Crate");
   ASSERT_NE(crate, nullptr);
   auto* rb = crate->getComponent<Rigidbody>();
@@ -228,6 +232,10 @@ TEST_F(PhysicsComponents, SceneDataBuildsBodiesAndRejectsBadShapes) {
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->gameObject->name(), "Hill");
   EXPECT_NEAR(hit->point.y, 1, 1e-3f);
+  auto* hill = GameObject::find("Hill")->getComponent<TerrainCollider>();
+  ASSERT_TRUE(hill && hill->shape());
+  EXPECT_EQ(hill->shape()->surface, *surfaceMaterialNamed("grass"));
+  EXPECT_EQ(crate->getComponent<BoxCollider>()->shape()->surface, SurfaceMaterial{});  // road
 }
 
 TEST_F(PhysicsComponents, ShapesTakeTheirObjectsScale) {

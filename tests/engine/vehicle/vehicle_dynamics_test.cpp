@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "engine/physics/bullet_convert.hpp"
+#include "engine/physics/physics_body.hpp"
+#include "engine/physics/surface_materials.hpp"
 #include "engine/vehicle/flat_ground.hpp"
 
 namespace engine {
@@ -223,6 +226,64 @@ TEST_F(FlatGround, CentreOfMassFollowsTheTuning) {
   const Vec3 com = car.body->centerOfMass();
   EXPECT_NEAR(com.z, (1.35f - 1.3f) / 2, 1e-5f);
   EXPECT_NEAR(com.y, 0.65f - 0.3f + 0.084f, 1e-5f);
+}
+
+TEST_F(FlatGround, CoastingLosesSpeedAsACarInGearDoes) {
+  timeTo(30);
+  dyn().input = {};
+  const float before = dyn().forwardSpeed();
+  run(1);
+  const float lost = before - dyn().forwardSpeed();
+  EXPECT_GE(lost, 1.0f);  // drag, rolling resistance and the drivetrain
+  EXPECT_LE(lost, 2.0f);  // a car coasting, not braking
+  run(60);
+  EXPECT_NEAR(dyn().forwardSpeed(), 0, 0.01f);  // and it comes to rest
+}
+
+// Loose ground holds every car of the catalogue, the fastest and the slowest, to well under its
+// top speed on the road, and a car on it still gets going.
+TEST(VehicleSurfaces, LooseGroundHoldsACarToFarBelowItsRoadSpeed) {
+  auto topSpeed = [](const char* surface, float speedRating, float engineRating) {
+    PhysicsWorld world;
+    PhysicsBody* ground = testing::makeGround(world);
+    ground->shapes()[0]->surface = *surfaceMaterialNamed(surface);
+    TestCar car = makeCar(world, {{0, 0.1f, -1800}, {}}, ratedTuning(engineRating, speedRating));
+    car.dynamics->input = {0, 1, 0, 0};
+    float best = 0;
+    for (int i = 0; i < 2500; ++i) {  // 50 s
+      world.step(kStep);
+      best = std::max(best, car.dynamics->forwardSpeed());
+      if (i == 150) {
+        EXPECT_GT(car.dynamics->forwardSpeed(), 5) << surface << " after 3 s";
+      }
+    }
+    for (int w = 0; w < car.dynamics->wheelCount(); ++w)
+      EXPECT_EQ(car.dynamics->wheelSurface(w), *surfaceMaterialNamed(surface));
+    return best;
+  };
+  for (auto [speed, engine] : {std::pair{1.0f, 1.0f}, std::pair{0.5f, 0.5f}}) {
+    const float road = topSpeed("road", speed, engine);
+    EXPECT_GT(road, 0.97f * (65 * speed + 5));
+    for (const char* loose : {"sand", "grass", "snow"})
+      EXPECT_LE(topSpeed(loose, speed, engine), 0.6f * road) << loose << ", speed " << speed;
+  }
+}
+
+TEST(VehicleSurfaces, IceKeepsSpeedButGivesLittleGrip) {
+  auto brakingDistance = [](const char* surface) {
+    PhysicsWorld world;
+    PhysicsBody* ground = testing::makeGround(world);
+    ground->shapes()[0]->surface = *surfaceMaterialNamed(surface);
+    TestCar car = makeCar(world, {{0, 0.1f, 0}, {}});
+    for (int i = 0; i < 50; ++i) world.step(kStep);
+    car.body->setVelocity({0, 0, 20});
+    car.dynamics->input = {0, 0, 1, 0};
+    const float start = car.body->pose().position.z;
+    for (int i = 0; i < 1500 && car.dynamics->forwardSpeed() > 0.1f; ++i) world.step(kStep);
+    return car.body->pose().position.z - start;
+  };
+  EXPECT_GT(brakingDistance("ice"), 2.5f * brakingDistance("road"));
+  EXPECT_FALSE(surfaceMaterialNamed("lava"));
 }
 
 // A road the tests control: every ray hits a plane at height `y`.
