@@ -17,7 +17,6 @@
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
-#include "velmorine/driving/input/input_manager.hpp"
 #include "velmorine/driving/session/race_runner.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/race/game_manager.hpp"
@@ -45,7 +44,6 @@ velmorine::RaceRun race(const char* car, int level) {
   velmorine::Registry::resetForTests();
   velmorine::GameSettings::resetForTests();
   velmorine::GameManager::resetForTests();
-  velmorine::InputManager::resetSharedState();
   velmorine::RaceOptions options;
   options.car = car;
   options.level = level;

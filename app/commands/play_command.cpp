@@ -7,18 +7,18 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/core/time.hpp"
+#include "engine/host/platform_run.hpp"
 #include "engine/net/network_module.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/url_opener.hpp"
-#include "engine/host/platform_run.hpp"
+#include "velmorine/catalogue/key_bindings.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
 #include "velmorine/driving/drivers/driver.hpp"
-#include "velmorine/driving/input/key_control_touches.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/online/online_session.hpp"
 #include "velmorine/race/game_manager.hpp"
@@ -104,9 +104,7 @@ void runPlay() {
     throw std::runtime_error("cannot open the game window (see the log); try --headless");
   engine::Physics::install();
   eng.addModule(&engine::NetworkModule::instance());
-  // In a window, held keys and gamepad buttons press the race controls like fingers.
-  KeyControlTouches keys;
-  if (!headless) eng.addModule(&keys);
+  KeyBindings::apply();
   // Online on one computer: with no room server answering, this process serves the rooms.
   // An online race runs on the real clock (the other player's program shares it); headless runs
   // are paced to the frame rate.
@@ -149,7 +147,6 @@ void runPlay() {
   }
   const double played = engine::Time::unscaledTime() - start;
   online.reset();
-  eng.removeModule(&keys);
   if (!a.screenshot.empty() && !platform->screenshotWritten())
     engine::log::error("no screenshot was taken (it needs a window and --at within the run)");
   eng.reset();

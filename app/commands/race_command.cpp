@@ -10,7 +10,6 @@
 #include "engine/host/platform_run.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
 #include "velmorine/catalogue/registry.hpp"
-#include "velmorine/driving/input/key_control_touches.hpp"
 #include "velmorine/driving/session/race_runner.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/online/online_session.hpp"
@@ -106,15 +105,12 @@ void addRaceCommand(CLI::App& root) {
     platform.quitAfterScreenshot = false;
     std::unique_ptr<engine::PlatformRun> run = engine::PlatformRun::start(platform);
     if (!run) throw std::runtime_error("the window cannot be opened");
-    KeyControlTouches keys;
-    if (args.window) engine::Engine::instance().addModule(&keys);
 
     std::unique_ptr<OnlineSession> online;
     if (args.options.gameType == GameManager::GameType::ONLINE)
       online = std::make_unique<OnlineSession>(args.server, !args.window);
     RaceRun result = runRace(args.options);
     online.reset();  // leaves the room after the last remote call went out
-    if (args.window) engine::Engine::instance().removeModule(&keys);
     run.reset();
     if (!result.ok) throw UsageError(result.error);
     if (args.json)

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -9,62 +11,21 @@
 #include "engine/platform/log.hpp"
 
 namespace engine {
-namespace {
-
-constexpr float kAxisThreshold = 0.35f;
-
-bool padInputHeld(SDL_GameController* pad, std::string_view input) {
-  std::string name(input.substr(4));
-  bool positive = !name.empty() && name.back() == '+';
-  bool negative = !name.empty() && name.back() == '-';
-  if (positive || negative) {
-    name.pop_back();
-    SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name.c_str());
-    if (axis == SDL_CONTROLLER_AXIS_INVALID) return false;
-    float v = SDL_GameControllerGetAxis(pad, axis) / 32767.0f;
-    return positive ? v > kAxisThreshold : v < -kAxisThreshold;
-  }
-  SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name.c_str());
-  return b != SDL_CONTROLLER_BUTTON_INVALID && SDL_GameControllerGetButton(pad, b);
+std::string WindowInput::keyInputName(int sdlScancode) {
+  const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(sdlScancode));
+  return name ? name : "";
 }
 
-}  // namespace
-
-const std::vector<ControlBinding>& WindowInput::controlBindings() {
-  static const std::vector<ControlBinding> bindings = {
-      {"Up", "GasPedal"},
-      {"W", "GasPedal"},
-      {"Down", "ReversePedal"},
-      {"S", "ReversePedal"},
-      {"Left", "RollLeft"},
-      {"A", "RollLeft"},
-      {"Right", "RollRight"},
-      {"D", "RollRight"},
-      {"Space", "HandBrake"},
-      {"C", "SwitchCamera"},
-      {"R", "RefreshButton"},
-      {"Escape", "Pause"},
-      {"P", "Pause"},
-      {"Pad:a", "GasPedal"},
-      {"Pad:righttrigger+", "GasPedal"},
-      {"Pad:b", "ReversePedal"},
-      {"Pad:lefttrigger+", "ReversePedal"},
-      {"Pad:dpleft", "RollLeft"},
-      {"Pad:leftx-", "RollLeft"},
-      {"Pad:dpright", "RollRight"},
-      {"Pad:leftx+", "RollRight"},
-      {"Pad:x", "HandBrake"},
-      {"Pad:y", "SwitchCamera"},
-      {"Pad:back", "RefreshButton"},
-      {"Pad:start", "Pause"},
-  };
-  return bindings;
+std::string WindowInput::padButtonInputName(int sdlButton) {
+  const char* name =
+      SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(sdlButton));
+  return name ? std::string("Pad:") + name : "";
 }
 
-std::string_view WindowInput::controlForKey(std::string_view keyName) {
-  for (const auto& b : controlBindings())
-    if (b.input == keyName) return b.control;
-  return {};
+std::string WindowInput::padAxisName(int sdlAxis) {
+  const char* name =
+      SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(sdlAxis));
+  return name ? std::string("Pad:") + name : "";
 }
 
 WindowInput::WindowInput() {
@@ -130,6 +91,12 @@ void WindowInput::handleEvent(const SDL_Event& e) {
       fingers_.erase(e.tfinger.fingerId);
       break;
     }
+    case SDL_KEYDOWN:
+      if (!e.key.repeat) Input::inputDown(keyInputName(e.key.keysym.scancode));
+      break;
+    case SDL_KEYUP: Input::inputUp(keyInputName(e.key.keysym.scancode)); break;
+    case SDL_CONTROLLERBUTTONDOWN: Input::inputDown(padButtonInputName(e.cbutton.button)); break;
+    case SDL_CONTROLLERBUTTONUP: Input::inputUp(padButtonInputName(e.cbutton.button)); break;
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_IsGameController(e.cdevice.which)) {
         if (auto* pad = SDL_GameControllerOpen(e.cdevice.which)) {
@@ -143,13 +110,18 @@ void WindowInput::handleEvent(const SDL_Event& e) {
         if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
           SDL_GameControllerClose(*it);
           pads_.erase(it);
+          Input::releaseAllInputs();  // nothing the pad held stays down
           break;
         }
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
-        mouseDown_ = false;
-        Input::contactUp(0);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // Keys released in another window never report here.
+        Input::releaseAllInputs();
+        if (mouseDown_) {
+          mouseDown_ = false;
+          Input::contactUp(0);
+        }
       }
       break;
     default: break;
@@ -157,19 +129,16 @@ void WindowInput::handleEvent(const SDL_Event& e) {
 }
 
 void WindowInput::pollDevices() {
-  const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  std::set<std::string_view> held;
-  for (const auto& b : controlBindings()) {
-    if (b.input.starts_with("Pad:")) {
-      for (auto* pad : pads_)
-        if (padInputHeld(pad, b.input)) held.insert(b.control);
-      continue;
+  if (pads_.empty()) return;
+  for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; ++axis) {
+    float value = 0;
+    for (auto* pad : pads_) {
+      const float v =
+          SDL_GameControllerGetAxis(pad, static_cast<SDL_GameControllerAxis>(axis)) / 32767.0f;
+      if (std::fabs(v) > std::fabs(value)) value = v;
     }
-    SDL_Scancode sc = SDL_GetScancodeFromName(std::string(b.input).c_str());
-    if (sc != SDL_SCANCODE_UNKNOWN && keys && keys[sc]) held.insert(b.control);
+    Input::setAxis(padAxisName(axis), value);
   }
-  for (const auto& b : controlBindings())
-    Input::setControlHeld(b.control, held.count(b.control) > 0);
 }
 
 }  // namespace engine

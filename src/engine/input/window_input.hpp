@@ -1,22 +1,19 @@
 #pragma once
 // The window's input backend: the mouse acts as one finger (id 0), SDL multi-touch fingers get
-// ids from 1, and keys and gamepad buttons hold named controls (see controlBindings()). The
-// window that pumps SDL events hands each one to handleEvent() and calls pollDevices() once per
-// frame, before InputModule builds the frame.
+// ids from 1, keys go down and up by their key names ("Up", "W", "Return", "Escape"), gamepad
+// buttons as "Pad:<button>" ("Pad:a", "Pad:dpleft") and stick and trigger halves as
+// "Pad:<axis>-" / "Pad:<axis>+" (see Input for how the game's bindings turn them into controls).
+// The window that pumps SDL events hands each one to handleEvent() and calls pollDevices() once
+// per frame, before InputModule builds the frame.
 #include <cstdint>
 #include <map>
-#include <string_view>
+#include <string>
 #include <vector>
 
 union SDL_Event;
 struct _SDL_GameController;
 
 namespace engine {
-
-struct ControlBinding {
-  std::string_view input;    // SDL key name ("Up", "W") or "Pad:<button>" / "Pad:<axis>+"
-  std::string_view control;  // the control object to press
-};
 
 class WindowInput {
  public:
@@ -25,14 +22,15 @@ class WindowInput {
   WindowInput(const WindowInput&) = delete;
   WindowInput& operator=(const WindowInput&) = delete;
 
-  // Keys and gamepad inputs mapped onto the race controls.
-  static const std::vector<ControlBinding>& controlBindings();
-  // The control a key name maps to, or empty.
-  static std::string_view controlForKey(std::string_view keyName);
+  // The raw input name of an SDL key, gamepad button or axis, as the bindings use it.
+  static std::string keyInputName(int sdlScancode);
+  static std::string padButtonInputName(int sdlButton);
+  static std::string padAxisName(int sdlAxis);
 
   // Window size in points and drawable size in pixels, for converting positions (high-DPI).
   void setSizes(int windowW, int windowH, int drawableW, int drawableH);
   void handleEvent(const SDL_Event& event);
+  // Reads the gamepads' sticks and triggers (of several pads, the one pushed furthest counts).
   void pollDevices();
 
  private:

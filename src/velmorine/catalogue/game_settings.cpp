@@ -34,6 +34,7 @@ void reportUnknown(const char* key, const std::string& text, const char* fallbac
 
 }  // namespace
 
+GameSettings::Assists GameSettings::assists;
 GameSettings::controlType GameSettings::currentControlTypeSetting = controlType::None;
 GameSettings::speedUnits GameSettings::currentSpeedUnitsSetting = speedUnits::None;
 
@@ -108,6 +109,7 @@ void GameSettings::setPreference(std::string_view name, std::string_view value) 
 void GameSettings::resetForTests() {
   currentControlTypeSetting = controlType::None;
   currentSpeedUnitsSetting = speedUnits::None;
+  assists = Assists{};
 }
 
 }  // namespace velmorine

@@ -12,6 +12,15 @@ class GameSettings {
   enum class controlType : std::int32_t { None = 0, Gyro = 1, LRButtons = 2, SWheel = 3 };
   enum class speedUnits : std::int32_t { None = 0, KMH = 1, MPH = 2 };
 
+  // The driving assists as the player last left them in this run. Not stored: every run of the
+  // game starts with all three on, and each race starts with the last race's choice.
+  struct Assists {
+    bool esp = true;  // steering assist and limit
+    bool abs = true;  // brake assist
+    bool tc = true;   // traction control
+  };
+  static Assists assists;
+
   static controlType currentControlTypeSetting;  // None until loaded
   static speedUnits currentSpeedUnitsSetting;    // None until loaded
   static constexpr float fullyDamageMinForce = 3.5f;
@@ -28,7 +37,7 @@ class GameSettings {
   static const char* name(controlType value);
   static const char* name(speedUnits value);
 
-  // Test-only: empties both caches, as at program start.
+  // Test-only: empties both caches and switches the assists on, as at program start.
   static void resetForTests();
 };
 

@@ -79,5 +79,44 @@ TEST(WindowInput, FingersGetSmallIdsThatAreReusedAfterLifting) {
   Input::reset();
 }
 
+SDL_Event key(Uint32 type, SDL_Scancode code, bool repeat = false) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.scancode = code;
+  e.key.repeat = repeat ? 1 : 0;
+  return e;
+}
+
+TEST(WindowInput, KeysAndPadButtonsGoDownAndUpByName) {
+  Input::reset();
+  const auto saved = Input::bindings();
+  Input::setBindings({{"C", "Camera"}, {"Left", "Steer"}, {"Pad:a", "Gas"}});
+  WindowInput w;
+  w.handleEvent(key(SDL_KEYDOWN, SDL_SCANCODE_C));
+  w.handleEvent(key(SDL_KEYUP, SDL_SCANCODE_C));
+  w.handleEvent(key(SDL_KEYDOWN, SDL_SCANCODE_LEFT));
+  w.handleEvent(key(SDL_KEYDOWN, SDL_SCANCODE_LEFT, true));  // auto-repeat
+  SDL_Event pad{};
+  pad.type = SDL_CONTROLLERBUTTONDOWN;
+  pad.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+  w.handleEvent(pad);
+  Input::beginFrame();
+  EXPECT_EQ(Input::controlPresses("Camera"), 1);
+  EXPECT_EQ(Input::controlPresses("Steer"), 1);
+  EXPECT_TRUE(Input::controlHeld("Gas"));
+  EXPECT_EQ(Input::pressedInputs(), (std::vector<std::string>{"C", "Left", "Pad:a"}));
+
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;  // the key-ups go to another window
+  w.handleEvent(focus);
+  Input::beginFrame();
+  EXPECT_FALSE(Input::controlHeld("Steer"));
+  EXPECT_FALSE(Input::controlHeld("Gas"));
+  EXPECT_EQ(WindowInput::padAxisName(SDL_CONTROLLER_AXIS_LEFTX), "Pad:leftx");
+  Input::setBindings(saved);
+  Input::reset();
+}
+
 }  // namespace
 }  // namespace engine

@@ -31,7 +31,6 @@ class DrivingFixture : public RaceFixture {
   void SetUp() override {
     RaceFixture::SetUp();
     engine::Input::reset();
-    InputManager::resetSharedState();
     engine::Engine::instance().addModule(&input_);
     engine::Physics::install();
     engine::Engine::instance().setScreenSize(1280, 720);

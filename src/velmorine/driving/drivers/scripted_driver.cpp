@@ -29,6 +29,8 @@ void ScriptedDriver::begin() {
 
 void ScriptedDriver::end() {
   touches_.releaseAll();
+  for (const std::string& key : keysDown_) engine::Input::inputUp(key);
+  keysDown_.clear();
   tapsToLift_.clear();
   stopDelegate();
 }
@@ -76,6 +78,18 @@ void ScriptedDriver::onEvents() {
         touches_.release(e.control);
         touches_.hold(e.control);
         tapsToLift_.push_back(e.control);
+        break;
+      case TimelineEvent::Kind::KeyDown:
+        engine::Input::inputDown(e.control);
+        keysDown_.push_back(e.control);
+        break;
+      case TimelineEvent::Kind::KeyUp:
+        engine::Input::inputUp(e.control);
+        std::erase(keysDown_, e.control);
+        break;
+      case TimelineEvent::Kind::KeyTap:
+        engine::Input::inputDown(e.control);
+        engine::Input::inputUp(e.control);
         break;
       case TimelineEvent::Kind::Tilt:
         engine::Input::setGyroEnabled(true);

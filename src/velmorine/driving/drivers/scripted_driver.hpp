@@ -1,9 +1,10 @@
 #pragma once
 // The scripted player: plays a timeline (see timeline.hpp) through the real input. A press or a
 // tap puts a finger down at the named control object's screen position (through the camera that
-// draws it), a release lifts it, a tilt sets the device roll (and switches the gyroscope on), and
-// quit ends the run. Time is unscaled, counted from begin(), so a paused race's timeline goes on;
-// as an engine module it keeps playing across scene loads.
+// draws it), a release lifts it, a key goes down and up through the game's key bindings, a tilt
+// sets the device roll (and switches the gyroscope on), and quit ends the run. Time is unscaled,
+// counted from begin(), so a paused race's timeline goes on; as an engine module it keeps playing
+// across scene loads.
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ class ScriptedDriver : public Driver {
   bool quit_ = false;
   ControlTouches touches_{kFirstContactId};
   std::vector<std::string> tapsToLift_;  // taps put down in the previous frame
+  std::vector<std::string> keysDown_;    // keys held down by the timeline
   std::string handOver_;                 // driver for the next race
   std::unique_ptr<Driver> delegate_;
   void startDelegate();

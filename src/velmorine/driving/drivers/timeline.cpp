@@ -32,6 +32,13 @@ std::string parseLine(const std::string& line, TimelineEvent& out) {
       out.kind = key == "press"     ? TimelineEvent::Kind::Press
                  : key == "release" ? TimelineEvent::Kind::Release
                                     : TimelineEvent::Kind::Tap;
+    } else if (key == "keydown" || key == "keyup" || key == "key") {
+      if (!it->is_string() || it->get<std::string>().empty())
+        return "\"" + key + "\" must name a key";
+      out.control = it->get<std::string>();
+      out.kind = key == "keydown" ? TimelineEvent::Kind::KeyDown
+                 : key == "keyup" ? TimelineEvent::Kind::KeyUp
+                                  : TimelineEvent::Kind::KeyTap;
     } else if (key == "tilt") {
       if (!it->is_number() || !std::isfinite(it->get<double>()))
         return "\"tilt\" must be a finite number of degrees";
@@ -49,7 +56,8 @@ std::string parseLine(const std::string& line, TimelineEvent& out) {
       return "unknown member \"" + key + "\"";
     }
   }
-  if (actions == 0) return "no action (press, release, tap, tilt, driver or quit)";
+  if (actions == 0)
+    return "no action (press, release, tap, key, keydown, keyup, tilt, driver or quit)";
   if (actions > 1) return "more than one action on one line";
   return "";
 }

@@ -5,6 +5,9 @@
 //   {"t":3,"release":"GasPedal"}   ... and is lifted
 //   {"t":4,"tap":"Pause"}          down, then up one frame later
 //   {"t":1,"tilt":-30}             the device roll, degrees (clockwise negative)
+//   {"t":1,"keydown":"Left"}       a key (or gamepad input, "Pad:a") goes down and stays
+//   {"t":2,"keyup":"Left"}         ... and comes up
+//   {"t":2,"key":"C"}              a key goes down and up before the next frame (the shortest tap)
 //   {"t":20,"quit":true}           end the run
 //   {"t":9,"driver":"autopilot"}   hand the next race (the current one, if one is running) to that
 //                                  driver; the timeline goes on meanwhile
@@ -17,10 +20,10 @@
 namespace velmorine {
 
 struct TimelineEvent {
-  enum class Kind { Press, Release, Tap, Tilt, Quit, HandOver };
+  enum class Kind { Press, Release, Tap, Tilt, Quit, HandOver, KeyDown, KeyUp, KeyTap };
   double t = 0;
   Kind kind = Kind::Quit;
-  std::string control;  // Press, Release, Tap; the driver's name for HandOver
+  std::string control;  // Press, Release, Tap; the key for Key*; the driver's name for HandOver
   float tilt = 0;       // Tilt
   int line = 0;         // 1-based line of the source text
 };

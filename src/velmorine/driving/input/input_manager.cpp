@@ -1,8 +1,11 @@
 #include "velmorine/driving/input/input_manager.hpp"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/math/vec.hpp"
@@ -12,32 +15,21 @@
 #include "velmorine/driving/input/control_touches.hpp"
 #include "velmorine/driving/input/input_shaping.hpp"
 #include "velmorine/driving/input/tilt_input.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
+#include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
 
-bool InputManager::gasPedal = false;
-bool InputManager::reversePedal = false;
-bool InputManager::leftButton = false;
-bool InputManager::rightButton = false;
-float InputManager::handBrake = 0;
-bool InputManager::esp = true;
-bool InputManager::abs = true;
-bool InputManager::tc = true;
-bool InputManager::switchCamera = false;
-bool InputManager::pause = false;
-bool InputManager::refresh = false;
-std::string InputManager::clickedButton;
-float InputManager::roll = 0;
-float InputManager::forward = 0;
-float InputManager::reverse = 0;
+InputManager* InputManager::inScene() {
+  for (const auto& object : engine::Engine::instance().activeScene().objects())
+    if (auto* sampler = object->getComponent<InputManager>(); sampler && !object->isDestroyed())
+      return sampler;
+  return nullptr;
+}
 
-void InputManager::resetSharedState() {
-  gasPedal = reversePedal = leftButton = rightButton = false;
-  handBrake = 0;
-  esp = abs = tc = true;
-  switchCamera = pause = refresh = false;
-  clickedButton.clear();
-  roll = forward = reverse = 0;
+InputManager* InputManager::linked(engine::Ref<InputManager>& link) {
+  if (!link) link = inScene();
+  return link.get();
 }
 
 void InputManager::awake() {
@@ -53,6 +45,9 @@ void InputManager::start() {
     engine::log::error(
         "InputManager: no camera on a scene object named \"UICamera\"; touch controls are off");
   pause = false;
+  controls.esp = GameSettings::assists.esp;
+  controls.abs = GameSettings::assists.abs;
+  controls.tc = GameSettings::assists.tc;
 }
 
 void InputManager::refreshButtonValues() {
@@ -60,32 +55,77 @@ void InputManager::refreshButtonValues() {
   reversePedal = false;
   leftButton = false;
   rightButton = false;
-  switchCamera = false;
-  refresh = false;
+  controls.switchCamera = 0;
+  controls.refresh = 0;
   clickedButton.clear();
 }
 
 void InputManager::update() {
-  const GameSettings::controlType type = GameSettings::getControlType();
+  using CT = GameSettings::controlType;
+  const CT type = GameSettings::getControlType();
   refreshButtonValues();
-  forward = 0;
-  reverse = 0;
-  handBrake = 0;
-  if (!steeringWheelActive && type == GameSettings::controlType::SWheel) newRoll = 0;
+  controls.forward = 0;
+  controls.reverse = 0;
+  controls.handBrake = 0;
+  if (!steeringWheelActive && type == CT::SWheel) newRoll = 0;
   steeringWheelActive = false;
-  if (!leftButton && !rightButton && type == GameSettings::controlType::LRButtons) newRoll = 0;
+  if (!leftButton && !rightButton && type == CT::LRButtons) newRoll = 0;
 
+  if (!queuedButton_.empty()) clickedButton = std::move(queuedButton_);
+  queuedButton_.clear();
   detectClickOrTouch();
+  readKeys();
 
-  if (gasPedal) forward = 1;
-  if (reversePedal) reverse = 1;
+  if (gasPedal) controls.forward = 1;
+  if (reversePedal) controls.reverse = 1;
   if (leftButton) newRoll = 1;
   if (rightButton) newRoll = -1;
-  if (engine::Input::gyroEnabled() && type == GameSettings::controlType::Gyro)
+  if (keysSteer_)
+    newRoll = keyRoll_;
+  else if (keysSteered_ && !leftButton && !rightButton && !steeringWheelActive)
+    newRoll = 0;  // the steering key was let go
+  if (engine::Input::gyroEnabled() && type == CT::Gyro && !keysSteer_)
     newRoll = input_shaping::tiltTarget(getGyroRoll());
+  keysSteered_ = keysSteer_;
 
-  roll = engine::smoothDamp(roll, newRoll, rollVelocity, input_shaping::smoothTime(type, newRoll),
-                            engine::Time::deltaTime());
+  // Keys steer with the buttons' shaping whatever the control type.
+  const CT shaping = keysSteer_ ? CT::LRButtons : type;
+  controls.roll =
+      engine::smoothDamp(controls.roll, newRoll, rollVelocity,
+                         input_shaping::smoothTime(shaping, newRoll), engine::Time::deltaTime());
+  deliver();
+}
+
+void InputManager::readKeys() {
+  using engine::Input;
+  controls.forward = std::max(controls.forward, Input::controlValue("GasPedal"));
+  controls.reverse = std::max(controls.reverse, Input::controlValue("ReversePedal"));
+  controls.handBrake = std::max(controls.handBrake, Input::controlValue("HandBrake"));
+  // Both held steer left, as both buttons do.
+  const float left = Input::controlValue("RollLeft");
+  const float right = Input::controlValue("RollRight");
+  keysSteer_ = left > 0 || right > 0;
+  keyRoll_ = left > 0 ? -left : right;
+
+  for (int i = Input::controlPresses("ABS"); i > 0; --i)
+    toggleAssist(controls.abs, GameSettings::assists.abs);
+  for (int i = Input::controlPresses("ESP"); i > 0; --i)
+    toggleAssist(controls.esp, GameSettings::assists.esp);
+  for (int i = Input::controlPresses("TC"); i > 0; --i)
+    toggleAssist(controls.tc, GameSettings::assists.tc);
+  if (Input::controlPresses("Pause") % 2 == 1) pause = !pause;
+  controls.switchCamera += Input::controlPresses("SwitchCamera");
+  controls.refresh += Input::controlPresses("RefreshButton");
+}
+
+void InputManager::toggleAssist(bool& assist, bool& remembered) {
+  assist = !assist;
+  remembered = assist;
+}
+
+void InputManager::deliver() {
+  if (HumanPlayerScript* car = GameManager::instance().humanPlayerScript.get())
+    car->controls = controls;
 }
 
 void InputManager::detectClickOrTouch() {
@@ -106,17 +146,17 @@ void InputManager::touchHold(engine::Vec3 position, int touchID) {
 
   if (touch.phase == engine::TouchPhase::Began) {
     if (name == "ABS")
-      abs = !abs;
+      toggleAssist(controls.abs, GameSettings::assists.abs);
     else if (name == "ESP")
-      esp = !esp;
+      toggleAssist(controls.esp, GameSettings::assists.esp);
     else if (name == "TC")
-      tc = !tc;
+      toggleAssist(controls.tc, GameSettings::assists.tc);
     else if (name == "SwitchCamera")
-      switchCamera = true;
+      ++controls.switchCamera;
     else if (name == "Pause")
       pause = !pause;
     else if (name == "RefreshButton")
-      refresh = true;
+      ++controls.refresh;
     else
       clickedButton = name;
   }
@@ -129,7 +169,7 @@ void InputManager::touchHold(engine::Vec3 position, int touchID) {
   } else if (name == "RollRight") {
     leftButton = true;
   } else if (name == "HandBrake") {
-    handBrake = 1;
+    controls.handBrake = 1;
   } else if (name == "GasPedal") {
     gasPedal = true;
   } else if (name == "ReversePedal") {
@@ -140,9 +180,9 @@ void InputManager::touchHold(engine::Vec3 position, int touchID) {
 void InputManager::dragWheel(const engine::GameObject& wheel, engine::Vec3 position,
                              const engine::Touch& touch) {
   const float wheelHeight = wheel.transform().position().y;
-  newRoll = roll;
+  newRoll = controls.roll;
   const engine::Vec3 p = uiCamera->screenToWorldPoint(position);
-  const float k = input_shaping::wheelGain(roll);
+  const float k = input_shaping::wheelGain(controls.roll);
   const float dx = touch.deltaPosition.x;
   // Above the centre a rightward drag turns right, below it a leftward one does, as a real wheel.
   if (p.y > wheelHeight)

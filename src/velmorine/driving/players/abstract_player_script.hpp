@@ -7,6 +7,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 #include "velmorine/catalogue/vehicle.hpp"
+#include "velmorine/driving/input/driver_controls.hpp"
 
 namespace engine {
 class EngineSound;
@@ -26,6 +27,8 @@ class AbstractPlayerScript : public engine::Component {
   engine::Ref<engine::EngineSound> currentVehicleAudio;     // the human player's only
   engine::Ref<engine::VehicleDamage> currentVehicleDamage;  // the human player's only
   std::optional<Vehicle> vehicleModel;  // the selected car's record (human and online kinds)
+  // What this car's driver asks of it; the player's input sampler writes the player's car's.
+  DriverControls controls;
 
   engine::VehicleController* currentVehicleController() const;
   void setCurrentVehicleController(engine::VehicleController* controller);

@@ -12,7 +12,6 @@
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "engine/vehicle/vehicle_damage.hpp"
 #include "velmorine/catalogue/registry.hpp"
-#include "velmorine/driving/input/input_manager.hpp"
 #include "velmorine/driving/players/vehicle_tuning.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/native_controller.hpp"
@@ -92,18 +91,21 @@ void HumanPlayerScript::doUpdateExtraActions() {
 void HumanPlayerScript::doInput() {
   engine::VehicleController* controller = currentVehicleController();
   if (!controller) return;
-  if (InputManager::refresh) {
+  for (int i = 0; i < controls.refresh; ++i) {
     if (engine::VehicleDamage* damage = currentVehicleDamage.get()) damage->repair();
     controller->resetUpright();
     NativeController::trackEvent("ui_Refresh_Vehicle");
   }
-  if (InputManager::switchCamera)
+  for (int i = 0; i < controls.switchCamera; ++i)
     if (engine::VehicleCamera* rig = cameraController.get()) rig->nextView();
+  // Each press acts once, whichever of the sampler and this script runs first in a frame.
+  controls.refresh = 0;
+  controls.switchCamera = 0;
 
-  const float steer = engine::clampf(InputManager::roll, -1.0f, 1.0f);
-  const float hand = engine::clamp01(InputManager::handBrake);
-  const float f = engine::clamp01(InputManager::forward);
-  const float r = engine::clamp01(InputManager::reverse);
+  const float steer = engine::clampf(controls.roll, -1.0f, 1.0f);
+  const float hand = engine::clamp01(controls.handBrake);
+  const float f = engine::clamp01(controls.forward);
+  const float r = engine::clamp01(controls.reverse);
   const PedalCommand pedals = pedalRule(f, r, controller->forwardSpeed());
 
   engine::VehicleInput& input = controller->input();
@@ -112,10 +114,10 @@ void HumanPlayerScript::doInput() {
   input.brake = pedals.brake;
   input.handbrake = hand;
   engine::VehicleAssists& assists = controller->assists();
-  assists.tractionControl = InputManager::tc;
-  assists.brakeAssist = InputManager::abs;
-  assists.steeringAssist = InputManager::esp;
-  assists.steeringLimit = InputManager::esp;
+  assists.tractionControl = controls.tc;
+  assists.brakeAssist = controls.abs;
+  assists.steeringAssist = controls.esp;
+  assists.steeringLimit = controls.esp;
 }
 
 }  // namespace velmorine

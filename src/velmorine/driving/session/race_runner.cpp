@@ -13,6 +13,7 @@
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/random.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
+#include "velmorine/catalogue/key_bindings.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
@@ -91,6 +92,7 @@ RaceRun runRace(const RaceOptions& options) {
   s.seed = engine::Random::currentSeed();
 
   engine::Physics::install();
+  KeyBindings::apply();  // the player's keys, in a window and for a timeline's keys
   engine::Engine& eng = engine::Engine::instance();
   engine::Analytics::clearCaptured();
   engine::SceneManager::loadScene(s.scene);

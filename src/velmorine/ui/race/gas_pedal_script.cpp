@@ -8,7 +8,9 @@ namespace velmorine {
 void GasPedalScript::start() { scale = transform().localScale(); }
 
 void GasPedalScript::update() {
-  transform().setLocalScale(InputManager::forward == 1 ? scale * 0.8f : scale);
+  const InputManager* input = InputManager::linked(input_);
+  const bool pressed = input && input->controls.forward == 1;
+  transform().setLocalScale(pressed ? scale * 0.8f : scale);
 }
 
 }  // namespace velmorine

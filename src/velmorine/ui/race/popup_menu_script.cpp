@@ -36,7 +36,8 @@ void PopupMenuScript::update() {
     showResult();
   else
     followPause(waiting);
-  const std::string clicked = InputManager::clickedButton;
+  InputManager* input = InputManager::linked(input_);
+  const std::string clicked = input ? input->clickedButton : std::string();
   if (!clicked.empty()) handleButton(clicked);
 }
 
@@ -86,7 +87,8 @@ void PopupMenuScript::labelNextLevel() {
 }
 
 void PopupMenuScript::followPause(bool waiting) {
-  if (InputManager::pause) {
+  const InputManager* input = InputManager::linked(input_);
+  if (input && input->pause) {
     show(pauseMenu.get(), true);
     show(speedometer.get(), false);
     if (!GameManager::isOnline()) TimerUtil::pause();
@@ -100,6 +102,7 @@ void PopupMenuScript::followPause(bool waiting) {
 
 void PopupMenuScript::handleButton(const std::string& name) {
   GameManager& gm = GameManager::instance();
+  InputManager* input = InputManager::linked(input_);
   using CT = GameSettings::controlType;
   using SU = GameSettings::speedUnits;
   if (name == "MenuButton") {
@@ -107,12 +110,12 @@ void PopupMenuScript::handleButton(const std::string& name) {
     GamePlayController::exitingGame();
     showLoadingMenu();
     showAd();
-    InputManager::clickedButton.clear();
+    if (input) input->clickedButton.clear();
     engine::SceneManager::loadSceneAsync("menu");
   } else if (name == "NextButton") {
     NativeController::trackEvent("game_click_NextButton");
     showLoadingMenu();
-    InputManager::clickedButton.clear();
+    if (input) input->clickedButton.clear();
     gm.setToNextLevel();
     engine::SceneManager::loadSceneAsync(gm.getCurrentLevel().scene);
   } else if (name == "RetryButton") {
@@ -120,13 +123,13 @@ void PopupMenuScript::handleButton(const std::string& name) {
     GamePlayController::exitingGame();
     showLoadingMenu();
     showAd();
-    InputManager::clickedButton.clear();
+    if (input) input->clickedButton.clear();
     gm.getCurrentLevel();  // makes the game type's level when none is set
     if (gm.gameType == GameManager::GameType::ONLINE || gm.gameType == GameManager::GameType::SPORT)
       gm.currentLevel->scene = GameManager::getRandomSceneName();
     engine::SceneManager::loadSceneAsync(gm.getCurrentLevel().scene);
   } else if (name == "ContinueButton") {
-    InputManager::pause = false;
+    if (input) input->pause = false;
   } else if (name == "GyroMode") {
     GameSettings::setControlType(CT::Gyro);
   } else if (name == "LeftRightMode") {

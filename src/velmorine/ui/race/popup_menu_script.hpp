@@ -7,9 +7,10 @@
 //  2. finished: gauge and pause popup hide; on the first result frame of a win the next-level
 //     button is labelled (or hidden with the "collect more stars" line, or hidden online with the
 //     first-place line); the win or the loss popup shows; time is frozen;
-//  3. not finished: InputManager::pause shows the pause popup and freezes time (online races go
+//  3. not finished: the input sampler's pause shows the pause popup and freezes time (online races
+//  go
 //     on behind it); a clear flag hides it and releases time;
-//  4. InputManager::clickedButton: "MenuButton", "NextButton", "RetryButton" change the scene
+//  4. the sampler's clickedButton: "MenuButton", "NextButton", "RetryButton" change the scene
 //     behind the loading popup (menu and retry first leave the online room and show an ad),
 //     "ContinueButton" clears the pause, "GyroMode", "LeftRightMode", "WheelMode", "KMHButton",
 //     "MPHButton" store the control type or the speed units.
@@ -23,6 +24,8 @@ class GameObject;
 }
 
 namespace velmorine {
+
+class InputManager;
 
 class PopupMenuScript : public engine::Component {
  public:
@@ -50,6 +53,7 @@ class PopupMenuScript : public engine::Component {
   void handleButton(const std::string& name);
   void showLoadingMenu();
   static void showAd();
+  engine::Ref<InputManager> input_;
 };
 
 }  // namespace velmorine

@@ -8,7 +8,8 @@ namespace velmorine {
 void ReversePedalScript::start() { scale = transform().localScale(); }
 
 void ReversePedalScript::update() {
-  const bool pressed = InputManager::reverse == 1;
+  const InputManager* input = InputManager::linked(input_);
+  const bool pressed = input && input->controls.reverse == 1;
   const engine::Vec3 target = pressed ? scale * 0.8f : scale;
   const float fraction = pressed ? kPressFraction : kReleaseFraction;
   transform().setLocalScale(engine::lerp(transform().localScale(), target, fraction));

@@ -1,12 +1,15 @@
 #pragma once
 // The reverse pedal's press feedback: each frame the local scale covers a fixed fraction of the
 // way to its target, 0.3 toward 0.8 of the authored scale while reversing
-// (InputManager::reverse == 1), 0.4 back toward the authored scale otherwise, so the pedal eases
+// (the player's reverse at 1), 0.4 back toward the authored scale otherwise, so the pedal eases
 // in and out over a few frames.
 #include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
 #include "engine/math/vec.hpp"
 
 namespace velmorine {
+
+class InputManager;
 
 class ReversePedalScript : public engine::Component {
  public:
@@ -17,6 +20,9 @@ class ReversePedalScript : public engine::Component {
 
   void start() override;
   void update() override;
+
+ private:
+  engine::Ref<InputManager> input_;
 };
 
 }  // namespace velmorine

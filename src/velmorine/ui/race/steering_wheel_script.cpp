@@ -7,7 +7,9 @@
 namespace velmorine {
 
 void SteeringWheelScript::update() {
-  transform().setRotation(engine::Quat::euler(0, 0, -kMaxAngle * InputManager::roll));
+  const InputManager* input = InputManager::linked(input_);
+  const float roll = input ? input->controls.roll : 0.0f;
+  transform().setRotation(engine::Quat::euler(0, 0, -kMaxAngle * roll));
 }
 
 }  // namespace velmorine

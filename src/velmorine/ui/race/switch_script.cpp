@@ -20,10 +20,12 @@ void SwitchScript::start() {
     engine::log::warning("SwitchScript: no MeshRenderer on \"" + gameObject().name() + "\"");
 }
 
-bool SwitchScript::assistOff() const {
+bool SwitchScript::assistOff() {
+  const InputManager* input = InputManager::linked(input_);
+  if (!input) return false;
+  const DriverControls& c = input->controls;
   const std::string& name = gameObject().name();
-  return (name == "TC" && !InputManager::tc) || (name == "ABS" && !InputManager::abs) ||
-         (name == "ESP" && !InputManager::esp);
+  return (name == "TC" && !c.tc) || (name == "ABS" && !c.abs) || (name == "ESP" && !c.esp);
 }
 
 void SwitchScript::update() {

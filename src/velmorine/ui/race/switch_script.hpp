@@ -1,7 +1,7 @@
 #pragma once
 // Colours an assist toggle by its state. On the objects named "ABS", "ESP" and "TC": while the
-// matching assist of InputManager is off the toggle's material is dark red (189/255, 0, 0, 1),
-// otherwise the colour it was authored with. Any other object keeps its colour.
+// matching assist of the player's controls is off the toggle's material is dark red (189/255, 0, 0,
+// 1), otherwise the colour it was authored with. Any other object keeps its colour.
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/math/vec.hpp"
@@ -12,6 +12,8 @@ class MeshRenderer;
 }  // namespace engine
 
 namespace velmorine {
+
+class InputManager;
 
 class SwitchScript : public engine::Component {
  public:
@@ -26,8 +28,9 @@ class SwitchScript : public engine::Component {
   void update() override;
 
  private:
-  bool assistOff() const;
+  bool assistOff();
   engine::Ref<engine::MeshRenderer> renderer_;
+  engine::Ref<InputManager> input_;
 };
 
 }  // namespace velmorine

@@ -42,7 +42,6 @@ inline RaceRun runMission(const std::string& car, int level, const std::string& 
   engine::Analytics::clearCaptured();
   restartCatalogue();
   GameManager::resetForTests();
-  InputManager::resetSharedState();
   RaceOptions options;
   options.car = car;
   options.level = level;

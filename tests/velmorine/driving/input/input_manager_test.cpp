@@ -10,11 +10,11 @@
 #include "engine/physics/physics_components.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/render/render_components.hpp"
+#include "velmorine/catalogue/key_bindings.hpp"
 #include "velmorine/driving/drivers/driver.hpp"
 #include "velmorine/driving/drivers/scripted_driver.hpp"
 #include "velmorine/driving/drivers/timeline.hpp"
 #include "velmorine/driving/driving_fixture.hpp"
-#include "velmorine/driving/input/key_control_touches.hpp"
 #include "velmorine/driving/register_driving.hpp"
 
 namespace velmorine {
@@ -53,20 +53,20 @@ TEST_F(InputManagerTest, LeftRightButtonsSteerWithSlowRiseAndQuickReturn) {
   hold("RollRight");
   frames(1);
   EXPECT_FLOAT_EQ(sampler.newRoll, 1);
-  EXPECT_TRUE(InputManager::leftButton);
+  EXPECT_TRUE(sampler.leftButton);
   float expected = 0, rate = 0;
   expected = smoothed(expected, rate, 1, 0.57f, 1);
-  EXPECT_NEAR(InputManager::roll, expected, 1e-5f);
+  EXPECT_NEAR(sampler.controls.roll, expected, 1e-5f);
   frames(23);
   expected = smoothed(expected, rate, 1, 0.57f, 23);
-  EXPECT_NEAR(InputManager::roll, expected, 1e-5f);
-  EXPECT_LT(InputManager::roll, 0.95f);  // half a second in, still rising
+  EXPECT_NEAR(sampler.controls.roll, expected, 1e-5f);
+  EXPECT_LT(sampler.controls.roll, 0.95f);  // half a second in, still rising
 
   release("RollRight");
   frames(2);  // the Ended touch still holds the button for its last pass
   EXPECT_FLOAT_EQ(sampler.newRoll, 0);
   frames(10);
-  EXPECT_LT(std::fabs(InputManager::roll), 0.05f);  // back within about 0.2 s
+  EXPECT_LT(std::fabs(sampler.controls.roll), 0.05f);  // back within about 0.2 s
 }
 
 TEST_F(InputManagerTest, BothButtonsSteerLeft) {
@@ -75,10 +75,10 @@ TEST_F(InputManagerTest, BothButtonsSteerLeft) {
   hold("RollRight");
   hold("RollLeft");
   frames(1);
-  EXPECT_TRUE(InputManager::leftButton);
-  EXPECT_TRUE(InputManager::rightButton);
+  EXPECT_TRUE(sampler.leftButton);
+  EXPECT_TRUE(sampler.rightButton);
   EXPECT_FLOAT_EQ(sampler.newRoll, -1);
-  EXPECT_LT(InputManager::roll, 0);
+  EXPECT_LT(sampler.controls.roll, 0);
 }
 
 TEST_F(InputManagerTest, TiltMapsRollAroundTheHoldingAngle) {
@@ -103,7 +103,8 @@ TEST_F(InputManagerTest, TiltMapsRollAroundTheHoldingAngle) {
   }
   engine::Input::setGyroRoll(10 - 30);
   frames(12);
-  EXPECT_NEAR(InputManager::roll, 30.0f / 42, 0.03f);  // 0.1 s smoothing: there in a quarter second
+  EXPECT_NEAR(sampler.controls.roll, 30.0f / 42,
+              0.03f);  // 0.1 s smoothing: there in a quarter second
 
   // Without the gyroscope the target keeps its last value.
   engine::Input::setGyroEnabled(false);
@@ -124,19 +125,19 @@ TEST_F(InputManagerTest, WheelDragSteersLikeARealWheelAndLetsGoOnLift) {
 
   engine::Input::contactMove(7, {top.x + 2, top.y});  // rightward across the top: right, fine gain
   frames(1);
-  const float afterFine = InputManager::roll;
+  const float afterFine = sampler.controls.roll;
   EXPECT_NEAR(sampler.newRoll, 0.055f * 2, 1e-5f);
 
   frames(3);  // resting: the target stays
   EXPECT_NEAR(sampler.newRoll, 0.11f, 1e-5f);
-  EXPECT_GT(InputManager::roll, afterFine);
+  EXPECT_GT(sampler.controls.roll, afterFine);
 
   const engine::Vec2 bottom{centre.x + 2, centre.y - 40};
   engine::Input::contactMove(7, bottom);  // dragging down only: no horizontal movement
   frames(1);
   engine::Input::contactMove(7, {bottom.x - 4, bottom.y});  // leftward across the bottom: right
   frames(1);
-  const float base = InputManager::roll;  // the target restarts from the smoothed value
+  const float base = sampler.controls.roll;  // the target restarts from the smoothed value
   EXPECT_GT(sampler.newRoll, base);
 
   engine::Input::contactUp(7);
@@ -153,13 +154,13 @@ TEST_F(InputManagerTest, WheelGainTurnsCoarseBeyondAFifthOfTheLock) {
   engine::Vec2 p{centre.x, centre.y + 40};
   engine::Input::contactDown(7, p);
   frames(1);
-  for (int i = 0; i < 200 && InputManager::roll <= 0.22f; ++i) {
+  for (int i = 0; i < 200 && sampler.controls.roll <= 0.22f; ++i) {
     p.x += 3;
     engine::Input::contactMove(7, p);
     frames(1);
   }
-  ASSERT_GT(InputManager::roll, 0.22f);
-  const float before = InputManager::roll;
+  ASSERT_GT(sampler.controls.roll, 0.22f);
+  const float before = sampler.controls.roll;
   p.x += 1;
   engine::Input::contactMove(7, p);
   frames(1);
@@ -167,105 +168,193 @@ TEST_F(InputManagerTest, WheelGainTurnsCoarseBeyondAFifthOfTheLock) {
 }
 
 TEST_F(InputManagerTest, TogglesActOncePerTouchAndPulsesLastOnePass) {
-  makeSampler(Type::LRButtons);
+  InputManager& sampler = makeSampler(Type::LRButtons);
   frames(1);
   hold("ABS");
   frames(5);
-  EXPECT_FALSE(InputManager::abs);
+  EXPECT_FALSE(sampler.controls.abs);
   release("ABS");
   frames(2);
-  EXPECT_FALSE(InputManager::abs);
+  EXPECT_FALSE(sampler.controls.abs);
   hold("ABS");
   frames(1);
-  EXPECT_TRUE(InputManager::abs);
+  EXPECT_TRUE(sampler.controls.abs);
   release("ABS");
 
   hold("SwitchCamera");
   hold("RefreshButton");
   frames(1);
-  EXPECT_TRUE(InputManager::switchCamera);
-  EXPECT_TRUE(InputManager::refresh);
+  EXPECT_TRUE(sampler.controls.switchCamera);
+  EXPECT_TRUE(sampler.controls.refresh);
   frames(1);
-  EXPECT_FALSE(InputManager::switchCamera);
-  EXPECT_FALSE(InputManager::refresh);
+  EXPECT_FALSE(sampler.controls.switchCamera);
+  EXPECT_FALSE(sampler.controls.refresh);
 }
 
 TEST_F(InputManagerTest, OtherButtonsArePublishedForExactlyOnePass) {
-  makeSampler(Type::LRButtons);
+  InputManager& sampler = makeSampler(Type::LRButtons);
   frames(1);
   hold("ContinueButton");
   frames(1);
-  EXPECT_EQ(InputManager::clickedButton, "ContinueButton");
+  EXPECT_EQ(sampler.clickedButton, "ContinueButton");
   frames(1);
-  EXPECT_EQ(InputManager::clickedButton, "");
+  EXPECT_EQ(sampler.clickedButton, "");
   release("ContinueButton");
 
   hold("GasPedal");
   frames(1);
-  EXPECT_EQ(InputManager::clickedButton, "GasPedal");
-  EXPECT_TRUE(InputManager::gasPedal);
-  EXPECT_FLOAT_EQ(InputManager::forward, 1);
+  EXPECT_EQ(sampler.clickedButton, "GasPedal");
+  EXPECT_TRUE(sampler.gasPedal);
+  EXPECT_FLOAT_EQ(sampler.controls.forward, 1);
   frames(1);
-  EXPECT_EQ(InputManager::clickedButton, "");
-  EXPECT_FLOAT_EQ(InputManager::forward, 1);
+  EXPECT_EQ(sampler.clickedButton, "");
+  EXPECT_FLOAT_EQ(sampler.controls.forward, 1);
 }
 
 TEST_F(InputManagerTest, HeldControlsActWhileTheRayStillHitsThem) {
-  makeSampler(Type::LRButtons);
+  InputManager& sampler = makeSampler(Type::LRButtons);
   frames(1);
   const auto gas = *screenPositionOf("GasPedal");
   engine::Input::contactDown(9, gas);
   engine::Input::contactDown(10, *screenPositionOf("HandBrake"));
   engine::Input::contactDown(11, *screenPositionOf("ReversePedal"));
   frames(2);
-  EXPECT_FLOAT_EQ(InputManager::forward, 1);
-  EXPECT_FLOAT_EQ(InputManager::reverse, 1);
-  EXPECT_FLOAT_EQ(InputManager::handBrake, 1);
+  EXPECT_FLOAT_EQ(sampler.controls.forward, 1);
+  EXPECT_FLOAT_EQ(sampler.controls.reverse, 1);
+  EXPECT_FLOAT_EQ(sampler.controls.handBrake, 1);
   engine::Input::contactMove(9, {gas.x, gas.y + 200});  // slid off the pedal onto nothing
   frames(1);
-  EXPECT_FLOAT_EQ(InputManager::forward, 0);
-  EXPECT_FLOAT_EQ(InputManager::handBrake, 1);
+  EXPECT_FLOAT_EQ(sampler.controls.forward, 0);
+  EXPECT_FLOAT_EQ(sampler.controls.handBrake, 1);
   engine::Input::contactDown(12, {5, 5});  // a touch on nothing changes nothing
   frames(1);
-  EXPECT_EQ(InputManager::clickedButton, "");
+  EXPECT_EQ(sampler.clickedButton, "");
 }
 
 TEST_F(InputManagerTest, AssistsCarryIntoTheNextRaceAndPauseDoesNot) {
-  makeSampler(Type::LRButtons);
+  InputManager& sampler = makeSampler(Type::LRButtons);
   frames(1);
   hold("Pause");
   hold("ABS");
   frames(1);
-  EXPECT_TRUE(InputManager::pause);
-  EXPECT_FALSE(InputManager::abs);
+  EXPECT_TRUE(sampler.pause);
+  EXPECT_FALSE(sampler.controls.abs);
   fingers_.releaseAll();
   frames(2);
 
   // The next race scene brings a new sampler.
   engine::Engine::instance().reset();
   makeUiCamera();
-  makeSampler(Type::LRButtons);
+  InputManager& next = makeSampler(Type::LRButtons);
   frames(1);
-  EXPECT_FALSE(InputManager::pause);
-  EXPECT_FALSE(InputManager::abs);
-  EXPECT_TRUE(InputManager::esp);
+  EXPECT_FALSE(next.pause);
+  EXPECT_FALSE(next.controls.abs);
+  EXPECT_TRUE(next.controls.esp);
 }
 
-TEST_F(InputManagerTest, KeysHoldTheirControlsThroughTheSameRayCasts) {
-  KeyControlTouches keys;
-  engine::Engine::instance().addModule(&keys);
-  makeSampler(Type::LRButtons);
+// Keys feed the driving input directly, in every control type, with the buttons' shaping: the
+// on-screen controls of the chosen type play no part.
+TEST_F(InputManagerTest, KeysSteerAndDriveInEveryControlType) {
+  KeyBindings::apply();
+  struct Case {
+    Type type;
+    bool gyroscope;
+  } cases[] = {
+      {Type::LRButtons, false}, {Type::SWheel, false}, {Type::Gyro, false}, {Type::Gyro, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(GameSettings::name(c.type) + std::string(c.gyroscope ? " with a gyroscope" : ""));
+    engine::Engine::instance().reset();
+    engine::Input::setGyroEnabled(c.gyroscope);
+    engine::Input::setGyroRoll(0);
+    makeUiCamera();
+    InputManager& sampler = makeSampler(c.type);
+    frames(1);
+    engine::Input::inputDown("Left");
+    engine::Input::inputDown("W");
+    frames(1);
+    EXPECT_FLOAT_EQ(sampler.newRoll, -1);
+    EXPECT_FLOAT_EQ(sampler.controls.forward, 1);
+    float expected = 0, rate = 0;
+    expected = smoothed(expected, rate, -1, 0.57f, 1);
+    EXPECT_NEAR(sampler.controls.roll, expected, 1e-5f);
+    frames(40);
+    EXPECT_LT(sampler.controls.roll, -0.6f);
+
+    engine::Input::inputUp("Left");
+    engine::Input::inputUp("W");
+    engine::Input::inputDown("Right");
+    engine::Input::inputDown("Space");
+    frames(1);
+    EXPECT_FLOAT_EQ(sampler.newRoll, 1);
+    EXPECT_FLOAT_EQ(sampler.controls.forward, 0);
+    EXPECT_FLOAT_EQ(sampler.controls.handBrake, 1);
+    engine::Input::inputUp("Right");
+    engine::Input::inputUp("Space");
+    frames(1);
+    EXPECT_FLOAT_EQ(sampler.newRoll, 0);  // let go: back to the centre, also with tilt
+    frames(15);
+    EXPECT_LT(std::fabs(sampler.controls.roll), 0.05f);
+  }
+}
+
+TEST_F(InputManagerTest, AStickSteersPartWayAndBothKeysSteerLeft) {
+  KeyBindings::apply();
+  InputManager& sampler = makeSampler(Type::SWheel);
   frames(1);
-  engine::Input::setControlHeld("GasPedal", true);
-  engine::Input::setControlHeld("RollLeft", true);
-  frames(3);
-  EXPECT_FLOAT_EQ(InputManager::forward, 1);
-  EXPECT_TRUE(InputManager::rightButton);
-  engine::Input::setControlHeld("GasPedal", false);
-  frames(3);
-  EXPECT_FLOAT_EQ(InputManager::forward, 0);
-  EXPECT_TRUE(InputManager::rightButton);
-  engine::Engine::instance().removeModule(&keys);
+  engine::Input::setAxis("Pad:leftx", 0.6f);
+  frames(1);
+  EXPECT_NEAR(sampler.newRoll, 0.5f, 1e-5f);
+  engine::Input::setAxis("Pad:leftx", 0);
+  engine::Input::inputDown("Left");
+  engine::Input::inputDown("Right");
+  frames(1);
+  EXPECT_FLOAT_EQ(sampler.newRoll, -1);
+  engine::Input::releaseAllInputs();
+}
+
+// A tap shorter than a frame acts, and each tap of a frame acts once.
+TEST_F(InputManagerTest, KeyTapsShorterThanAFrameActOncePerTap) {
+  KeyBindings::apply();
+  InputManager& sampler = makeSampler(Type::LRButtons);
+  frames(1);
+  auto tap = [](const char* key, int times) {
+    for (int i = 0; i < times; ++i) {
+      engine::Input::inputDown(key);
+      engine::Input::inputUp(key);
+    }
+  };
+  tap("C", 1);
+  tap("R", 2);
+  tap("P", 1);
+  frames(1);
+  EXPECT_EQ(sampler.controls.switchCamera, 1);
+  EXPECT_EQ(sampler.controls.refresh, 2);
+  EXPECT_TRUE(sampler.pause);
+  frames(1);
+  EXPECT_EQ(sampler.controls.switchCamera, 0);
+  EXPECT_EQ(sampler.controls.refresh, 0);
+  EXPECT_TRUE(sampler.pause);
+  tap("Escape", 2);  // two taps in one frame: paused, then not
+  frames(1);
+  EXPECT_TRUE(sampler.pause);
+  tap("Escape", 1);
+  frames(1);
+  EXPECT_FALSE(sampler.pause);
+}
+
+TEST_F(InputManagerTest, PlayerKeysReplaceTheDefaultOnes) {
+  KeyBindings::setKey("SwitchCamera", "V");
+  InputManager& sampler = makeSampler(Type::LRButtons);
+  frames(1);
+  engine::Input::inputDown("C");
+  engine::Input::inputUp("C");
+  frames(1);
+  EXPECT_EQ(sampler.controls.switchCamera, 0);
+  engine::Input::inputDown("V");
+  engine::Input::inputUp("V");
+  frames(1);
+  EXPECT_EQ(sampler.controls.switchCamera, 1);
+  KeyBindings::resetToDefaults();
 }
 
 }  // namespace
@@ -287,26 +376,26 @@ TEST_F(ScriptedDriverTest, TimelinePlaysThroughTheControlObjects) {
   ASSERT_TRUE(parse.ok()) << parse.error;
   ScriptedDriver driver(parse.events);
   engine::Engine::instance().addModule(&driver);
-  makeSampler(Type::Gyro);
+  InputManager& sampler = makeSampler(Type::Gyro);
   driver.begin();
   int pauseChanges = 0;
   bool lastPause = false, sawGas = false, gasAfterRelease = false;
   while (!driver.finished() && driver.elapsed() < 2) {
     frames(1);
     const double t = driver.elapsed();
-    if (InputManager::pause != lastPause) ++pauseChanges;
-    lastPause = InputManager::pause;
-    if (t > 0.12 && t < 0.48) sawGas = sawGas || InputManager::forward == 1;
-    if (t > 0.55) gasAfterRelease = gasAfterRelease || InputManager::forward == 1;
+    if (sampler.pause != lastPause) ++pauseChanges;
+    lastPause = sampler.pause;
+    if (t > 0.12 && t < 0.48) sawGas = sawGas || sampler.controls.forward == 1;
+    if (t > 0.55) gasAfterRelease = gasAfterRelease || sampler.controls.forward == 1;
   }
   EXPECT_TRUE(driver.finished());
   EXPECT_NEAR(driver.elapsed(), 0.7, 0.03);
   EXPECT_TRUE(sawGas);
   EXPECT_FALSE(gasAfterRelease);
   EXPECT_EQ(pauseChanges, 1);  // a tap is one touch
-  EXPECT_TRUE(InputManager::pause);
+  EXPECT_TRUE(sampler.pause);
   EXPECT_FLOAT_EQ(engine::Input::gyroRoll(), -30);
-  EXPECT_GT(InputManager::roll, 0.5f);
+  EXPECT_GT(sampler.controls.roll, 0.5f);
   driver.end();
   EXPECT_EQ(engine::Input::touchCount(), 0);
   engine::Engine::instance().removeModule(&driver);
@@ -371,8 +460,10 @@ TEST_F(ScriptedDriverScenesTest, TimelineGoesOnAcrossSceneLoads) {
   bool loaded = false;
   while (driver.elapsed() < 1.5) {
     frames(1);
-    if (!InputManager::clickedButton.empty()) clicks.push_back(InputManager::clickedButton);
-    if (!loaded && InputManager::clickedButton == "Play") {
+    const InputManager* sampler = InputManager::inScene();
+    const std::string clicked = sampler ? sampler->clickedButton : "";
+    if (!clicked.empty()) clicks.push_back(clicked);
+    if (!loaded && clicked == "Play") {
       engine::SceneManager::loadSceneAsync("second");
       loaded = true;
     }

@@ -6,6 +6,7 @@
 
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/log.hpp"
+#include "velmorine/catalogue/key_bindings.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
 #include "velmorine/driving/driving_fixture.hpp"
@@ -80,14 +81,14 @@ TEST_F(PlayerScriptsTest, PedalRuleOnTheCarsOwnSpeed) {
   engine::VehicleController& car = *human.currentVehicleController();
   frames(10);  // settle on the wheels
 
-  InputManager::reverse = 1;  // no sampler in this scene: the shared values stay as set
+  human.controls.reverse = 1;  // no sampler in this scene: the controls stay as set
   frames(1);
   EXPECT_FLOAT_EQ(car.input().throttle, -1);
   EXPECT_FLOAT_EQ(car.input().brake, 0);
   ASSERT_TRUE(runUntilSpeed(car, -3));
 
-  InputManager::reverse = 0;
-  InputManager::forward = 1;
+  human.controls.reverse = 0;
+  human.controls.forward = 1;
   frames(1);
   EXPECT_FLOAT_EQ(car.input().throttle, 0);  // rolling backwards: the gas pedal brakes first
   EXPECT_FLOAT_EQ(car.input().brake, 1);
@@ -103,11 +104,10 @@ TEST_F(PlayerScriptsTest, PedalRuleOnTheCarsOwnSpeed) {
   EXPECT_FLOAT_EQ(car.input().brake, 0);
   ASSERT_TRUE(runUntilSpeed(car, 5));
 
-  InputManager::reverse = 1;  // rolling forward with both pedals
+  human.controls.reverse = 1;  // rolling forward with both pedals
   frames(1);
   EXPECT_FLOAT_EQ(car.input().throttle, 1);
   EXPECT_FLOAT_EQ(car.input().brake, 1);
-  InputManager::forward = InputManager::reverse = 0;
 }
 
 TEST_F(PlayerScriptsTest, ResetButtonRepairsAndRightsTheCarOncePerPress) {
@@ -159,7 +159,7 @@ TEST_F(PlayerScriptsTest, CameraFollowsUntilTheFinishAndGaugeValuesArePublished)
   EXPECT_EQ(human.cameraController.get(), &rig);
   EXPECT_EQ(rig.target(), &human.transform());
   EXPECT_EQ(rig.view(), engine::VehicleCamera::View::SmoothFollow);
-  InputManager::forward = 1;
+  human.controls.forward = 1;
   runUntilSpeed(*human.currentVehicleController(), 8);
   frames(1);
   EXPECT_NEAR(Registry::getFloat("show_speed"),
@@ -167,15 +167,34 @@ TEST_F(PlayerScriptsTest, CameraFollowsUntilTheFinishAndGaugeValuesArePublished)
   EXPECT_GT(Registry::getFloat("show_motor_rpm"), 0);
   EXPECT_GE(Registry::getInt("show_gear"), 1);
   EXPECT_EQ(Registry::vehicleCurrentPosition, human.transform().position());
-  InputManager::switchCamera = true;  // no sampler: the pulse stays until cleared
-  frames(1);
-  InputManager::switchCamera = false;
+  human.controls.switchCamera = 1;  // one press, acted on once
+  frames(2);
   EXPECT_EQ(rig.view(), engine::VehicleCamera::View::Bumper);
 
   game().doDeathAction("test");
   frames(1);
   EXPECT_EQ(rig.target(), nullptr);
-  InputManager::forward = 0;
+}
+
+// Each quick tap on the camera key, however short, is one step to the next view.
+TEST_F(PlayerScriptsTest, QuickCameraKeyTapsEachSwitchTheView) {
+  startMission("Saleen", 1);
+  KeyBindings::apply();
+  engine::VehicleCamera& rig = makeCameraRig();
+  makeUiCamera();
+  makeSampler(GameSettings::controlType::LRButtons);
+  humanCar({0, 0.2f, 5});
+  frames(2);
+  int switches = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto before = rig.view();
+    engine::Input::inputDown("C");
+    engine::Input::inputUp("C");
+    frames(1);
+    if (rig.view() != before) ++switches;
+    frames(3);
+  }
+  EXPECT_EQ(switches, 4);
 }
 
 TEST_F(PlayerScriptsTest, FullDamageEndsTheRaceOnce) {

@@ -51,7 +51,6 @@ class RaceRunnerTest : public testing::RaceFixture {
     registerDrivingComponents();
     engine::Input::reset();
     engine::Engine::instance().addModule(&input_);
-    InputManager::resetSharedState();
     GameSettings::setControlType(GameSettings::controlType::LRButtons);
     dir_ = std::filesystem::temp_directory_path() /
            ("velmorine-race-" +

@@ -74,11 +74,12 @@ TEST_F(ControlsTest, GasSnapsWhileReverseEasesInAndOut) {
   engine::GameObject* rev = engine::GameObject::create("ReversePedal");
   rev->transform().setLocalScale({1, 1, 1});
   rev->addComponent<ReversePedalScript>();
+  DriverControls& controls = heldSampler().controls;
   frames(1);
 
   // Both pressed together: both show pressed.
-  InputManager::forward = 1;
-  InputManager::reverse = 1;
+  controls.forward = 1;
+  controls.reverse = 1;
   frames(1);
   EXPECT_FLOAT_EQ(gas->transform().localScale().x, 0.16f);
   EXPECT_FLOAT_EQ(gas->transform().localScale().y, 0.32f);
@@ -89,8 +90,8 @@ TEST_F(ControlsTest, GasSnapsWhileReverseEasesInAndOut) {
   EXPECT_NEAR(rev->transform().localScale().x, 0.8f, 1e-3f);
   EXPECT_FLOAT_EQ(gas->transform().localScale().x, 0.16f);
 
-  InputManager::forward = 0;
-  InputManager::reverse = 0;
+  controls.forward = 0;
+  controls.reverse = 0;
   frames(1);
   EXPECT_FLOAT_EQ(gas->transform().localScale().x, 0.2f);
   EXPECT_NEAR(rev->transform().localScale().x, 0.8f + 0.4f * 0.2f, 1e-3f);  // 0.4 of the way back
@@ -101,10 +102,11 @@ TEST_F(ControlsTest, GasSnapsWhileReverseEasesInAndOut) {
 TEST_F(ControlsTest, TheWheelImageTurnsSeventyDegreesAgainstTheSteering) {
   engine::GameObject* wheel = engine::GameObject::create("SteeringWheel");
   wheel->addComponent<SteeringWheelScript>();
-  InputManager::roll = 1;
+  DriverControls& controls = heldSampler().controls;
+  controls.roll = 1;
   frames(1);
   EXPECT_NEAR(wheel->transform().eulerAngles().z, 290, 1e-3f);  // -70 degrees
-  InputManager::roll = -0.5f;
+  controls.roll = -0.5f;
   frames(1);
   EXPECT_NEAR(wheel->transform().eulerAngles().z, 35, 1e-3f);
 }
@@ -124,7 +126,8 @@ TEST_F(ControlsTest, AnAssistSwitchedOffTurnsItsToggleDarkRedAndBack) {
   frames(1);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(color(i), authored) << names[i];
 
-  bool* flags[3] = {&InputManager::abs, &InputManager::esp, &InputManager::tc};
+  DriverControls& controls = heldSampler().controls;
+  bool* flags[3] = {&controls.abs, &controls.esp, &controls.tc};
   for (int i = 0; i < 3; ++i) {
     *flags[i] = false;
     frames(1);

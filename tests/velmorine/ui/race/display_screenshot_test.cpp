@@ -61,7 +61,6 @@ TEST_F(DisplayScreenshotTest, TheControlsShowTheirTexturesWhereTouchesHitThem) {
   game().gameType = GameManager::GameType::LEVEL;
   game().setCurrentLevel(0);
   GameSettings::setControlType(GameSettings::controlType::SWheel);
-  InputManager::tc = false;  // the TC toggle shows dark red
 
   engine::Engine::instance().reset();
   engine::Engine::instance().setHeadless(false);
@@ -83,6 +82,7 @@ TEST_F(DisplayScreenshotTest, TheControlsShowTheirTexturesWhereTouchesHitThem) {
   world.depth = 0;
   world.cullingMask = engine::Layers::bit(engine::Layers::index("Default"));
   ASSERT_NE(engine::Resources::instantiate("Race/Display", {0, -500, 5}, {}), nullptr);
+  heldSampler().controls.tc = false;  // the TC toggle shows dark red
 
   const auto path = (std::filesystem::temp_directory_path() /
                      ("velmorine_raceui_" + std::to_string(::getpid()) + ".png"))

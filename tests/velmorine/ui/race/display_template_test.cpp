@@ -151,7 +151,7 @@ TEST_F(DisplayTemplateTest, APopupTakesTheTouchesThatMissItsButtons) {
   frames(1);
   engine::Camera* cam = engine::GameObject::find("UICamera")->getComponent<engine::Camera>();
   const engine::Vec2 gas = *screenPositionOf("GasPedal");
-  InputManager::pause = true;
+  heldSampler().pause = true;
   frames(1);
   ASSERT_TRUE(engine::GameObject::find("PauseMenu"));
   // The pause panel does not cover the pedal at the screen's right edge; the buttons on it win
@@ -258,7 +258,8 @@ TEST_F(DisplayRaceTest, ARaceDrivenThroughTheDisplayEndsInTheWinPopupWithItsStar
             "3/3");
   EXPECT_FALSE(
       engine::GameObject::find("TimerText")->getComponent<engine::TextMesh>()->text().empty());
-  EXPECT_FALSE(InputManager::abs);
+  ASSERT_NE(InputManager::inScene(), nullptr);
+  EXPECT_FALSE(InputManager::inScene()->controls.abs);
   EXPECT_EQ(engine::GameObject::find("ABS")->getComponent<engine::MeshRenderer>()->material().color,
             SwitchScript::kOffColor);
   frames(28 * run.summary.stars);

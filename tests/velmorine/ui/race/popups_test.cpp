@@ -72,9 +72,9 @@ class PopupsTest : public testing::RaceUiTest {
   }
   // A touch that begins on a popup button: published for one pass, as the input sampler does.
   void click(const char* name) {
-    InputManager::clickedButton = name;
+    heldSampler().clickedButton = name;
     frames(1);
-    InputManager::clickedButton.clear();
+    heldSampler().clickedButton.clear();
   }
   // The shown popups, by name, in a fixed order.
   std::string shown() const {
@@ -115,13 +115,13 @@ TEST_F(PopupsTest, AnOnlineRaceWaitsBehindTheWaitingPopupWithoutControlsOrGauge)
 TEST_F(PopupsTest, PauseFreezesTimeExceptOnlineAndContinueClosesIt) {
   mission("Saleen", 0);
   frames(1);
-  InputManager::pause = true;
+  heldSampler().pause = true;
   frames(1);
   EXPECT_EQ(shown(), "PauseMenu");
   EXPECT_FALSE(gauge->activeSelf());
   EXPECT_EQ(engine::Time::timeScale(), 0);
   click("ContinueButton");
-  EXPECT_FALSE(InputManager::pause);
+  EXPECT_FALSE(heldSampler().pause);
   frames(1);
   EXPECT_EQ(shown(), "");
   EXPECT_TRUE(gauge->activeSelf());
@@ -130,7 +130,7 @@ TEST_F(PopupsTest, PauseFreezesTimeExceptOnlineAndContinueClosesIt) {
   // Online the race goes on behind the popup.
   game().gameType = GT::ONLINE;
   game().isGameStarted = true;
-  InputManager::pause = true;
+  heldSampler().pause = true;
   const float before = engine::Time::time();
   frames(5);
   EXPECT_EQ(shown(), "PauseMenu");
@@ -151,7 +151,7 @@ TEST_F(PopupsTest, AWinLabelsTheNextLevelAndFreezesTimeAndAFinishedRaceCannotBeP
   EXPECT_EQ(engine::Time::timeScale(), 0);
   // Later frames keep time frozen, do not relabel, and the pause button opens nothing.
   label->setText("");
-  InputManager::pause = true;
+  heldSampler().pause = true;
   frames(3);
   EXPECT_EQ(label->text(), "");
   EXPECT_EQ(shown(), "WinMenu");
@@ -235,7 +235,7 @@ TEST_F(PopupsTest, MenuAndRetryLeaveTheRoomWithAnAdAndNextGoesOnWithout) {
     EXPECT_FALSE(loadingWhenLeft);   // before the loading popup
     EXPECT_TRUE(popup->isLoading);
     EXPECT_EQ(shown(), "LoadingMenu");
-    EXPECT_EQ(InputManager::clickedButton, "");
+    EXPECT_EQ(heldSampler().clickedButton, "");
     EXPECT_EQ(eventsWithPrefix("game_click_"),
               std::vector<std::string>{std::string("game_click_") + c.button});
     EXPECT_EQ(eventsWithPrefix("ad_vexa_").size(), c.ad ? 1u : 0u);
@@ -266,7 +266,7 @@ TEST_F(PopupsTest, TwoSceneChangingButtonsInSuccessiveFramesLoadOnlyTheFirst) {
   EXPECT_EQ(game().getCurrentLevel().id, 0);
   EXPECT_EQ(eventsWithPrefix("game_click_"), std::vector<std::string>{"game_click_MenuButton"});
   // Loading is final: nothing changes any more, pause or result alike.
-  InputManager::pause = true;
+  heldSampler().pause = true;
   frames(3);
   EXPECT_EQ(shown(), "LoadingMenu");
 }
@@ -295,7 +295,7 @@ TEST_F(PopupsTest, OptionButtonsStoreTheControlTypeAndSpeedUnits) {
 TEST_F(PopupsTest, OptionMarkersGlideHalfTheWayEachFrameWhileTimeIsFrozen) {
   mission("Saleen", 0);
   GameSettings::setSpeedUnits(GameSettings::speedUnits::MPH);
-  InputManager::pause = true;  // the pause popup holds time frozen
+  heldSampler().pause = true;  // the pause popup holds time frozen
   engine::GameObject* mph = engine::GameObject::create("MPHButton");
   mph->transform().setPosition({-0.2f, 0, 4});
   engine::GameObject* kmh = engine::GameObject::create("KMHButton");

@@ -1,6 +1,6 @@
 #pragma once
 // A fresh program for race-display tests: a headless engine, empty preferences, rebuilt
-// catalogue and race singletons, the shared input state as at program start, and a scene sound
+// catalogue and race singletons, the settings as at program start, and a scene sound
 // player whose button click ("click") lands in a recorder.
 #include <string>
 #include <vector>
@@ -35,19 +35,25 @@ class RaceUiTest : public testing_support::EngineTest {
     EngineTest::SetUp();
     restartCatalogue();
     GameManager::resetForTests();
-    InputManager::resetSharedState();
     engine::GameObject* sounds = engine::GameObject::create("SoundEffects");
     sounds->addComponent<engine::AudioSource>();
     sounds->addComponent<SoundEffects>().buttonClick = &clickClip;
   }
   void TearDown() override {
-    InputManager::resetSharedState();
     GameManager::resetForTests();
     EngineTest::TearDown();
     restartCatalogue();
   }
 
   static GameManager& game() { return GameManager::instance(); }
+
+  // The scene's input sampler, switched off so that what a test writes into it stays as written.
+  static InputManager& heldSampler() {
+    if (InputManager* existing = InputManager::inScene()) return *existing;
+    auto& sampler = engine::GameObject::create("InputManager")->addComponent<InputManager>();
+    sampler.setEnabled(false);
+    return sampler;
+  }
 
   static std::vector<std::string> eventsWithPrefix(const std::string& prefix) {
     std::vector<std::string> out;
