@@ -16,6 +16,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
+  Engine::instance().refreshLive(this);
   if (destroyed_ || !owner_ || !owner_->activeInHierarchy() || !awoken_) return;
   if (enabled && !enableCalled_) {
     enableCalled_ = true;

@@ -67,12 +67,49 @@ struct RunningCoroutine {
   Coroutine::Handle handle;
 };
 
+// The live components that override one per-frame moment, in creation order (by serial).
+// Entries that stopped taking part stay until the list is next compacted (outside the pass), so
+// the running pass never shifts under its cursor except by insertions, which move the cursor too.
+struct Engine::PassList {
+  explicit PassList(std::uint8_t h) : hook(h) {}
+  std::uint8_t hook;
+  std::vector<Component*> items;
+  std::size_t cursor = 0;  // index of the component running now, while `running`
+  bool running = false;
+  bool stale = false;  // some entries no longer take part
+
+  void insert(Component* c) {
+    auto at = std::lower_bound(items.begin(), items.end(), c->serial_,
+                               [](const Component* a, std::uint64_t s) { return a->serial_ < s; });
+    const auto index = static_cast<std::size_t>(at - items.begin());
+    items.insert(at, c);
+    c->listed_ |= hook;
+    if (running && index <= cursor) ++cursor;
+  }
+  void compact() {
+    if (!stale || running) return;
+    std::erase_if(items, [this](Component* c) {
+      if (c->live_) return false;
+      c->listed_ &= static_cast<std::uint8_t>(~hook);
+      return true;
+    });
+    stale = false;
+  }
+};
+
 struct Engine::State {
   std::unique_ptr<Scene> persistent = std::make_unique<Scene>("DontDestroyOnLoad");
   std::unique_ptr<Scene> active = std::make_unique<Scene>("Untitled");
   std::vector<EngineModule*> modules;
   std::vector<Component*> components;  // creation order; null once destroyed
+  std::uint64_t nextSerial = 1;
+  PassList update{kHookUpdate}, fixedUpdate{kHookFixedUpdate}, lateUpdate{kHookLateUpdate},
+      gui{kHookGui};
+  PassList* passes[4] = {&update, &fixedUpdate, &lateUpdate, &gui};
   std::vector<Component*> pendingStart;
+  // Set when a pending start may have become due (a new entry, or a change of an enabled or
+  // active flag); runStarts looks at the list only then.
+  bool startsDue = false;
   std::vector<Invoke> invokes;
   InvokeId nextInvoke = 1;
   std::vector<RunningCoroutine> coroutines;
@@ -156,6 +193,7 @@ void Engine::endBatch() {
 }
 
 void Engine::registerComponent(Component* component) {
+  component->serial_ = state_->nextSerial++;
   state_->components.push_back(component);
   if (state_->batchDepth > 0) {
     state_->batch.push_back(component);
@@ -173,10 +211,27 @@ void Engine::componentActivated(Component* c) {
     c->awake();
     if (c->destroyed_ || !c->gameObject().activeInHierarchy()) return;
     state_->pendingStart.push_back(c);
+    state_->startsDue = true;
   }
   if (c->enabled_ && !c->enableCalled_) {
     c->enableCalled_ = true;
     c->onEnable();
+  }
+}
+
+void Engine::refreshLive(Component* c) {
+  if (!c->started_) state_->startsDue = true;
+  const GameObject* o = c->owner_;
+  const bool live =
+      c->started_ && c->enabled_ && !c->destroyed_ && o && !o->destroyed_ && o->activeInHierarchy_;
+  if (live == c->live_) return;
+  c->live_ = live;
+  for (PassList* pass : state_->passes) {
+    if (!(c->hooks_ & pass->hook)) continue;
+    if (!live)
+      pass->stale = true;
+    else if (!(c->listed_ & pass->hook))
+      pass->insert(c);
   }
 }
 
@@ -216,7 +271,8 @@ void Engine::advanceClock() {
 
 void Engine::runStarts() {
   auto& pending = state_->pendingStart;
-  if (pending.empty()) return;
+  if (pending.empty() || !state_->startsDue) return;
+  state_->startsDue = false;
   // start() may create components that also need a start this frame: loop until stable.
   for (std::size_t guard = 0; guard < 8 && !pending.empty(); ++guard) {
     std::vector<Component*> ready, later;
@@ -232,18 +288,35 @@ void Engine::runStarts() {
         continue;
       }
       c->started_ = true;
+      refreshLive(c);
       c->start();
     }
   }
 }
 
-void Engine::runPass(void (Component::*hook)()) {
-  auto& comps = state_->components;
-  for (std::size_t i = 0, n = comps.size(); i < n; ++i) {
-    Component* c = comps[i];
-    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
-    (c->*hook)();
+void Engine::runPass(PassList& pass, void (Component::*hook)()) {
+  pass.compact();
+  pass.running = true;
+  for (pass.cursor = 0; pass.cursor < pass.items.size(); ++pass.cursor) {
+    Component* c = pass.items[pass.cursor];
+    if (c->live_) (c->*hook)();
   }
+  pass.running = false;
+  pass.compact();
+}
+
+void Engine::runGuiPass() {
+  PassList& pass = state_->gui;
+  pass.compact();
+  pass.running = true;
+  for (pass.cursor = 0; pass.cursor < pass.items.size(); ++pass.cursor) {
+    Component* c = pass.items[pass.cursor];
+    if (!c->live_) continue;
+    for (EngineModule* m : state_->modules) m->onComponentGui();
+    c->onGui();
+  }
+  pass.running = false;
+  pass.compact();
 }
 
 void Engine::runPhysicsSteps() {
@@ -258,7 +331,7 @@ void Engine::runPhysicsSteps() {
     c.fixedTime += Time::kFixedDeltaTime;
     c.inFixedStep = true;
     runStarts();
-    runPass(&Component::fixedUpdate);
+    runPass(state_->fixedUpdate, &Component::fixedUpdate);
     forEachModule([&](EngineModule* m) { m->onPhysicsStep(Time::kFixedDeltaTime); });
     c.inFixedStep = false;
     ++steps;
@@ -279,7 +352,7 @@ void Engine::runFrame() {
   runStarts();
   runPhysicsSteps();
   runStarts();
-  runPass(&Component::update);
+  runPass(state_->update, &Component::update);
 
   // Scheduled calls that are due, in due order; calls added meanwhile wait for the next frame.
   {
@@ -329,18 +402,10 @@ void Engine::runFrame() {
     }
   }
 
-  runPass(&Component::lateUpdate);
+  runPass(state_->lateUpdate, &Component::lateUpdate);
   forEachModule([&](EngineModule* m) { m->onRender(); });
   forEachModule([&](EngineModule* m) { m->onGuiBegin(); });
-  {
-    auto& comps = state_->components;
-    for (std::size_t i = 0, n = comps.size(); i < n; ++i) {
-      Component* comp = comps[i];
-      if (!comp || !comp->started_ || !comp->isActiveAndEnabled()) continue;
-      for (EngineModule* m : state_->modules) m->onComponentGui();
-      comp->onGui();
-    }
-  }
+  runGuiPass();
   forEachModule([&](EngineModule* m) { m->onGui(); });
   forEachModule([&](EngineModule* m) { m->onPresent(); });
   endOfFrame();
@@ -373,6 +438,7 @@ void Engine::destroyNow(GameObject* root) {
       }
       if (cp->awoken_) cp->onDestroy();
       cp->destroyed_ = true;
+      refreshLive(cp);
     }
   }
   for (GameObject* o : tree) {
@@ -426,6 +492,7 @@ void Engine::processDestroys() {
 }
 
 void Engine::forgetDestroyed() {
+  for (PassList* pass : state_->passes) pass->compact();
   std::erase_if(state_->pendingStart, [](Component* c) { return c->isDestroyed(); });
   std::erase(state_->components, nullptr);
   std::erase_if(state_->batch, [](Component* c) { return c->isDestroyed(); });

@@ -62,6 +62,9 @@ class Engine {
   // --- used by GameObject, Component and SceneManager ---
   void registerComponent(Component* component);
   void componentActivated(Component* component);  // awake/onEnable bookkeeping
+  // Re-reads whether the component takes part in the frame's passes (started, enabled, on an
+  // active object, not destroyed) after one of those changed, and files it in the pass lists.
+  void refreshLive(Component* component);
   void scheduleDestroy(GameObject* object);
   void scheduleDestroy(Component* component);
   void requestSceneLoad(std::string name);
@@ -78,7 +81,12 @@ class Engine {
   void advanceClock();
   void runStarts();
   void runPhysicsSteps();
-  void runPass(void (Component::*hook)());
+  struct PassList;
+  // Runs `hook` of every component in the pass list, in creation order. A component that stops
+  // taking part during the pass is skipped when its turn comes; one that starts taking part runs
+  // in this pass when it comes after the running one, as if every component were checked in turn.
+  void runPass(PassList& pass, void (Component::*hook)());
+  void runGuiPass();
   void endOfFrame();
   void processDestroys();
   // Drops every list entry that points at a destroyed component (before memory is freed).

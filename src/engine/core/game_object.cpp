@@ -23,13 +23,19 @@ void GameObject::destroy(GameObject* object) {
 void GameObject::destroy(Component* component) {
   if (!component || component->destroyed_) return;
   component->destroyed_ = true;
-  Engine::instance().scheduleDestroy(component);
+  Engine& engine = Engine::instance();
+  engine.refreshLive(component);
+  engine.scheduleDestroy(component);
 }
 
 void GameObject::markDestroyed() {
   // Stop taking part at once; the moments run at the end of the frame.
-  Engine::instance().scheduleDestroy(this);
-  for (GameObject* o : hierarchy()) o->destroyed_ = true;
+  Engine& engine = Engine::instance();
+  engine.scheduleDestroy(this);
+  for (GameObject* o : hierarchy()) {
+    o->destroyed_ = true;
+    for (auto& c : o->components_) engine.refreshLive(c.get());
+  }
 }
 
 std::vector<GameObject*> GameObject::hierarchy() {
@@ -88,16 +94,21 @@ std::vector<GameObject*> GameObject::findGameObjectsWithTag(std::string_view tag
   return out;
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->parent())
-    if (!t->gameObject().activeSelf_) return false;
-  return true;
+void GameObject::refreshActiveInHierarchy() {
+  const Transform* parent = transform_.parent();
+  const bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+  if (now == activeInHierarchy_) return;  // nothing below changes either
+  activeInHierarchy_ = now;
+  Engine& engine = Engine::instance();
+  for (auto& c : components_) engine.refreshLive(c.get());
+  for (Transform* child : transform_.children()) child->gameObject().refreshActiveInHierarchy();
 }
 
 void GameObject::setActive(bool active) {
   if (active == activeSelf_) return;
-  bool wasActive = activeInHierarchy();
+  bool wasActive = activeInHierarchy_;
   activeSelf_ = active;
+  refreshActiveInHierarchy();
   onHierarchyActivityMaybeChanged(wasActive);
 }
 
@@ -132,9 +143,10 @@ void GameObject::propagateActivity(bool nowActive) {
   }
 }
 
-void GameObject::attach(std::unique_ptr<Component> component) {
+void GameObject::attach(std::unique_ptr<Component> component, std::uint8_t hooks) {
   Component* c = component.get();
   c->owner_ = this;
+  c->hooks_ = hooks;
   components_.push_back(std::move(component));
   if (destroyed_) {
     c->destroyed_ = true;

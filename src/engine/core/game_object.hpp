@@ -39,7 +39,9 @@ class GameObject : public Referenceable {
   void setLayer(int layer) { layer_ = layer; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Its own flag and every ancestor's set. Kept up to date on every change of an active flag or
+  // a parent, so reading it costs nothing.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void setActive(bool active);
 
   Transform& transform() { return transform_; }
@@ -52,7 +54,7 @@ class GameObject : public Referenceable {
     static_assert(std::is_base_of_v<Component, T>);
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
-    attach(std::move(owned));
+    attach(std::move(owned), componentHooks<T>());
     return ref;
   }
 
@@ -124,7 +126,10 @@ class GameObject : public Referenceable {
       child->gameObject().collectInChildren<T>(out, includeInactive);
   }
 
-  void attach(std::unique_ptr<Component> component);
+  void attach(std::unique_ptr<Component> component, std::uint8_t hooks);
+  // Brings the cached activeInHierarchy of this object and its descendants in line with their
+  // flags and parents, before any moment of the change runs.
+  void refreshActiveInHierarchy();
   // Runs the enable/disable moments after a change that may have changed activeInHierarchy.
   void onHierarchyActivityMaybeChanged(bool wasActive);
   void propagateActivity(bool nowActive);
@@ -135,8 +140,9 @@ class GameObject : public Referenceable {
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
-  bool destroyed_ = false;  // marked: takes no further part
-  bool dead_ = false;       // its moments have run; memory goes with the scene sweep
+  bool activeInHierarchy_ = true;  // a new object is an active root
+  bool destroyed_ = false;         // marked: takes no further part
+  bool dead_ = false;              // its moments have run; memory goes with the scene sweep
   bool persistent_ = false;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -69,6 +69,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     setLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
   }
   ++version_;
+  owner_.refreshActiveInHierarchy();
   owner_.onHierarchyActivityMaybeChanged(wasActive);
 }
 
