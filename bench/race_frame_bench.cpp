@@ -1,20 +1,32 @@
-// Frame time of a real race in a window: Lamborghini's first mission in the city, driven by the
-// autopilot, at 1280x720, every engine frame measured (physics, game logic, rendering, GUI,
-// present), unpaced. Needs an X display; under Xvfb Mesa renders in software:
+// Frame time of a real race in a window, beside the floor of an empty frame measured in the same
+// run and the same window: Lamborghini's first mission in the city, driven by the autopilot, at
+// 1280x720, every engine frame measured (physics, game logic, rendering, GUI, present), unpaced
+// and without vsync. Needs an X display; under Xvfb Mesa renders in software:
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24"
-//   build/default/bench/race_frame_bench
-// Prints p50, p95 and the worst frame after the first, and the first frame, in milliseconds.
+//     build/ci/bench/race_frame_bench [FRAMES]
+// One run measures, in this order: empty frames (a camera and the sky, the GUI pass, present);
+// the race at the quality the game picks by itself (its menu measures the frame rate for 3 s and
+// chooses, as on a first start); the race at HIGH with render scale 1 and no dynamic resolution;
+// empty frames again. For each race it prints p50, p95 and the worst frame after the first, the
+// frames over 100 ms, the mean world scale, and p95 as a multiple of the empty frame's p95.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/core/time.hpp"
-#include "engine/physics/physics.hpp"
-#include "engine/platform/data_paths.hpp"
 #include "engine/host/platform_run.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/render_module.hpp"
+#include "engine/render/render_settings.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/drivers/driver.hpp"
@@ -22,21 +34,75 @@
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/quality_manager.hpp"
 
-int main(int argc, char** argv) {
-  int frames = argc > 1 ? std::atoi(argv[1]) : 600;
-  velmorine::registerGameComponents();
-  engine::Engine& eng = engine::Engine::instance();
-  eng.setHeadless(false);
-  engine::PlatformOptions options;
-  options.window = true;
-  auto platform = engine::PlatformRun::start(options);
-  if (!platform) {
-    std::fprintf(stderr, "race_frame_bench: no window (run it under xvfb-run)\n");
-    return 1;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+struct Summary {
+  double first = 0, p50 = 0, p95 = 0, max = 0, meanScale = 1, meanRenderMs = 0, cpuMsPerFrame = 0;
+  long over100 = 0;
+  std::size_t frames = 0;
+};
+
+Summary summarise(std::vector<double> ms, double scaleSum) {
+  Summary s;
+  if (ms.size() < 2) return s;
+  s.first = ms.front();
+  s.meanScale = scaleSum / double(ms.size());
+  std::vector<double> rest(ms.begin() + 1, ms.end());
+  std::sort(rest.begin(), rest.end());
+  auto pct = [&](double p) {
+    return rest[std::min(rest.size() - 1, static_cast<std::size_t>(p * double(rest.size())))];
+  };
+  s.frames = rest.size();
+  s.p50 = pct(0.5);
+  s.p95 = pct(0.95);
+  s.max = rest.back();
+  s.over100 = std::count_if(rest.begin(), rest.end(), [](double v) { return v > 100; });
+  return s;
+}
+
+// CPU time of the whole process (the main thread and the software rasteriser's threads): steadier
+// than wall time on a busy machine.
+double processCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
+         (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
+}
+
+engine::Engine& eng() { return engine::Engine::instance(); }
+
+// Frames of a camera and the sky only, appended to `ms`.
+void emptyFrames(int count, std::vector<double>& ms) {
+  eng().reset();
+  engine::GameObject* cam = engine::GameObject::create("Main Camera");
+  cam->setTag("MainCamera");
+  cam->addComponent<engine::Camera>();
+  for (int i = 0; i < 5; ++i) eng().runFrame();
+  for (int i = 0; i < count; ++i) {
+    engine::Time::setTargetFrameRate(-1);
+    auto t0 = Clock::now();
+    eng().runFrame();
+    ms.push_back(msSince(t0));
   }
-  engine::Physics::install();
-  // The render settings the game applies on a fresh install (its first scene reports HIGH).
-  velmorine::QualityManager::setQualitySettings(velmorine::QualityManager::QualityMode::HIGH);
+  eng().reset();
+}
+
+// The menu measures the frame rate and picks the quality mode, as on a first start.
+velmorine::QualityManager::QualityMode automaticQuality() {
+  velmorine::QualityManager::resetForTests();
+  engine::SceneManager::loadScene("menu");
+  auto t0 = Clock::now();
+  while (msSince(t0) < 3600 && !eng().quitRequested()) eng().runFrame();
+  eng().reset();
+  return velmorine::QualityManager::currentMode();
+}
+
+Summary race(int frames, engine::RenderModule& render, std::string& outcome) {
   velmorine::Registry::setSelectedVehicle("Lamborghini");
   velmorine::Levels::instance().setGroup("Lamborghini");
   velmorine::GameManager& game = velmorine::GameManager::instance();
@@ -44,37 +110,83 @@ int main(int argc, char** argv) {
   game.setCurrentLevel(0);
   std::string error;
   auto driver = velmorine::makeDriver("autopilot", error);
-  auto loadStart = std::chrono::steady_clock::now();
   engine::SceneManager::loadScene(game.getCurrentLevel().scene);
-  double loadMs =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
-          .count();
-  eng.addModule(driver.get());
+  eng().addModule(driver.get());
   driver->begin();
-
   std::vector<double> ms;
-  for (int i = 0; i < frames && !eng.quitRequested(); ++i) {
+  double scaleSum = 0, renderMs = 0, cpu0 = processCpuMs();
+  for (int i = 0; i < frames && !eng().quitRequested(); ++i) {
     engine::Time::setTargetFrameRate(-1);  // the race asks for 47; measure unpaced
-    auto t0 = std::chrono::steady_clock::now();
-    eng.runFrame();
-    ms.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    auto t0 = Clock::now();
+    eng().runFrame();
+    ms.push_back(msSince(t0));
+    scaleSum += render.worldScale();
+    renderMs += render.lastFrameWorkSeconds() * 1e3;
   }
   driver->end();
-  eng.removeModule(driver.get());
-  if (ms.size() < 2) return 1;
-  double first = ms.front();
-  std::vector<double> rest(ms.begin() + 1, ms.end());
-  std::sort(rest.begin(), rest.end());
-  auto pct = [&](double p) {
-    return rest[std::min(rest.size() - 1, static_cast<std::size_t>(p * rest.size()))];
-  };
-  long over100 = std::count_if(rest.begin(), rest.end(), [](double v) { return v > 100; });
+  eng().removeModule(driver.get());
+  outcome = game.isGameFinished ? (game.isWin ? "won" : "lost") : "running";
+  eng().reset();
+  Summary s = summarise(ms, scaleSum);
+  s.meanRenderMs = renderMs / double(std::max<std::size_t>(1, ms.size()));
+  s.cpuMsPerFrame = (processCpuMs() - cpu0) / double(std::max<std::size_t>(1, ms.size()));
+  return s;
+}
+
+void print(const char* label, const Summary& s, double emptyP95, const std::string& outcome) {
   std::printf(
-      "scene load %.1f ms; first frame %.1f ms; frames %zu: p50 %.2f ms, p95 %.2f ms, max %.2f ms, "
-      "over 100 ms: %ld; race %s\n",
-      loadMs, first, rest.size(), pct(0.5), pct(0.95), rest.back(), over100,
-      game.isGameFinished ? (game.isWin ? "won" : "lost") : "running");
-  eng.reset();
+      "%s: first frame %.1f ms; frames %zu: p50 %.2f ms, p95 %.2f ms, empty-frame p95 %.2f ms "
+      "(%.2fx); max %.2f ms, over 100 ms: %ld; mean world scale %.2f; drawing and presenting "
+      "%.2f ms a frame on average; CPU %.2f ms a frame; race %s\n",
+      label, s.first, s.frames, s.p50, s.p95, emptyP95, emptyP95 > 0 ? s.p95 / emptyP95 : 0, s.max,
+      s.over100, s.meanScale, s.meanRenderMs, s.cpuMsPerFrame, outcome.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+  if (frames < 2) {
+    std::fprintf(stderr, "race_frame_bench: FRAMES must be 2 or more\n");
+    return 2;
+  }
+  velmorine::registerGameComponents();
+  eng().setHeadless(false);
+  engine::PlatformOptions options;
+  options.window = true;
+  options.windowOptions.vsync = false;
+  auto platform = engine::PlatformRun::start(options);
+  if (!platform) {
+    std::fprintf(stderr, "race_frame_bench: no window (run it under xvfb-run)\n");
+    return 1;
+  }
+  engine::Physics::install();
+  engine::RenderModule& render = *platform->render();
+
+  std::vector<double> empty;
+  emptyFrames(frames / 4, empty);
+
+  using velmorine::QualityManager;
+  QualityManager::QualityMode mode = automaticQuality();
+  QualityManager::resetForTests();
+  QualityManager::setQualitySettings(mode);
+  std::string autoOutcome;
+  Summary automatic = race(frames, render, autoOutcome);
+
+  QualityManager::resetForTests();
+  QualityManager::setQualitySettings(QualityManager::QualityMode::HIGH);
+  engine::RenderSettings::setDynamicResolution(false);
+  engine::RenderSettings::setRenderScale(1);
+  std::string highOutcome;
+  Summary high = race(frames, render, highOutcome);
+
+  emptyFrames(frames / 4, empty);
+  Summary floor = summarise(empty, double(empty.size()));
+  std::printf("empty frame: frames %zu: p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", floor.frames,
+              floor.p50, floor.p95, floor.max);
+  std::string label = "automatic quality (" + QualityManager::name(mode) + ")";
+  print(label.c_str(), automatic, floor.p95, autoOutcome);
+  print("HIGH, render scale 1", high, floor.p95, highOutcome);
+  platform.reset();
   return 0;
 }

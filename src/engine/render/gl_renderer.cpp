@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -14,6 +13,9 @@
 #include "engine/platform/log.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/font_atlas.hpp"
+#include "engine/render/frame_lights.hpp"
+#include "engine/render/gl_mesh_cache.hpp"
+#include "engine/render/gl_shaders.hpp"
 #include "engine/render/gl_texture_cache.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -24,229 +26,10 @@
 namespace engine {
 namespace {
 
-// GL names of meshes that went away; freed on the render thread at the next frame. Never freed
-// themselves: shared meshes may die during static destruction at exit.
-std::vector<GLuint>& pendingBuffers() {
-  static auto* v = new std::vector<GLuint>();
-  return *v;
-}
-std::vector<GLuint>& pendingArrays() {
-  static auto* v = new std::vector<GLuint>();
-  return *v;
-}
-
-struct GpuMesh {
-  GLuint vao = 0, vbo = 0, ibo = 0;
-  GLsizei count = 0;
-  std::uint32_t revision = 0;
-  ~GpuMesh() {
-    if (vbo) pendingBuffers().push_back(vbo);
-    if (ibo) pendingBuffers().push_back(ibo);
-    if (vao) pendingArrays().push_back(vao);
-  }
-};
-
-// Only the varyings a variant uses are written: each one costs interpolation per pixel.
-const char* kMeshVs = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
-uniform mat4 uLightViewProj;
-uniform vec2 uTiling;
-#if defined(FOG_LINEAR) || defined(FOG_EXP)
-out vec3 vWorld;
-#endif
-#ifdef LIT
-out vec3 vNormal;
-#endif
-#ifdef TEXTURED
-out vec2 vUv;
-#endif
-out vec4 vColor;
-#ifdef SHADOWS
-out vec4 vShadow;
-#endif
-void main() {
-  vec4 world = uModel * vec4(aPos, 1.0);
-#if defined(FOG_LINEAR) || defined(FOG_EXP)
-  vWorld = world.xyz;
-#endif
-#ifdef LIT
-  vNormal = uNormalMat * aNormal;
-#endif
-#ifdef TEXTURED
-  vUv = aUv * uTiling;
-#endif
-  vColor = aColor;
-#ifdef SHADOWS
-  vShadow = uLightViewProj * world;
-#endif
-  gl_Position = uViewProj * world;
-}
-)";
-
-// Features are compiled in (TEXTURED, LIT, SHADOWS, FOG_LINEAR, FOG_EXP, BLENDED) rather than
-// branched on: a software rasteriser pays for every branch side and every texture fetch.
-const char* kMeshFs = R"(
-#if defined(FOG_LINEAR) || defined(FOG_EXP)
-in vec3 vWorld;
-#endif
-#ifdef LIT
-in vec3 vNormal;
-#endif
-#ifdef TEXTURED
-in vec2 vUv;
-#endif
-in vec4 vColor;
-#ifdef SHADOWS
-in vec4 vShadow;
-#endif
-uniform vec4 uColor;
-uniform sampler2D uTex;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uCamPos;
-uniform vec3 uFogColor;
-uniform vec3 uFogParams;
-uniform highp sampler2DShadow uShadowMap;
-out vec4 fragColor;
-#ifdef SHADOWS
-float shadowFactor(vec3 n) {
-  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-  float bias = 0.0015 + 0.003 * (1.0 - abs(dot(n, uLightDir)));
-  // One comparison tap; linear filtering of the depth map blends the four nearest results.
-  float s = texture(uShadowMap, vec3(p.xy, p.z - bias));
-  // Outside the map there is no shadow.
-  vec2 inside = step(vec2(0.0), p.xy) * step(p.xy, vec2(1.0));
-  return mix(1.0, s, inside.x * inside.y * step(p.z, 1.0));
-}
-#endif
-void main() {
-  vec4 c = uColor * vColor;
-#ifdef TEXTURED
-  c *= texture(uTex, vUv);
-#endif
-#ifdef LIT
-  vec3 n = normalize(vNormal);
-  n = gl_FrontFacing ? n : -n;
-  float diffuse = max(dot(n, -uLightDir), 0.0);
-#ifdef SHADOWS
-  diffuse *= shadowFactor(n);
-#endif
-  c.rgb *= uAmbient + uLightColor * diffuse;
-#if defined(FOG_LINEAR) || defined(FOG_EXP)
-  float d = length(vWorld - uCamPos);
-#ifdef FOG_LINEAR
-  float f = clamp((uFogParams.y - d) / (uFogParams.y - uFogParams.x), 0.0, 1.0);
-#else
-  float f = exp(-uFogParams.z * d);
-#endif
-  c.rgb = mix(uFogColor, c.rgb, f);
-#endif
-#endif
-#ifdef BLENDED
-  if (c.a < 0.004) discard;
-#endif
-  fragColor = c;
-}
-)";
-
-// The sky is a coarse screen-covering grid whose colours are worked out per vertex: a software
-// rasteriser then only interpolates, instead of a direction and two powers per pixel.
 constexpr int kSkyCols = 24, kSkyRows = 16;
-const char* kSkyVs = R"(
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
-uniform ivec2 uGrid;
-out vec3 vColor;
-void main() {
-  int quad = gl_VertexID / 6;
-  int corner = gl_VertexID - quad * 6;
-  int cx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
-  int cy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
-  vec2 cell = vec2(float(quad - (quad / uGrid.x) * uGrid.x + cx), float(quad / uGrid.x + cy));
-  vec2 ndc = cell / vec2(uGrid) * 2.0 - 1.0;
-  vec4 far = uInvViewProj * vec4(ndc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCamPos);
-  vColor = dir.y >= 0.0 ? mix(uHorizon, uTop, pow(dir.y, 0.6)) : mix(uHorizon, uGround, pow(-dir.y, 0.4));
-  gl_Position = vec4(ndc, 0.9999, 1.0);
-}
-)";
-
-const char* kSkyFs = R"(
-in vec3 vColor;
-out vec4 fragColor;
-void main() { fragColor = vec4(vColor, 1.0); }
-)";
-
-const char* kDepthVs = R"(
-layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
-)";
-
-const char* kDepthFs = R"(
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-)";
-
-GLuint compile(GLenum type, const std::string& src) {
-  GLuint s = glCreateShader(type);
-  const char* p = src.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char buf[2048];
-    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-    log::error(std::string("Shader compile failed: ") + buf);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-struct Program {
-  GLuint id = 0;
-  std::unordered_map<std::string, GLint> locations;
-  GLint loc(const char* name) {
-    auto it = locations.find(name);
-    if (it != locations.end()) return it->second;
-    GLint l = glGetUniformLocation(id, name);
-    locations.emplace(name, l);
-    return l;
-  }
-};
-
-bool link(Program& prog, const std::string& header, const char* vs, const char* fs) {
-  GLuint v = compile(GL_VERTEX_SHADER, header + vs), f = compile(GL_FRAGMENT_SHADER, header + fs);
-  if (!v || !f) return false;
-  prog.id = glCreateProgram();
-  glAttachShader(prog.id, v);
-  glAttachShader(prog.id, f);
-  glLinkProgram(prog.id);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char buf[2048];
-    glGetProgramInfoLog(prog.id, sizeof buf, nullptr, buf);
-    log::error(std::string("Shader link failed: ") + buf);
-    return false;
-  }
-  return true;
-}
+// The shaders always take two directional lights (the second black when there is none), so a
+// flash that comes and goes needs no new program in the middle of a race.
+constexpr int kDirectionalSlots = 2;
 
 void normalMatrix(const Mat4& model, float out[9]) {
   Mat4 inv = model.inverse();
@@ -289,15 +72,26 @@ bool sphereVisible(const Plane planes[6], Vec3 c, float r) {
   return true;
 }
 
-enum Feature { kTextured = 1, kLit = 2, kShadows = 4, kFogLinear = 8, kFogExp = 16, kBlended = 32 };
+float boundingRadius(const Mesh& m, const Transform& t) {
+  Vec3 ls = t.lossyScale();
+  return m.bounds().size().length() * 0.5f *
+         std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+}
 
-int featureBits(const Material& m, bool blended, bool shadows, FogMode fog) {
+struct LightCounts {
+  int points = 0;
+};
+
+int featureBits(const Material& m, bool blended, bool shadows, FogMode fog, LightCounts lights) {
   int bits = (blended ? kBlended : 0) | (m.texture ? kTextured : 0);
-  if (!m.unlit) {
-    bits |= kLit | (shadows ? kShadows : 0);
-    bits |= fog == FogMode::Linear ? kFogLinear : fog == FogMode::Exponential ? kFogExp : 0;
-  }
-  return bits;
+  if (m.unlit) return bits;
+  bits |= kLit;
+  if (RenderSettings::vertexLighting())
+    bits |= kVertexLit;
+  else if (shadows)
+    bits |= kShadows;
+  bits |= fog == FogMode::Linear ? kFogLinear : fog == FogMode::Exponential ? kFogExp : 0;
+  return meshFeatureBits(bits, kDirectionalSlots, lights.points);
 }
 
 struct DrawItem {
@@ -305,20 +99,35 @@ struct DrawItem {
   Mat4 model;
   Material material;
   float sortDepth = 0;
-  bool castShadows = false;
 };
+
+// Display-layer cameras draw at the window's full resolution over the upscaled world.
+bool isDisplayCamera(const Camera& c, bool first) {
+  return !first && c.orthographic &&
+         (c.clearFlags == CameraClearFlags::Depth || c.clearFlags == CameraClearFlags::Nothing);
+}
+
+void setMat4(GlProgram& p, const char* name, const Mat4& m) {
+  glUniformMatrix4fv(p.loc(name), 1, GL_FALSE, m.m);
+}
+void setVec3(GlProgram& p, const char* name, Vec3 v) { glUniform3f(p.loc(name), v.x, v.y, v.z); }
+void setRgb(GlProgram& p, const char* name, Color c) { glUniform3f(p.loc(name), c.r, c.g, c.b); }
 
 }  // namespace
 
 struct GlRenderer::State {
   bool es = false;
   std::string header;
-  Program sky, depth;
+  GlProgram sky, depth, upscale, upscaleSharp;
   // Mesh programs by feature bits, built on first use.
-  std::map<int, Program> meshPrograms;
-  Program* meshProgram(int features);
+  std::map<int, GlProgram> meshPrograms;
+  GlProgram* meshProgram(int features);
   GLuint skyVao = 0;
   GLuint whiteTex = 0;
+  // Offscreen world target (the world at a render scale below 1), allocated at the window size
+  // and drawn into a corner of it, so the scale can change every frame without reallocating.
+  GLuint worldFbo = 0, worldColor = 0, worldDepth = 0;
+  int worldAllocW = 0, worldAllocH = 0;
   // Multisampled target.
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   int msW = 0, msH = 0, msSamples = 0;
@@ -330,21 +139,34 @@ struct GlRenderer::State {
   std::unordered_map<const ParticleSystem*, std::shared_ptr<Mesh>> particleMeshes;
   std::vector<DrawItem> opaque, transparent;
   int cameraStamp = 0;
-  std::unordered_map<const Program*, int> programStamps;
+  std::unordered_map<const GlProgram*, int> programStamps;
+
+  // This frame.
+  FrameLights lights;
+  Mat4 lightViewProj;
+  bool shadowsOn = false;
+  Stats* stats = nullptr;
+
+  GLuint multisampledTarget(int w, int h, int samples);
+  GLuint worldTarget(int allocW, int allocH);
+  void shadowPass(Light* light, Camera* mainCam);
+  void gather(const Camera& cam, const Mat4& vp, Vec3 camPos, Vec3 camFwd);
+  void clearFor(const Camera& cam);
+  bool useProgram(const Material& m, bool blended, bool camShadows, const Mat4& vp, Vec3 camPos,
+                  GlProgram*& cur);
+  void drawItem(const DrawItem& it, bool blended, bool camShadows, const Mat4& vp, Vec3 camPos,
+                GlProgram*& cur);
+  void drawSky(const Mat4& vp, Vec3 camPos);
+  void drawCamera(const Camera& cam, bool display, int viewW, int viewH);
+  void clearDisplayDepth(const Mat4& vp, int viewW, int viewH);
+  void upscaleWorld(int width, int height, int worldW, int worldH);
 };
 
-Program* GlRenderer::State::meshProgram(int features) {
+GlProgram* GlRenderer::State::meshProgram(int features) {
   auto it = meshPrograms.find(features);
   if (it != meshPrograms.end()) return it->second.id ? &it->second : nullptr;
-  std::string defines;
-  if (features & kTextured) defines += "#define TEXTURED\n";
-  if (features & kLit) defines += "#define LIT\n";
-  if (features & kShadows) defines += "#define SHADOWS\n";
-  if (features & kFogLinear) defines += "#define FOG_LINEAR\n";
-  if (features & kFogExp) defines += "#define FOG_EXP\n";
-  if (features & kBlended) defines += "#define BLENDED\n";
-  Program& p = meshPrograms[features];
-  if (!link(p, header + defines, kMeshVs, kMeshFs)) {
+  GlProgram& p = meshPrograms[features];
+  if (!linkProgram(p, header + meshDefines(features), kMeshVs, kMeshFs)) {
     p.id = 0;
     return nullptr;
   }
@@ -360,12 +182,15 @@ GlRenderer::~GlRenderer() {
   if (s_->msFbo) glDeleteFramebuffers(1, &s_->msFbo);
   if (s_->msColor) glDeleteRenderbuffers(1, &s_->msColor);
   if (s_->msDepth) glDeleteRenderbuffers(1, &s_->msDepth);
+  if (s_->worldFbo) glDeleteFramebuffers(1, &s_->worldFbo);
+  if (s_->worldColor) glDeleteTextures(1, &s_->worldColor);
+  if (s_->worldDepth) glDeleteRenderbuffers(1, &s_->worldDepth);
   if (s_->shadowFbo) glDeleteFramebuffers(1, &s_->shadowFbo);
   if (s_->shadowTex) glDeleteTextures(1, &s_->shadowTex);
   if (s_->skyVao) glDeleteVertexArrays(1, &s_->skyVao);
   for (auto& [bits, p] : s_->meshPrograms) glDeleteProgram(p.id);
-  glDeleteProgram(s_->sky.id);
-  glDeleteProgram(s_->depth.id);
+  for (GlProgram* p : {&s_->sky, &s_->depth, &s_->upscale, &s_->upscaleSharp})
+    if (p->id) glDeleteProgram(p->id);
 }
 
 const char* GlRenderer::glslVersionLine() const {
@@ -377,8 +202,11 @@ std::unique_ptr<GlRenderer> GlRenderer::create(bool es) {
   auto& s = *r->s_;
   s.es = es;
   s.header = std::string(r->glslVersionLine()) + "\nprecision highp float;\nprecision highp int;\n";
-  if (!s.meshProgram(0) || !s.meshProgram(kLit | kTextured) ||
-      !link(s.sky, s.header, kSkyVs, kSkyFs) || !link(s.depth, s.header, kDepthVs, kDepthFs))
+  if (!s.meshProgram(0) || !s.meshProgram(meshFeatureBits(kLit | kTextured, 2, 0)) ||
+      !linkProgram(s.sky, s.header, kSkyVs, kSkyFs) ||
+      !linkProgram(s.depth, s.header, kDepthVs, kDepthFs) ||
+      !linkProgram(s.upscale, s.header, kUpscaleVs, kUpscaleFs) ||
+      !linkProgram(s.upscaleSharp, s.header + "#define SHARPEN\n", kUpscaleVs, kUpscaleFs))
     return nullptr;
   glGenVertexArrays(1, &s.skyVao);
   glGenTextures(1, &s.whiteTex);
@@ -416,181 +244,445 @@ std::unique_ptr<GlRenderer> GlRenderer::create(bool es) {
   return r;
 }
 
-namespace {
-
-void uploadMesh(const Mesh& m) {
-  auto gpu = std::static_pointer_cast<GpuMesh>(m.rendererData);
-  if (gpu && gpu->revision == m.revision()) return;
-  if (!gpu) {
-    gpu = std::make_shared<GpuMesh>();
-    glGenVertexArrays(1, &gpu->vao);
-    glGenBuffers(1, &gpu->vbo);
-    glGenBuffers(1, &gpu->ibo);
-    m.rendererData = gpu;
-  }
-  glBindVertexArray(gpu->vao);
-  glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(Vertex)), m.vertices.data(),
-               GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)),
-               m.indices.data(), GL_STATIC_DRAW);
-  auto attr = [](GLuint i, GLint n, std::size_t offset) {
-    glEnableVertexAttribArray(i);
-    glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offset));
-  };
-  attr(0, 3, offsetof(Vertex, position));
-  attr(1, 3, offsetof(Vertex, normal));
-  attr(2, 2, offsetof(Vertex, uv));
-  attr(3, 4, offsetof(Vertex, color));
-  gpu->count = GLsizei(m.indices.size());
-  gpu->revision = m.revision();
-}
-
-void drawMesh(const Mesh& m) {
-  auto gpu = std::static_pointer_cast<GpuMesh>(m.rendererData);
-  glBindVertexArray(gpu->vao);
-  glDrawElements(GL_TRIANGLES, gpu->count, GL_UNSIGNED_INT, nullptr);
-}
-
-void setMat4(Program& p, const char* name, const Mat4& m) {
-  glUniformMatrix4fv(p.loc(name), 1, GL_FALSE, m.m);
-}
-void setVec3(Program& p, const char* name, Vec3 v) { glUniform3f(p.loc(name), v.x, v.y, v.z); }
-void setRgb(Program& p, const char* name, Color c) { glUniform3f(p.loc(name), c.r, c.g, c.b); }
-
-}  // namespace
-
 void GlRenderer::prepare() {
   auto& s = *s_;
   FogMode fog = RenderSettings::fogMode();
   Light* light = Light::main();
   bool shadows = RenderSettings::shadows() && light && light->shadows && s.shadowFbo;
+  bool points = false;
+  for (Light* l : Light::allLights()) points = points || l->type == LightType::Point;
   for (MeshRenderer* r : MeshRenderer::allRenderers()) {
     if (!r->mesh() || r->materials.empty()) continue;
     const Material& m = r->materials[0];
-    s.meshProgram(featureBits(m, m.transparent, false, fog));
-    if (shadows && !m.unlit) s.meshProgram(featureBits(m, m.transparent, true, fog));
-    uploadMesh(*r->mesh());
+    for (int p : {0, points ? FrameLights::kMaxPointLights : 0}) {
+      s.meshProgram(featureBits(m, m.transparent, false, fog, {p}));
+      if (shadows && !m.unlit) s.meshProgram(featureBits(m, m.transparent, true, fog, {p}));
+    }
+    gl_mesh_cache::upload(*r->mesh());
     if (m.texture) GlTextureCache::get(m.texture);
   }
   Material text;
   text.unlit = true;
   text.texture = FontAtlas::get() ? FontAtlas::get()->texture() : nullptr;
   if (!TextMesh::allTexts().empty()) {
-    s.meshProgram(featureBits(text, true, false, fog));
+    s.meshProgram(featureBits(text, true, false, fog, {}));
     GlTextureCache::get(text.texture);
   }
   Material particle;
   particle.unlit = true;
-  if (!ParticleSystem::allSystems().empty()) s.meshProgram(featureBits(particle, true, false, fog));
+  if (!ParticleSystem::allSystems().empty())
+    s.meshProgram(featureBits(particle, true, false, fog, {}));
   glBindVertexArray(0);
 }
 
-void GlRenderer::renderFrame(int width, int height) {
+GLuint GlRenderer::State::multisampledTarget(int w, int h, int samples) {
+  if (msFbo && msW == w && msH == h && msSamples == samples) return msFbo;
+  if (!msFbo) {
+    glGenFramebuffers(1, &msFbo);
+    glGenRenderbuffers(1, &msColor);
+    glGenRenderbuffers(1, &msDepth);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+  msW = w;
+  msH = h;
+  msSamples = samples;
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    log::warning("Multisampled framebuffer incomplete: anti-aliasing is off");
+    RenderSettings::setAntiAliasing(0);
+    return 0;
+  }
+  return msFbo;
+}
+
+GLuint GlRenderer::State::worldTarget(int allocW, int allocH) {
+  if (worldFbo && worldAllocW == allocW && worldAllocH == allocH) return worldFbo;
+  if (!worldFbo) {
+    glGenFramebuffers(1, &worldFbo);
+    glGenTextures(1, &worldColor);
+    glGenRenderbuffers(1, &worldDepth);
+  }
+  glBindTexture(GL_TEXTURE_2D, worldColor);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, allocW, allocH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindRenderbuffer(GL_RENDERBUFFER, worldDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, allocW, allocH);
+  glBindFramebuffer(GL_FRAMEBUFFER, worldFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, worldColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, worldDepth);
+  worldAllocW = allocW;
+  worldAllocH = allocH;
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    log::warning("World framebuffer incomplete: the world is drawn at full resolution");
+    return 0;
+  }
+  return worldFbo;
+}
+
+void GlRenderer::State::shadowPass(Light* light, Camera* mainCam) {
+  shadowsOn = false;
+  if (!RenderSettings::shadows() || !light || !light->shadows || !shadowFbo || !mainCam ||
+      RenderSettings::vertexLighting())
+    return;
+  Vec3 lightDir = lights.directional[0].direction;
+  Vec3 focus = mainCam->transform().position() + mainCam->transform().forward() * 18.0f;
+  float range = 32;  // half the side of the shadowed square, metres
+  Mat4 view = Mat4::view(focus - lightDir * 150.0f, Quat::lookRotation(lightDir));
+  lightViewProj = Mat4::orthographic(range, 1, 1, 300) * view;
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, shadowSize, shadowSize);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(depth.id);
+  setMat4(depth, "uViewProj", lightViewProj);
+  Plane planes[6];
+  frustumPlanes(lightViewProj, planes);
+  for (MeshRenderer* r : MeshRenderer::allRenderers()) {
+    const Mesh* m = r->mesh().get();
+    if (!m || m->indices.empty() || !r->castShadows || r->materials.empty() ||
+        r->materials[0].transparent || r->materials[0].unlit)
+      continue;
+    Mat4 model = r->transform().localToWorldMatrix();
+    if (!sphereVisible(planes, model.transformPoint(m->bounds().center()),
+                       boundingRadius(*m, r->transform())))
+      continue;
+    gl_mesh_cache::upload(*m);
+    setMat4(depth, "uModel", model);
+    gl_mesh_cache::draw(*m);
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  shadowsOn = true;
+}
+
+// The camera's visible meshes, texts and particles, opaque near to far and transparent far to
+// near.
+void GlRenderer::State::gather(const Camera& cam, const Mat4& vp, Vec3 camPos, Vec3 camFwd) {
+  Plane planes[6];
+  frustumPlanes(vp, planes);
+  opaque.clear();
+  transparent.clear();
+  auto inMask = [&](const Component* c) {
+    return (cam.cullingMask & Layers::bit(c->gameObject().layer())) != 0;
+  };
+  auto visible = [&](const Mesh& m, const Mat4& model, const Transform& t) {
+    if (sphereVisible(planes, model.transformPoint(m.bounds().center()),
+                      boundingRadius(m, t) + 0.01f))
+      return true;
+    ++stats->culled;
+    return false;
+  };
+  for (MeshRenderer* r : MeshRenderer::allRenderers()) {
+    const Mesh* m = r->mesh().get();
+    if (!m || m->indices.empty() || !inMask(r) || r->materials.empty()) continue;
+    DrawItem item{m, r->transform().localToWorldMatrix(), r->materials[0], 0};
+    if (!visible(*m, item.model, r->transform())) continue;
+    if (item.material.transparent) {
+      // A fully transparent surface draws nothing: skip its fragments altogether.
+      if (item.material.color.a <= 0.004f) continue;
+      item.sortDepth = dot(item.model.transformPoint(m->bounds().center()) - camPos, camFwd);
+      transparent.push_back(item);
+    } else {
+      item.sortDepth =
+          dot(Vec3{item.model.at(0, 3), item.model.at(1, 3), item.model.at(2, 3)} - camPos, camFwd);
+      opaque.push_back(item);
+    }
+  }
+  for (TextMesh* t : TextMesh::allTexts()) {
+    if (!inMask(t)) continue;
+    const Mesh& m = t->mesh();
+    if (m.indices.empty()) continue;
+    Material mat;
+    mat.texture = FontAtlas::get() ? FontAtlas::get()->texture() : nullptr;
+    mat.transparent = true;
+    mat.unlit = true;
+    DrawItem item{&m, t->transform().localToWorldMatrix(), mat, 0};
+    if (!visible(m, item.model, t->transform())) continue;
+    item.sortDepth = dot(t->transform().position() - camPos, camFwd);
+    transparent.push_back(item);
+  }
+  for (ParticleSystem* p : ParticleSystem::allSystems()) {
+    if (!inMask(p) || p->particles().empty() || cam.orthographic) continue;
+    auto& pm = particleMeshes[p];
+    if (!pm) pm = std::make_shared<Mesh>();
+    pm->vertices.clear();
+    pm->indices.clear();
+    Vec3 right = cam.transform().right(), up = cam.transform().up();
+    bool rain = p->kind == ParticleSystem::Kind::Rain;
+    float w = p->particleSize, h = rain ? std::max(p->speed * 0.035f, w * 4) : p->particleSize;
+    Vec3 fallDir = rain ? (p->wind + Vec3{0, -p->speed, 0}).normalized() : up;
+    for (const auto& q : p->particles()) {
+      Vec3 side =
+          rain ? cross(fallDir, q.position - camPos).normalized() * (w * 0.5f) : right * (w * 0.5f);
+      Vec3 along = rain ? fallDir * (h * 0.5f) : up * (h * 0.5f);
+      auto base = std::uint32_t(pm->vertices.size());
+      Vec3 n = (camPos - q.position).normalized();
+      pm->vertices.push_back({q.position - side - along, n, {0, 0}, p->color});
+      pm->vertices.push_back({q.position + side - along, n, {1, 0}, p->color});
+      pm->vertices.push_back({q.position + side + along, n, {1, 1}, p->color});
+      pm->vertices.push_back({q.position - side + along, n, {0, 1}, p->color});
+      pm->indices.insert(pm->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    pm->changed();
+    Material mat;
+    mat.transparent = true;
+    mat.unlit = true;
+    transparent.push_back({pm.get(), Mat4::identity(), mat, 1e9f});
+  }
+  // Near opaque meshes first, so hidden fragments fail the depth test early.
+  std::stable_sort(opaque.begin(), opaque.end(),
+                   [](const DrawItem& a, const DrawItem& b) { return a.sortDepth < b.sortDepth; });
+  std::stable_sort(transparent.begin(), transparent.end(),
+                   [](const DrawItem& a, const DrawItem& b) { return a.sortDepth > b.sortDepth; });
+}
+
+void GlRenderer::State::clearFor(const Camera& cam) {
+  switch (cam.clearFlags) {
+    case CameraClearFlags::SolidColor:
+      glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1);
+      glDepthMask(GL_TRUE);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClearFlags::Skybox:  // the sky is drawn after the opaque meshes
+    case CameraClearFlags::Depth:
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClearFlags::Nothing: break;
+  }
+}
+
+// Picks the program for a material and, the first time in this camera, sets its view and light
+// uniforms.
+bool GlRenderer::State::useProgram(const Material& m, bool blended, bool camShadows, const Mat4& vp,
+                                   Vec3 camPos, GlProgram*& cur) {
+  LightCounts counts{lights.points.empty() ? 0 : FrameLights::kMaxPointLights};
+  GlProgram* p =
+      meshProgram(featureBits(m, blended, camShadows, RenderSettings::fogMode(), counts));
+  if (!p) return false;
+  if (p != cur) glUseProgram(p->id);
+  cur = p;
+  if (programStamps[p] == cameraStamp) return true;
+  programStamps[p] = cameraStamp;
+  setMat4(*p, "uViewProj", vp);
+  setMat4(*p, "uLightViewProj", lightViewProj);
+  float dirs[3 * kDirectionalSlots] = {}, dirColors[3 * kDirectionalSlots] = {};
+  for (int i = 0; i < kDirectionalSlots; ++i) {
+    const FrameLights::Directional d = i < int(lights.directional.size())
+                                           ? lights.directional[std::size_t(i)]
+                                           : FrameLights::Directional{{0, -1, 0}, {}};
+    Vec3 v[2] = {d.direction, d.color};
+    for (int k = 0; k < 2; ++k) {
+      float* out = (k == 0 ? dirs : dirColors) + 3 * i;
+      out[0] = v[k].x, out[1] = v[k].y, out[2] = v[k].z;
+    }
+  }
+  glUniform3fv(p->loc("uDirDir"), kDirectionalSlots, dirs);
+  glUniform3fv(p->loc("uDirColor"), kDirectionalSlots, dirColors);
+  if (counts.points > 0) {
+    float pos[4 * FrameLights::kMaxPointLights] = {}, col[3 * FrameLights::kMaxPointLights] = {};
+    for (std::size_t i = 0; i < std::size_t(FrameLights::kMaxPointLights); ++i) {
+      pos[4 * i + 3] = 1;  // unused slots: black, reaching one metre
+      if (i >= lights.points.size()) continue;
+      const auto& l = lights.points[i];
+      pos[4 * i] = l.position.x, pos[4 * i + 1] = l.position.y, pos[4 * i + 2] = l.position.z;
+      pos[4 * i + 3] = 1 / l.range;
+      col[3 * i] = l.color.x, col[3 * i + 1] = l.color.y, col[3 * i + 2] = l.color.z;
+    }
+    glUniform4fv(p->loc("uPointPos"), FrameLights::kMaxPointLights, pos);
+    glUniform3fv(p->loc("uPointColor"), FrameLights::kMaxPointLights, col);
+  }
+  setRgb(*p, "uAmbient", lights.ambient);
+  setVec3(*p, "uCamPos", camPos);
+  setRgb(*p, "uFogColor", RenderSettings::fogColor());
+  glUniform3f(p->loc("uFogParams"), RenderSettings::fogStart(), RenderSettings::fogEnd(),
+              RenderSettings::fogDensity());
+  glUniform1i(p->loc("uTex"), 0);
+  glUniform1i(p->loc("uShadowMap"), 1);
+  return true;
+}
+
+void GlRenderer::State::drawItem(const DrawItem& it, bool blended, bool camShadows, const Mat4& vp,
+                                 Vec3 camPos, GlProgram*& cur) {
+  if (!useProgram(it.material, blended, camShadows, vp, camPos, cur)) return;
+  gl_mesh_cache::upload(*it.mesh);
+  setMat4(*cur, "uModel", it.model);
+  float nm[9];
+  normalMatrix(it.model, nm);
+  glUniformMatrix3fv(cur->loc("uNormalMat"), 1, GL_FALSE, nm);
+  const Material& m = it.material;
+  glUniform4f(cur->loc("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
+  glUniform2f(cur->loc("uTiling"), m.tiling.x, m.tiling.y);
+  if (m.texture) {
+    glActiveTexture(GL_TEXTURE0);
+    GLuint id = GlTextureCache::get(m.texture);
+    glBindTexture(GL_TEXTURE_2D, id ? id : whiteTex);  // undecodable: white
+  }
+  glFrontFace(det3(it.model) < 0 ? GL_CW : GL_CCW);
+  gl_mesh_cache::draw(*it.mesh);
+  ++stats->drawCalls;
+  stats->triangles += it.mesh->triangleCount();
+}
+
+void GlRenderer::State::drawSky(const Mat4& vp, Vec3 camPos) {
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glUseProgram(sky.id);
+  setMat4(sky, "uInvViewProj", vp.inverse());
+  setVec3(sky, "uCamPos", camPos);
+  Skybox defaults;
+  const Skybox* current = Skybox::current();
+  const Skybox& k = current ? *current : defaults;
+  setRgb(sky, "uTop", k.topColor);
+  setRgb(sky, "uHorizon",
+         RenderSettings::fogMode() != FogMode::Off ? RenderSettings::fogColor() : k.horizonColor);
+  setRgb(sky, "uGround", k.groundColor);
+  setVec3(sky, "uBoost", lights.skyBoost);
+  glUniform2i(sky.loc("uGrid"), kSkyCols, kSkyRows);
+  glBindVertexArray(skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, kSkyCols * kSkyRows * 6);
+  ++stats->drawCalls;
+  glDepthMask(GL_TRUE);
+}
+
+// A display camera's opaque meshes need depth among themselves, not against the world: depth is
+// cleared only inside the rectangle they cover on screen.
+void GlRenderer::State::clearDisplayDepth(const Mat4& vp, int viewW, int viewH) {
+  float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+  for (const DrawItem& it : opaque) {
+    const Bounds b = it.mesh->bounds();
+    const Mat4 mvp = vp * it.model;
+    for (int corner = 0; corner < 8; ++corner) {
+      Vec3 local{corner & 1 ? b.max.x : b.min.x, corner & 2 ? b.max.y : b.min.y,
+                 corner & 4 ? b.max.z : b.min.z};
+      Vec4 clip = mvp.transform(Vec4{local.x, local.y, local.z, 1});
+      float w = std::fabs(clip.w) > 1e-6f ? clip.w : 1e-6f;
+      x0 = std::min(x0, clip.x / w), x1 = std::max(x1, clip.x / w);
+      y0 = std::min(y0, clip.y / w), y1 = std::max(y1, clip.y / w);
+    }
+  }
+  auto px = [](float ndc, int size) {
+    return std::clamp(int(std::floor((ndc * 0.5f + 0.5f) * float(size))), 0, size);
+  };
+  int ax = px(x0, viewW), bx = px(x1, viewW) + 1, ay = px(y0, viewH), by = px(y1, viewH) + 1;
+  if (bx <= ax || by <= ay) return;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(ax, ay, std::min(bx, viewW) - ax, std::min(by, viewH) - ay);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::State::drawCamera(const Camera& cam, bool display, int viewW, int viewH) {
+  Mat4 vp = cam.projectionMatrix() * cam.viewMatrix();
+  Vec3 camPos = cam.transform().position();
+  gather(cam, vp, camPos, cam.transform().forward());
+  if (!display)
+    clearFor(cam);
+  else if (cam.clearFlags == CameraClearFlags::Depth && !opaque.empty())
+    clearDisplayDepth(vp, viewW, viewH);
+
+  bool camShadows = shadowsOn && !cam.orthographic;
+  ++cameraStamp;
+  GlProgram* cur = nullptr;
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, whiteTex);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  for (const auto& it : opaque) drawItem(it, false, camShadows, vp, camPos, cur);
+  if (cam.clearFlags == CameraClearFlags::Skybox && !display) {
+    drawSky(vp, camPos);
+    cur = nullptr;
+  }
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  // Display-layer surfaces are flat and drawn in order; the world's depth does not apply to them.
+  if (display) glDisable(GL_DEPTH_TEST);
+  for (const auto& it : transparent) drawItem(it, true, camShadows, vp, camPos, cur);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void GlRenderer::State::upscaleWorld(int width, int height, int worldW, int worldH) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  // Bilinear; below 0.9 of the window it also sharpens a little, except on a software rasteriser,
+  // where the two extra taps cost more than the lower scale saves.
+  float scale = float(worldW) / float(width);
+  GlProgram& p = scale < 0.9f && !RenderSettings::softwareRenderer() ? upscaleSharp : upscale;
+  glUseProgram(p.id);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, worldColor);
+  glUniform1i(p.loc("uSrc"), 0);
+  float aw = float(worldAllocW), ah = float(worldAllocH);
+  glUniform2f(p.loc("uUvScale"), float(worldW) / aw, float(worldH) / ah);
+  glUniform2f(p.loc("uUvMax"), (float(worldW) - 0.5f) / aw, (float(worldH) - 0.5f) / ah);
+  glUniform2f(p.loc("uTexel"), 1 / aw, 1 / ah);
+  glUniform1f(p.loc("uSharpen"), std::clamp((1 - scale) * 0.6f, 0.0f, 0.35f));
+  glBindVertexArray(skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats->drawCalls;
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::renderFrame(int width, int height, float worldScale) {
   auto& s = *s_;
   stats_ = {};
-  // Free GL objects of meshes that went away.
-  if (!pendingBuffers().empty()) {
-    glDeleteBuffers(GLsizei(pendingBuffers().size()), pendingBuffers().data());
-    pendingBuffers().clear();
-  }
-  if (!pendingArrays().empty()) {
-    glDeleteVertexArrays(GLsizei(pendingArrays().size()), pendingArrays().data());
-    pendingArrays().clear();
-  }
+  s.stats = &stats_;
+  gl_mesh_cache::freeDeadMeshes();
   width = std::max(1, width);
   height = std::max(1, height);
-
-  // Multisampled target when anti-aliasing is on.
-  int samples = std::min(RenderSettings::antiAliasing(), s.maxSamples);
-  if (samples > 0 && (s.msW != width || s.msH != height || s.msSamples != samples || !s.msFbo)) {
-    if (!s.msFbo) {
-      glGenFramebuffers(1, &s.msFbo);
-      glGenRenderbuffers(1, &s.msColor);
-      glGenRenderbuffers(1, &s.msDepth);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, s.msColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, s.msDepth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, s.msFbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.msColor);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.msDepth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      log::warning("Multisampled framebuffer incomplete: anti-aliasing is off");
-      RenderSettings::setAntiAliasing(0);
-      samples = 0;
-    }
-    s.msW = width;
-    s.msH = height;
-    s.msSamples = samples;
-  }
-  GLuint target = samples > 0 ? s.msFbo : 0;
-
-  auto bindTexture = [&](const Texture* t) {
-    glActiveTexture(GL_TEXTURE0);
-    GLuint id = GlTextureCache::get(t);
-    glBindTexture(GL_TEXTURE_2D, id ? id : s.whiteTex);
-    return id != 0;
-  };
-
-  Light* light = Light::main();
-  Vec3 lightDir = light ? light->direction().normalized() : Vec3{0.3f, -1, 0.4f}.normalized();
-  Color lightColor =
-      light ? Color{light->color.r * light->intensity, light->color.g * light->intensity,
-                    light->color.b * light->intensity, 1}
-            : Color{0, 0, 0, 1};
-  Color ambient = RenderSettings::ambientLight();
-  if (!light) ambient = {1, 1, 1, 1};
+  if (!std::isfinite(worldScale)) worldScale = 1;
+  worldScale = std::clamp(worldScale, 1.0f / 32.0f, 1.0f);
+  int worldW = std::max(1, int(std::lround(float(width) * worldScale)));
+  int worldH = std::max(1, int(std::lround(float(height) * worldScale)));
 
   auto cameras = Camera::allCameras();
-  auto renderers = MeshRenderer::allRenderers();
-  auto texts = TextMesh::allTexts();
-  auto systems = ParticleSystem::allSystems();
-
-  // Shadow pass, from the main light around the main camera.
-  Mat4 lightViewProj;
-  bool shadowsOn = false;
   Camera* mainCam = Camera::main();
-  if (RenderSettings::shadows() && light && light->shadows && s.shadowFbo && mainCam) {
-    Vec3 focus = mainCam->transform().position() + mainCam->transform().forward() * 18.0f;
-    float range = 32;  // half the side of the shadowed square, metres
-    Mat4 view = Mat4::view(focus - lightDir * 150.0f, Quat::lookRotation(lightDir));
-    lightViewProj = Mat4::orthographic(range, 1, 1, 300) * view;
-    glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
-    glViewport(0, 0, s.shadowSize, s.shadowSize);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(s.depth.id);
-    setMat4(s.depth, "uViewProj", lightViewProj);
-    Plane planes[6];
-    frustumPlanes(lightViewProj, planes);
-    for (MeshRenderer* r : renderers) {
-      const Mesh* m = r->mesh().get();
-      if (!m || m->indices.empty() || !r->castShadows || r->materials.empty() ||
-          r->materials[0].transparent || r->materials[0].unlit)
-        continue;
-      Mat4 model = r->transform().localToWorldMatrix();
-      Vec3 ls = r->transform().lossyScale();
-      float radius = m->bounds().size().length() * 0.5f *
-                     std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
-      if (!sphereVisible(planes, model.transformPoint(m->bounds().center()), radius)) continue;
-      uploadMesh(*m);
-      setMat4(s.depth, "uModel", model);
-      drawMesh(*m);
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    shadowsOn = true;
-  }
+  Light* light = Light::main();
+  Vec3 viewer = mainCam ? mainCam->transform().position() : Vec3{};
+  s.lights = FrameLights::gather(Light::allLights(), light, viewer, RenderSettings::ambientLight());
+  s.shadowPass(light, mainCam);
+
+  // Where the world goes: the window itself, an offscreen target that is scaled up afterwards, or
+  // a multisampled target resolved into either.
+  bool scaled = worldW < width || worldH < height;
+  GLuint offscreen = scaled ? s.worldTarget(width, height) : 0;
+  if (!offscreen) scaled = false, worldW = width, worldH = height;
+  int samples = std::min(RenderSettings::antiAliasing(), s.maxSamples);
+  GLuint ms = samples > 0 ? s.multisampledTarget(worldW, worldH, samples) : 0;
+  GLuint target = ms ? ms : offscreen;
+  stats_.worldWidth = worldW;
+  stats_.worldHeight = worldH;
 
   glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glViewport(0, 0, width, height);
+  glViewport(0, 0, worldW, worldH);
   glDepthMask(GL_TRUE);
   // A first camera with a sky or a colour covers every pixel itself; otherwise start from black.
   if (cameras.empty() || (cameras.front()->clearFlags != CameraClearFlags::Skybox &&
@@ -598,206 +690,35 @@ void GlRenderer::renderFrame(int width, int height) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-
-  Skybox* sky = Skybox::current();
-  for (Camera* cam : cameras) {
-    Mat4 view = cam->viewMatrix(), proj = cam->projectionMatrix(), vp = proj * view;
-    Vec3 camPos = cam->transform().position();
-    Vec3 camFwd = cam->transform().forward();
-    switch (cam->clearFlags) {
-      case CameraClearFlags::SolidColor:
-        glClearColor(cam->backgroundColor.r, cam->backgroundColor.g, cam->backgroundColor.b, 1);
-        glDepthMask(GL_TRUE);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        break;
-      case CameraClearFlags::Skybox:
-        // The sky is drawn after the opaque meshes, only where nothing covers it.
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        break;
-      case CameraClearFlags::Depth:
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        break;
-      case CameraClearFlags::Nothing: break;
-    }
-
-    Plane planes[6];
-    frustumPlanes(vp, planes);
-    s.opaque.clear();
-    s.transparent.clear();
-    auto inMask = [&](const Component* c) {
-      return (cam->cullingMask & Layers::bit(c->gameObject().layer())) != 0;
-    };
-    auto visible = [&](const Mesh& m, const Mat4& model, const Transform& t) {
-      Vec3 ls = t.lossyScale();
-      float radius = m.bounds().size().length() * 0.5f *
-                     std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
-      if (sphereVisible(planes, model.transformPoint(m.bounds().center()), radius + 0.01f))
-        return true;
-      ++stats_.culled;
-      return false;
-    };
-    for (MeshRenderer* r : renderers) {
-      const Mesh* m = r->mesh().get();
-      if (!m || m->indices.empty() || !inMask(r) || r->materials.empty()) continue;
-      DrawItem item{m, r->transform().localToWorldMatrix(), r->materials[0], 0, r->castShadows};
-      if (!visible(*m, item.model, r->transform())) continue;
-      if (item.material.transparent) {
-        item.sortDepth = dot(item.model.transformPoint(m->bounds().center()) - camPos, camFwd);
-        s.transparent.push_back(item);
-      } else {
-        s.opaque.push_back(item);
-      }
-    }
-    for (TextMesh* t : texts) {
-      if (!inMask(t)) continue;
-      const Mesh& m = t->mesh();
-      if (m.indices.empty()) continue;
-      Material mat;
-      mat.texture = FontAtlas::get() ? FontAtlas::get()->texture() : nullptr;
-      mat.transparent = true;
-      mat.unlit = true;
-      DrawItem item{&m, t->transform().localToWorldMatrix(), mat, 0, false};
-      if (!visible(m, item.model, t->transform())) continue;
-      item.sortDepth = dot(t->transform().position() - camPos, camFwd);
-      s.transparent.push_back(item);
-    }
-    for (ParticleSystem* p : systems) {
-      if (!inMask(p) || p->particles().empty() || cam->orthographic) continue;
-      auto& pm = s.particleMeshes[p];
-      if (!pm) pm = std::make_shared<Mesh>();
-      pm->vertices.clear();
-      pm->indices.clear();
-      Vec3 right = cam->transform().right(), up = cam->transform().up();
-      bool rain = p->kind == ParticleSystem::Kind::Rain;
-      float w = p->particleSize, h = rain ? std::max(p->speed * 0.035f, w * 4) : p->particleSize;
-      Vec3 fallDir = rain ? (p->wind + Vec3{0, -p->speed, 0}).normalized() : up;
-      for (const auto& q : p->particles()) {
-        Vec3 side = rain ? cross(fallDir, q.position - camPos).normalized() * (w * 0.5f)
-                         : right * (w * 0.5f);
-        Vec3 along = rain ? fallDir * (h * 0.5f) : up * (h * 0.5f);
-        auto base = std::uint32_t(pm->vertices.size());
-        Vec3 n = (camPos - q.position).normalized();
-        pm->vertices.push_back({q.position - side - along, n, {0, 0}, p->color});
-        pm->vertices.push_back({q.position + side - along, n, {1, 0}, p->color});
-        pm->vertices.push_back({q.position + side + along, n, {1, 1}, p->color});
-        pm->vertices.push_back({q.position - side + along, n, {0, 1}, p->color});
-        pm->indices.insert(pm->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-      }
-      pm->changed();
-      Material mat;
-      mat.transparent = true;
-      mat.unlit = true;
-      s.transparent.push_back({pm.get(), Mat4::identity(), mat, 1e9f, false});
-    }
-    // Near opaque meshes first, so hidden fragments fail the depth test early.
-    for (auto& it : s.opaque)
-      it.sortDepth =
-          dot(Vec3{it.model.at(0, 3), it.model.at(1, 3), it.model.at(2, 3)} - camPos, camFwd);
-    std::stable_sort(s.opaque.begin(), s.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-      return a.sortDepth < b.sortDepth;
-    });
-    std::stable_sort(
-        s.transparent.begin(), s.transparent.end(),
-        [](const DrawItem& a, const DrawItem& b) { return a.sortDepth > b.sortDepth; });
-
-    FogMode fog = RenderSettings::fogMode();
-    bool camShadows = shadowsOn && !cam->orthographic;
-    int cameraStamp = ++s.cameraStamp;
-    Program* cur = nullptr;
-    // Picks the program for a material and, the first time in this camera, sets its view uniforms.
-    auto useProgram = [&](const Material& m, bool blended) {
-      Program* p = s.meshProgram(featureBits(m, blended, camShadows, fog));
-      if (!p) return false;
-      if (p != cur) glUseProgram(p->id);
-      cur = p;
-      if (s.programStamps[p] == cameraStamp) return true;
-      s.programStamps[p] = cameraStamp;
-      setMat4(*p, "uViewProj", vp);
-      setMat4(*p, "uLightViewProj", lightViewProj);
-      setVec3(*p, "uLightDir", lightDir);
-      setRgb(*p, "uLightColor", lightColor);
-      setRgb(*p, "uAmbient", ambient);
-      setVec3(*p, "uCamPos", camPos);
-      setRgb(*p, "uFogColor", RenderSettings::fogColor());
-      glUniform3f(p->loc("uFogParams"), RenderSettings::fogStart(), RenderSettings::fogEnd(),
-                  RenderSettings::fogDensity());
-      glUniform1i(p->loc("uTex"), 0);
-      glUniform1i(p->loc("uShadowMap"), 1);
-      return true;
-    };
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, s.shadowTex);
-    glActiveTexture(GL_TEXTURE0);
-
-    auto drawItem = [&](const DrawItem& it, bool blended) {
-      if (!useProgram(it.material, blended)) return;
-      uploadMesh(*it.mesh);
-      setMat4(*cur, "uModel", it.model);
-      float nm[9];
-      normalMatrix(it.model, nm);
-      glUniformMatrix3fv(cur->loc("uNormalMat"), 1, GL_FALSE, nm);
-      const Material& m = it.material;
-      glUniform4f(cur->loc("uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
-      glUniform2f(cur->loc("uTiling"), m.tiling.x, m.tiling.y);
-      if (m.texture && !bindTexture(m.texture)) bindTexture(nullptr);  // undecodable: white
-      glFrontFace(det3(it.model) < 0 ? GL_CW : GL_CCW);
-      drawMesh(*it.mesh);
-      ++stats_.drawCalls;
-      stats_.triangles += it.mesh->triangleCount();
-    };
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    for (const auto& it : s.opaque) drawItem(it, false);
-    if (cam->clearFlags == CameraClearFlags::Skybox) {
-      glDisable(GL_CULL_FACE);
-      glDepthMask(GL_FALSE);
-      glUseProgram(s.sky.id);
-      setMat4(s.sky, "uInvViewProj", vp.inverse());
-      setVec3(s.sky, "uCamPos", camPos);
-      Skybox defaults;
-      const Skybox& k = sky ? *sky : defaults;
-      setRgb(s.sky, "uTop", k.topColor);
-      setRgb(
-          s.sky, "uHorizon",
-          RenderSettings::fogMode() != FogMode::Off ? RenderSettings::fogColor() : k.horizonColor);
-      setRgb(s.sky, "uGround", k.groundColor);
-      glUniform2i(s.sky.loc("uGrid"), kSkyCols, kSkyRows);
-      glBindVertexArray(s.skyVao);
-      glDrawArrays(GL_TRIANGLES, 0, kSkyCols * kSkyRows * 6);
-      ++stats_.drawCalls;
-      glDepthMask(GL_TRUE);
-      cur = nullptr;
-    }
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    for (const auto& it : s.transparent) drawItem(it, true);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+  std::vector<const Camera*> display;
+  for (std::size_t i = 0; i < cameras.size(); ++i) {
+    if (isDisplayCamera(*cameras[i], i == 0))
+      display.push_back(cameras[i]);
+    else
+      s.drawCamera(*cameras[i], false, worldW, worldH);
   }
   glFrontFace(GL_CCW);
+
+  if (ms) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ms);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, offscreen);
+    glBlitFramebuffer(0, 0, worldW, worldH, 0, 0, worldW, worldH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  if (scaled) s.upscaleWorld(width, height, worldW, worldH);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  for (const Camera* cam : display) s.drawCamera(*cam, true, width, height);
+  glFrontFace(GL_CCW);
+
   // Forget particle meshes of systems that are gone.
+  const auto& systems = ParticleSystem::allSystems();
   for (auto it = s.particleMeshes.begin(); it != s.particleMeshes.end();)
     it = std::find(systems.begin(), systems.end(), it->first) == systems.end()
              ? s.particleMeshes.erase(it)
              : std::next(it);
-
-  if (target) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindVertexArray(0);
   glUseProgram(0);
+  s.stats = nullptr;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +37,12 @@ void GlTextureCache::init() {
           epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
   if (c.ext) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &c.maxAniso);
   RenderSettings::setAnisotropicSupported(c.ext);
+  // Mesa's rasterisers that run on the CPU name themselves in the renderer string.
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  std::string renderer = name ? name : "";
+  RenderSettings::setSoftwareRenderer(renderer.find("llvmpipe") != std::string::npos ||
+                                      renderer.find("softpipe") != std::string::npos ||
+                                      renderer.find("Software") != std::string::npos);
 }
 
 std::uint32_t GlTextureCache::get(const Texture* t) {
@@ -66,6 +73,8 @@ std::uint32_t GlTextureCache::get(const Texture* t) {
   }
   if (c.ext) {
     auto mode = RenderSettings::anisotropicFiltering();
+    if (mode == AnisotropicFiltering::ForceEnable && RenderSettings::softwareRenderer())
+      mode = AnisotropicFiltering::Enable;
     float want =
         mode == AnisotropicFiltering::ForceEnable
             ? c.maxAniso

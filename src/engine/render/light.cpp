@@ -12,8 +12,15 @@ void Light::onDisable() { ComponentList<Light>::remove(this); }
 
 Light* Light::main() {
   for (Light* l : ComponentList<Light>::all())
-    if (l->isActiveAndEnabled()) return l;
+    if (l->type == LightType::Directional && l->isActiveAndEnabled()) return l;
   return nullptr;
+}
+
+std::vector<Light*> Light::allLights() {
+  std::vector<Light*> out;
+  for (Light* l : ComponentList<Light>::all())
+    if (l->isActiveAndEnabled()) out.push_back(l);
+  return out;
 }
 
 Vec3 Light::direction() const { return transform().forward(); }

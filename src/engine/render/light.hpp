@@ -1,19 +1,30 @@
 #pragma once
-// A directional light: it shines along its object's forward axis. The first enabled one lights
-// the scene (with the ambient light of RenderSettings) and casts the shadows.
+// A light. A directional light shines along its object's forward axis; a point light shines from
+// its object's position and fades to nothing at `range` metres. The first enabled directional
+// light is the main light (the sun): it casts the shadows. The renderer lights a frame with the
+// main light, one more directional light (a flash) and the point lights nearest the camera (see
+// FrameLights), on top of the ambient light of RenderSettings.
+#include <vector>
+
 #include "engine/core/component.hpp"
 #include "engine/math/vec.hpp"
 
 namespace engine {
 
+enum class LightType { Directional, Point };
+
 class Light : public Component {
  public:
+  LightType type = LightType::Directional;
   Color color = Color::white();
   float intensity = 1;
+  float range = 10;  // point lights, metres
   bool shadows = true;
 
-  // The light in charge, or null.
+  // The main light (the first enabled directional one), or null.
   static Light* main();
+  // Enabled lights on active objects, in creation order.
+  static std::vector<Light*> allLights();
   Vec3 direction() const;
 
   void onEnable() override;

@@ -1,5 +1,8 @@
 #include "engine/render/render_components.hpp"
 
+#include <cmath>
+#include <string>
+
 #include "engine/core/component_registry.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/light.hpp"
@@ -117,7 +120,20 @@ void registerRenderComponents() {
   ComponentRegistry::add<Camera>("Camera", readCamera);
   ComponentRegistry::add<MeshRenderer>("MeshRenderer", readMeshRenderer);
   ComponentRegistry::add<Light>("Light", [](Light& l, FieldReader& f) {
-    f.field("color", l.color).field("intensity", l.intensity).field("shadows", l.shadows);
+    std::string kind;
+    f.field("kind", kind)
+        .field("color", l.color)
+        .field("intensity", l.intensity)
+        .field("range", l.range)
+        .field("shadows", l.shadows);
+    if (kind == "point")
+      l.type = LightType::Point;
+    else if (kind == "directional")
+      l.type = LightType::Directional;
+    else if (!kind.empty())
+      f.fail("kind must be directional or point");
+    if (!std::isfinite(l.intensity) || l.intensity < 0) f.fail("intensity must be 0 or more");
+    if (!std::isfinite(l.range) || l.range <= 0) f.fail("range must be above 0");
   });
   ComponentRegistry::add<Skybox>("Skybox", [](Skybox& s, FieldReader& f) {
     f.field("topColor", s.topColor)

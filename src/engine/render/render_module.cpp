@@ -17,6 +17,7 @@
 #include "engine/render/gl_renderer.hpp"
 #include "engine/render/imgui_gui_backend.hpp"
 #include "engine/render/particle_system.hpp"
+#include "engine/render/render_settings.hpp"
 #include "engine/render/screenshot.hpp"
 
 namespace engine {
@@ -85,9 +86,20 @@ void RenderModule::onSceneLoaded() { renderer_->prepare(); }
 
 void RenderModule::onRender() {
   renderStart_ = nowSeconds();
+  if (RenderSettings::dynamicResolution()) {
+    // The whole last frame (game logic included), without the wait that paced it.
+    double frame = lastRenderStart_ > 0 ? renderStart_ - lastRenderStart_ - lastWait_ : -1;
+    worldScale_ = dynamic_.update(frame, RenderSettings::frameTimeTarget(),
+                                  RenderSettings::minRenderScale(), RenderSettings::renderScale());
+  } else {
+    worldScale_ = RenderSettings::renderScale();
+    dynamic_.reset(worldScale_);
+  }
+  lastRenderStart_ = renderStart_;
+  lastWait_ = 0;
   int w = 0, h = 0;
   window_->drawableSize(w, h);
-  renderer_->renderFrame(w, h);
+  renderer_->renderFrame(w, h, worldScale_);
 }
 
 void RenderModule::onGuiBegin() {
@@ -125,14 +137,17 @@ void RenderModule::onPresent() {
   window_->swap();
   double end = nowSeconds();
   lastWork_ = renderStart_ > 0 ? end - renderStart_ : 0;
-  // Pace to the target frame rate.
+  // Pace to the target frame rate, unless the display's refresh paces the swaps.
   int target = Time::targetFrameRate();
-  if (target > 0) {
+  if (target > 0 && !window_->vsync()) {
     double period = 1.0 / target;
     if (nextPresent_ <= 0 || end - nextPresent_ > period) nextPresent_ = end;
     nextPresent_ += period;
     double wait = nextPresent_ - nowSeconds();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    if (wait > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+      lastWait_ = nowSeconds() - end;
+    }
   }
 }
 

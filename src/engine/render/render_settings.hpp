@@ -1,7 +1,8 @@
 #pragma once
-// Render quality and scene-wide look: anti-aliasing samples, anisotropic filtering, shadows,
-// ambient light and fog. Values can change at any time; the renderer applies them at the next
-// frame (headless runs keep the values and draw nothing).
+// Render quality and scene-wide look: anti-aliasing samples, anisotropic filtering, shadows, the
+// 3D render scale and dynamic resolution, per-vertex lighting, ambient light and fog. Values can
+// change at any time; the renderer applies them at the next frame (headless runs keep the values
+// and draw nothing).
 #include "engine/math/vec.hpp"
 
 namespace engine {
@@ -21,6 +22,24 @@ class RenderSettings {
   static void setAnisotropicSupported(bool supported);
   static void setShadows(bool on);
   static bool shadows();
+  // Set by the renderer: true on a software rasteriser, where forced anisotropic filtering acts as
+  // filtering where a texture asks for it (every extra texel costs a fragment there).
+  static bool softwareRenderer();
+  static void setSoftwareRenderer(bool software);
+
+  // The world (not the display layer or the GUI) is drawn at `renderScale` x the window size and
+  // upscaled; clamped to [0.25, 1]. With dynamic resolution the scale moves between
+  // `minRenderScale` and `renderScale` to hold `frameTimeTarget` seconds a frame.
+  static void setRenderScale(float scale);
+  static float renderScale();
+  static void setDynamicResolution(bool on, float minScale = 0.5f);
+  static bool dynamicResolution();
+  static float minRenderScale();
+  static void setFrameTimeTarget(double seconds);
+  static double frameTimeTarget();
+  // Lighting and fog worked out per vertex instead of per pixel (no shadows then).
+  static void setVertexLighting(bool on);
+  static bool vertexLighting();
 
   static void setAmbientLight(Color c);
   static Color ambientLight();

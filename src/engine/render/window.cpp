@@ -58,7 +58,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o) {
     return nullptr;
   }
   SDL_GL_MakeCurrent(w->window_, w->context_);
-  SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+  // Adaptive vsync (a late frame is shown at once instead of waiting a whole refresh) where the
+  // driver has it, plain vsync otherwise.
+  w->vsync_ = o.vsync && (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0);
+  if (!w->vsync_) SDL_GL_SetSwapInterval(0);
   w->fullscreen_ = o.fullscreen;
   return w;
 }

@@ -13,7 +13,7 @@ struct WindowOptions {
   int width = 1280;
   int height = 720;
   bool fullscreen = false;
-  bool vsync = false;
+  bool vsync = true;    // where the display offers it; benchmarks turn it off
   bool hidden = false;  // for benchmarks and tests that only read back pixels
 };
 
@@ -26,6 +26,8 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   bool isEs() const { return es_; }
+  // Whether swaps wait for the display's refresh.
+  bool vsync() const { return vsync_; }
   // Size in screen points and in pixels (they differ on high-DPI screens).
   void windowSize(int& w, int& h) const;
   void drawableSize(int& w, int& h) const;
@@ -42,6 +44,7 @@ class Window {
   void* context_ = nullptr;
   bool es_ = false;
   bool fullscreen_ = false;
+  bool vsync_ = false;
 };
 
 }  // namespace engine

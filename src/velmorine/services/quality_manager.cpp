@@ -50,6 +50,13 @@ void QualityManager::setQualitySettings(QualityMode mode) {
         : mode == QualityMode::NORMAL ? engine::AnisotropicFiltering::Enable
                                       : engine::AnisotropicFiltering::ForceEnable);
     engine::RenderSettings::setShadows(false);
+    // What the world costs to draw: the lower modes light per vertex and start from a lower render
+    // scale; every mode lets dynamic resolution hold the frame time on a slow machine.
+    engine::RenderSettings::setVertexLighting(mode <= QualityMode::NORMAL);
+    engine::RenderSettings::setRenderScale(mode == QualityMode::LOW      ? 0.5f
+                                           : mode == QualityMode::NORMAL ? 0.75f
+                                                                         : 1.0f);
+    engine::RenderSettings::setDynamicResolution(true, mode == QualityMode::LOW ? 0.375f : 0.5f);
   }
   setCurrentMode(mode);
 }
