@@ -66,10 +66,15 @@ def collider(size):
     return {"type": "BoxCollider", "size": size}
 
 
-def button(name, label, position, notify, size=(1.6, 0.5), color=BUTTON, text_size=0.24, extra=None):
+def focusable(priority=0):
+    return {"type": "Focusable", "priority": priority} if priority else {"type": "Focusable"}
+
+
+def button(name, label, position, notify, size=(1.6, 0.5), color=BUTTON, text_size=0.24, extra=None, priority=0):
     comps = [box([size[0], size[1], 0.08], color, unlit=True), collider([size[0], size[1], 0.1])]
     if notify:
         comps.append({"type": "MenuButton", "notifyObject": ref(notify)})
+        comps.append(focusable(priority))
     comps += extra or []
     return obj(name, position, comps,
                [obj("Label", [0, 0, -0.06], [text(label, text_size)])])
@@ -135,13 +140,30 @@ def cars_page():
         button("StartSportMode", "SPORT", [-2.7, -0.55, PLANE_Z], "PageManager"),
         button("StartCityMode", "CITY", [-0.9, -0.55, PLANE_Z], "PageManager"),
         button("NextToLevels", "MISSIONS", [0.9, -0.55, PLANE_Z], "PageManager", color=ACCENT,
-               extra=[{"type": "SizeChangeAnimationScript", "scaleSize": [0.06, 0.06, 0], "scaleSpeed": 0.08}]),
+               extra=[{"type": "SizeChangeAnimationScript", "scaleSize": [0.06, 0.06, 0], "scaleSpeed": 0.08}],
+               priority=2),
         button("LockedCampaignButton", "LOCKED", [0.9, -0.55, PLANE_Z], None, color=LOCKED),
         button("StartOnlineMode", "ONLINE", [2.7, -0.55, PLANE_Z], "PageManager"),
         button("LockedOnlineButton", "LOCKED", [2.7, -0.55, PLANE_Z], None, color=LOCKED),
         rating_bar("Engine", 3.0), rating_bar("Speed", 2.72), rating_bar("Brakes", 2.44), rating_bar("Controls", 2.16),
+        button("QuitButton", "QUIT", [3.55, 2.75, PLANE_Z], "PageManager", size=(1.0, 0.36), text_size=0.18),
     ]
     return obj("CarsPage", None, [], children)
+
+
+def quit_page():
+    return obj("QuitPage", None, [], [
+        obj("Question", [0, 2.6, PLANE_Z], [text("LEAVE VELMORINE?", 0.4, (1, 0.8, 0.3))]),
+        button("QuitYes", "YES", [-1.0, 1.4, PLANE_Z], "PageManager"),
+        button("QuitNo", "NO", [1.0, 1.4, PLANE_Z], "PageManager", priority=2),
+    ], active=False)
+
+
+def focus_frame():
+    """The keyboard focus: four bright bars the menu's focus lays around the focused button."""
+    bars = [obj(name, None, [box([1, 1, 0.02], [1, 0.92, 0.35], unlit=True, castShadows=False)])
+            for name in ("Top", "Bottom", "Left", "Right")]
+    return obj("FocusFrame", None, [], bars, active=False)
 
 
 def level_entry(index):
@@ -151,6 +173,7 @@ def level_entry(index):
     return obj(f"Level{index}", [x, y, PLANE_Z], [
         box([2.4, 1.5, 0.08], [0.16, 0.18, 0.26], unlit=True),
         collider([2.4, 1.5, 0.1]),
+        focusable(),
         {"type": "LevelContainerScript", "levelIndex": index, "typeIcon": ref("./Icon"),
          "checkpointIocn": "menu_icon_checkpoints", "jumpIcon": "menu_icon_jump", "lapIcon": "menu_icon_lap",
          "raceIcon": "menu_icon_race", "lockedIcon": "menu_icon_locked",
@@ -189,13 +212,17 @@ def loading_page():
 def menu_scene():
     objects = camera_and_light([0.08, 0.08, 0.12]) + [
         sounds(),
-        obj("MenuInput", None, [{"type": "MenuInputManager"}]),
+        obj("MenuInput", None, [{"type": "MenuInputManager"},
+                                {"type": "MenuFocus", "frame": ref("FocusFrame"), "frameThickness": 0.05,
+                                 "frameMargin": 0.05, "frameLift": 0.12,
+                                 "backButtons": ["QuitNo", "BackToCars", "QuitButton"]}]),
         obj("Performance", None, [{"type": "PerformanceUtilScript"}]),
         obj("PageManager", None, [{
             "type": "MenuPageManager", "carsPage": ref("CarsPage"), "levelsPage": ref("LevelsPage"),
             "loadingPage": ref("LoadingPage"), "title": ref("LoadingPage/LevelTitle"),
             "levelDescription": ref("LoadingPage/LevelDescription"), "getStarsHint1": ref("LoadingPage/Hint1"),
-            "getStarsHint2": ref("LoadingPage/Hint2"), "totalStarsText": ref("TotalStars/Value")}]),
+            "getStarsHint2": ref("LoadingPage/Hint2"), "totalStarsText": ref("TotalStars/Value"),
+            "quitPage": ref("QuitPage")}]),
         obj("TotalStars", [3.7, 3.9, PLANE_Z], [], [
             obj("Star", [-0.45, 0, 0], [quad([0.3, 0.3], "menu_star_yellow")]),
             obj("Value", [0.05, 0, -0.02], [text("0", 0.22, anchor="MiddleLeft")]),
@@ -213,7 +240,7 @@ def menu_scene():
              "controls": {"progressBar": ref("CarsPage/ControlsRating/Bar"),
                           "percentText": ref("CarsPage/ControlsRating/Percent")}},
         ]),
-        cars_page(), levels_page(), loading_page(),
+        cars_page(), levels_page(), loading_page(), quit_page(), focus_frame(),
         obj("Floor", [0, -0.05, 20], [box([60, 0.1, 40], [0.1, 0.1, 0.13])]),
     ]
     return {"objects": objects}

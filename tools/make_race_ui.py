@@ -255,8 +255,13 @@ def control(name, x, y, w, h, texture, extra=(), color=(1, 1, 1, 1)):
     return node(name, (x, y, 0), [collider(w, h), quad(texture, w, h, color)] + list(extra))
 
 
-def button(name, x, y, text_, w=0.3, h=0.085, z=-0.05):
-    return node(name, (x, y, z), [collider(w, h), quad("race_button", w, h)], [label(text_, 0.038)])
+def focusable(priority=0):
+    return {"type": "Focusable", "priority": priority} if priority else {"type": "Focusable"}
+
+
+def button(name, x, y, text_, w=0.3, h=0.085, z=-0.05, priority=0):
+    return node(name, (x, y, z), [collider(w, h), quad("race_button", w, h), focusable(priority)],
+                [label(text_, 0.038)])
 
 
 def ref(path):
@@ -343,7 +348,7 @@ def popups():
     pause = node("PauseMenu", (0, 0, -1), children=[
         panel(1.04, 0.86),
         label("PAUSED", 0.07, (0, 0.34, -0.05), name="Title"),
-        button("ContinueButton", 0, 0.22, "CONTINUE", w=0.36),
+        button("ContinueButton", 0, 0.22, "CONTINUE", w=0.36, priority=2),
         label("CONTROLS", 0.032, (0, 0.115, -0.05), (0.75, 0.8, 0.85, 1), name="ControlsCaption"),
         button("LeftRightMode", -0.22, 0.05, "BUTTONS", w=0.2),
         button("WheelMode", 0, 0.05, "WHEEL", w=0.2),
@@ -360,15 +365,15 @@ def popups():
         panel(1.0, 0.7),
         label("FINISHED!", 0.07, (0, 0.26, -0.05), name="Title"),
         stars(),
-        node("NextButton", (0, -0.06, -0.05), [collider(0.6, 0.085), quad("race_button", 0.6, 0.085)],
-             [label("", 0.036)]),
+        node("NextButton", (0, -0.06, -0.05), [collider(0.6, 0.085), quad("race_button", 0.6, 0.085),
+                                                focusable(2)], [label("", 0.036)]),
         button("RetryButton", -0.17, -0.2, "RETRY"),
         button("MenuButton", 0.17, -0.2, "MENU"),
     ], active=False)
     death = node("DeathMenu", (0, 0, -1), children=[
         panel(1.0, 0.5),
         label("RACE LOST", 0.07, (0, 0.13, -0.05), (1, 0.45, 0.4, 1), name="Title"),
-        button("RetryButton", -0.17, -0.08, "RETRY"),
+        button("RetryButton", -0.17, -0.08, "RETRY", priority=1),
         button("MenuButton", 0.17, -0.08, "MENU"),
     ], active=False)
     loading = node("LoadingMenu", (0, 0, -1.5), children=[
@@ -381,11 +386,18 @@ def popups():
         label("", 0.036, (0, 0.03, -0.05), (0.8, 0.9, 1, 1), name="Status"),
         button("MenuButton", 0, -0.13, "MENU"),
     ], active=False)
-    menus = [pause, win, death, loading, waiting]
+    # The keyboard focus: four bars laid around the focused popup button.
+    bar = {"type": "MeshRenderer", "mesh": "quad", "size": [1, 1, 1], "color": [1, 1, 1, 1], "unlit": True,
+           "castShadows": False}
+    bars = [node(n, (0, 0, 0), [dict(bar)]) for n in ("Top", "Bottom", "Left", "Right")]
+    frame = node("FocusFrame", (0, 0, 0), children=bars, active=False)
+    menus = [pause, win, death, loading, waiting, frame]
     script = {"type": "PopupMenuScript", "controls": ref("../Controls"), "pauseMenu": ref("./PauseMenu"),
               "deathMenu": ref("./DeathMenu"), "winMenu": ref("./WinMenu"), "loadingMenu": ref("./LoadingMenu"),
               "waitingMenu": ref("./WaitingMenu"), "nextLevelButton": ref("./WinMenu/NextButton")}
-    return node("Popups", (0, 0, 0), [script], menus)
+    focus = {"type": "PopupFocus", "frame": ref("./FocusFrame"), "frameThickness": 0.008, "frameMargin": 0.008,
+             "frameLift": 0.03}
+    return node("Popups", (0, 0, 0), [script, focus], menus)
 
 
 def display():

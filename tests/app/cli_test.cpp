@@ -82,4 +82,36 @@ TEST_F(CliTest, HeadlessPlayGoesFromTheFirstSceneToTheMenuAndRecordsEvents) {
   EXPECT_TRUE(std::filesystem::exists(dir / "velmorine.log"));
 }
 
+// A player with only a keyboard: from the showroom into the first mission and back to the menu
+// from the pause popup, by arrows, Enter and Esc (played through the key bindings).
+TEST_F(CliTest, KeysAloneLeadFromTheShowroomIntoARaceAndBack) {
+  std::filesystem::create_directories(dir);
+  const auto timeline = dir / "keys.ndjson";
+  std::ofstream(timeline) << R"({"t":1.5,"key":"Return"}
+{"t":1.7,"key":"Return"}
+{"t":2.0,"key":"Return"}
+{"t":7.0,"key":"Escape"}
+{"t":7.3,"key":"Down"}
+{"t":7.4,"key":"Down"}
+{"t":7.5,"key":"Down"}
+{"t":7.6,"key":"Down"}
+{"t":7.7,"key":"Down"}
+{"t":7.8,"key":"Right"}
+{"t":8.0,"key":"Return"}
+{"t":10,"quit":true}
+)";
+  Result play = run("play --headless --driver script:" + timeline.string() + " " + dataDir());
+  ASSERT_EQ(play.status, 0) << play.out;
+  const auto menu = play.out.find("scene: menu");
+  const auto race = play.out.find("scene: city", menu);
+  const auto back = play.out.find("scene: menu", race);
+  EXPECT_NE(menu, std::string::npos) << play.out;
+  EXPECT_NE(race, std::string::npos) << play.out;
+  EXPECT_NE(back, std::string::npos) << play.out;
+  Result events = run("events --tail 50 " + dataDir());
+  for (const char* e :
+       {"button_NextToLevels", "level_start_Lamborghini_0", "game_click_MenuButton"})
+    EXPECT_NE(events.out.find(e), std::string::npos) << e << "\n" << events.out;
+}
+
 }  // namespace

@@ -28,6 +28,14 @@ std::vector<Camera*> Camera::allCameras() {
   return out;
 }
 
+Camera* Camera::drawing(const GameObject& object) {
+  const LayerMask bit = Layers::bit(object.layer());
+  Camera* top = nullptr;
+  for (Camera* camera : allCameras())
+    if (camera->cullingMask & bit) top = camera;
+  return top;
+}
+
 float Camera::aspect() const {
   auto& e = Engine::instance();
   return e.screenHeight() > 0 ? float(e.screenWidth()) / float(e.screenHeight()) : 1.0f;

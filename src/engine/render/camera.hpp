@@ -30,6 +30,9 @@ class Camera : public Component {
   static Camera* main();
   // Enabled cameras on active objects, in drawing order (depth, then creation order).
   static std::vector<Camera*> allCameras();
+  // The camera that draws `object`'s layer: of the enabled cameras whose culling mask holds the
+  // layer, the one drawn last (on top). Null when none does.
+  static Camera* drawing(const GameObject& object);
 
   float aspect() const;
   Mat4 projectionMatrix() const;

@@ -89,7 +89,7 @@ void InterstitialPresenter::onDestroy() {
 void InterstitialPresenter::update() {
   if (!showing_) return;
   engine::Vec2 p;
-  if (tapThisFrame(p)) {
+  if (tapThisFrame(p) || !engine::Input::pressedInputs().empty()) {
     showing_ = false;
     closedByTapInFrame_ = engine::Time::frameCount();
   } else if (engine::Time::unscaledTime() - shownAt_ >= kShowSeconds) {
@@ -106,7 +106,7 @@ void InterstitialPresenter::onGui() {
   engine::Gui::box({0, 0, w, h}, "");
   engine::Gui::label({0, h * 0.3f, w, 80}, ad_.title, "adTitle");
   engine::Gui::label({0, h * 0.45f, w, 50}, ad_.body, "adBody");
-  engine::Gui::label({0, h * 0.8f, w, 30}, "Tap to continue", "adHint");
+  engine::Gui::label({0, h * 0.8f, w, 30}, "Tap or press a key to continue", "adHint");
 }
 
 // ---- rating prompt ----
@@ -139,6 +139,10 @@ void RatePromptPresenter::choose(Choice choice) {
 
 void RatePromptPresenter::update() {
   if (!open_) return;
+  if (engine::Input::controlPressed("MenuBack")) {
+    choose(Choice::Later);
+    return;
+  }
   engine::Vec2 p;
   if (!tapThisFrame(p)) return;
   auto& e = engine::Engine::instance();

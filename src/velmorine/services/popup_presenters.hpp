@@ -1,7 +1,7 @@
 #pragma once
 // Window presentations of the services: the full-screen interstitial (a house ad for the maker's
-// other games, closed by a tap or after a few seconds) and the rating prompt (title, text and the
-// three buttons "Rate", "NO", "Do Later"). Both live on the persistent services object, draw in the
+// other games, closed by a tap, a key or after a few seconds) and the rating prompt (title, text
+// and the three buttons "Rate", "NO", "Do Later"; the menu's back key is "Do Later"). Both live on the persistent services object, draw in the
 // GUI pass and take taps by their screen rectangles. Headless runs install neither: the ad is
 // recorded by the ad service and the prompt request by the log.
 //
@@ -20,7 +20,7 @@ class InterstitialPresenter : public engine::Component {
   // True while an ad of the persistent services object covers the screen (menu taps are held
   // back).
   static bool isShowing();
-  // True in the frame a tap closed that ad: the touch belongs to the ad, not to what is under it.
+  // True in the frame a tap or key closed that ad: it belongs to the ad, not to what is under it.
   static bool tapClosedThisFrame();
 
   void awake() override;

@@ -17,18 +17,10 @@ engine::GameObject* raycastControl(const engine::Camera& camera, engine::Vec2 pi
   return hit ? hit->gameObject : nullptr;
 }
 
-engine::Camera* cameraDrawing(const engine::GameObject& object) {
-  const engine::LayerMask bit = engine::Layers::bit(object.layer());
-  engine::Camera* top = nullptr;
-  for (engine::Camera* camera : engine::Camera::allCameras())
-    if (camera->cullingMask & bit) top = camera;  // drawing order: the last one is on top
-  return top;
-}
-
 std::optional<engine::Vec2> screenPositionOf(std::string_view name) {
   engine::GameObject* object = engine::GameObject::find(name);
   if (!object) return std::nullopt;
-  engine::Camera* camera = cameraDrawing(*object);
+  engine::Camera* camera = engine::Camera::drawing(*object);
   if (!camera) return std::nullopt;
   const engine::Vec3 p = camera->worldToScreenPoint(object->transform().position());
   if (p.z <= 0) return std::nullopt;

@@ -21,10 +21,6 @@ namespace velmorine {
 // null when the ray hits nothing.
 engine::GameObject* raycastControl(const engine::Camera& camera, engine::Vec2 pixel);
 
-// The camera that draws `object`'s layer: of the enabled cameras whose culling mask holds the
-// layer, the one drawn last (on top). Null when none does.
-engine::Camera* cameraDrawing(const engine::GameObject& object);
-
 // Screen pixel of the active object named `name`, as the camera that draws it shows it; nothing
 // when there is no such object, no camera draws it, or it is behind the camera.
 std::optional<engine::Vec2> screenPositionOf(std::string_view name);

@@ -1,5 +1,6 @@
 #include "velmorine/ui/menu/menu_page_manager.hpp"
 
+#include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/core/scene.hpp"
@@ -60,6 +61,7 @@ void MenuPageManager::awake() {
   engine::Time::setTimeScale(1);  // a race may have left time frozen
   show(loadingPage, false);
   show(levelsPage, false);
+  show(quitPage, false);
   show(carsPage, true);
 }
 
@@ -92,6 +94,16 @@ void MenuPageManager::notifyClickOnButton(const std::string& name) {
     show(levelsPage, false);
     show(carsPage, true);
     NativeController::trackEvent("button_BackToCars");
+  } else if (name == "QuitButton") {
+    playMenuSound(&SoundEffects::buttonClick2);
+    show(carsPage, false);
+    show(quitPage, true);
+  } else if (name == "QuitNo") {
+    playMenuSound(&SoundEffects::buttonClick2);
+    show(quitPage, false);
+    show(carsPage, true);
+  } else if (name == "QuitYes") {
+    engine::Engine::instance().requestQuit();
   }
 }
 

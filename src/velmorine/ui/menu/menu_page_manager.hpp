@@ -1,7 +1,8 @@
 #pragma once
-// Owns the three pages of the menu (cars, levels, loading), handles the page buttons, builds the
-// level records of the free drives and the online race, and loads the chosen level's scene 2 s
-// after the loading page is shown.
+// Owns the pages of the menu (cars, levels, loading, and the quit question), handles the page
+// buttons, builds the level records of the free drives and the online race, and loads the chosen
+// level's scene 2 s after the loading page is shown. "QuitButton" asks whether to leave the game
+// in place of the cars page; "QuitYes" ends the program and "QuitNo" goes back to the cars.
 #include <string>
 
 #include "engine/core/ref.hpp"
@@ -17,6 +18,7 @@ class MenuPageManager : public UIElement {
   static MenuPageManager* instance;
 
   engine::Ref<engine::GameObject> carsPage, levelsPage, loadingPage;
+  engine::Ref<engine::GameObject> quitPage;  // "Leave the game?" with "QuitYes" and "QuitNo"
   engine::Ref<engine::TextMesh> title, levelDescription, getStarsHint1, getStarsHint2,
       totalStarsText;
 

@@ -4,6 +4,7 @@
 #include "velmorine/ui/menu/level_container_script.hpp"
 #include "velmorine/ui/menu/menu_3d_object_selector_controller.hpp"
 #include "velmorine/ui/menu/menu_effects.hpp"
+#include "velmorine/ui/menu/menu_focus.hpp"
 #include "velmorine/ui/menu/menu_input_manager.hpp"
 #include "velmorine/ui/menu/menu_page_manager.hpp"
 #include "velmorine/ui/menu/menu_slide_effect.hpp"
@@ -17,6 +18,11 @@ using engine::FieldReader;
 
 void registerMenuComponents() {
   ComponentRegistry::add<MenuInputManager>("MenuInputManager");
+  registerFocusable();
+  ComponentRegistry::add<MenuFocus>("MenuFocus", [](MenuFocus& c, FieldReader& f) {
+    readFocusFields(c, f);
+    f.field("backButtons", c.backButtons);
+  });
   ComponentRegistry::add<MenuButton>("MenuButton", [](MenuButton& c, FieldReader& f) {
     f.required("notifyObject", c.notifyObject);
   });
@@ -27,7 +33,7 @@ void registerMenuComponents() {
             .field("loadingPage", c.loadingPage);
         f.field("title", c.title).field("levelDescription", c.levelDescription);
         f.field("getStarsHint1", c.getStarsHint1).field("getStarsHint2", c.getStarsHint2);
-        f.field("totalStarsText", c.totalStarsText);
+        f.field("totalStarsText", c.totalStarsText).field("quitPage", c.quitPage);
       });
   ComponentRegistry::add<Menu3DObjectSelectorController>(
       "Menu3DObjectSelectorController", [](Menu3DObjectSelectorController& c, FieldReader& f) {

@@ -7,6 +7,7 @@
 #include "velmorine/ui/race/gas_pedal_script.hpp"
 #include "velmorine/ui/race/info_text_script.hpp"
 #include "velmorine/ui/race/option_selector_script.hpp"
+#include "velmorine/ui/race/popup_focus.hpp"
 #include "velmorine/ui/race/popup_menu_script.hpp"
 #include "velmorine/ui/race/reverse_pedal_script.hpp"
 #include "velmorine/ui/race/speedometer_script.hpp"
@@ -27,6 +28,9 @@ void registerRaceUiComponents() {
   ComponentRegistry::add<ReversePedalScript>("ReversePedalScript");
   ComponentRegistry::add<SteeringWheelScript>("SteeringWheelScript");
   ComponentRegistry::add<SwitchScript>("SwitchScript");
+  registerFocusable();
+  ComponentRegistry::add<PopupFocus>("PopupFocus",
+                                     [](PopupFocus& c, FieldReader& f) { readFocusFields(c, f); });
   ComponentRegistry::add<ControlTypeSwitcher>(
       "ControlTypeSwitcher", [](ControlTypeSwitcher& c, FieldReader& f) {
         f.field("steeringWheel", c.steeringWheel).field("leftRightButtons", c.leftRightButtons);

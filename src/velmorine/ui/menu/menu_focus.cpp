@@ -1,0 +1,30 @@
+#include "velmorine/ui/menu/menu_focus.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/core/scene.hpp"
+#include "velmorine/ui/focus/focusable.hpp"
+#include "velmorine/ui/menu/menu_input_manager.hpp"
+#include "velmorine/ui/menu/ui_element.hpp"
+
+namespace velmorine {
+
+bool MenuFocus::accepting() const {
+  return !MenuInputManager::disableEvents && FocusNavigator::accepting();
+}
+
+void MenuFocus::press(engine::GameObject& button) {
+  if (auto* element = button.getComponent<UIElement>()) element->Click();
+}
+
+void MenuFocus::back() {
+  for (const std::string& name : backButtons)
+    for (const auto& o : engine::Engine::instance().activeScene().objects())
+      if (o->name() == name && !o->isDestroyed() && o->activeInHierarchy() &&
+          o->getComponent<Focusable>()) {
+        focus(o.get());
+        press(*o);
+        return;
+      }
+}
+
+}  // namespace velmorine
