@@ -7,8 +7,10 @@
 // One run measures, in this order: empty frames (a camera and the sky, the GUI pass, present);
 // the race at the quality the game picks by itself (its menu measures the frame rate for 3 s and
 // chooses, as on a first start); the race at HIGH with render scale 1 and no dynamic resolution;
-// empty frames again. For each race it prints p50, p95 and the worst frame after the first, the
-// frames over 100 ms, the mean world scale, and p95 as a multiple of the empty frame's p95.
+// empty frames again; and how smoothly the car moves on screen at a frame rate that is not a
+// multiple of the physics rate. For each race it prints p50, p95 and the worst frame after the
+// first, the frames over 100 ms, the mean world scale, and p95 as a multiple of the empty frame's
+// p95.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/render_poses.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/core/time.hpp"
 #include "engine/host/platform_run.hpp"
@@ -133,6 +136,58 @@ Summary race(int frames, engine::RenderModule& render, std::string& outcome) {
   return s;
 }
 
+// Frame-to-frame steps of the player's car over a race at the virtual clock's 47 frames a second
+// (not a multiple of the 50 physics steps a second): the largest step as a multiple of the mean
+// step of the frames around it (five each side), for the pose drawn and for the stepped pose the
+// physics left in the transform.
+struct Smoothness {
+  double drawn = 0, stepped = 0;
+  std::size_t frames = 0;
+};
+
+double worstJump(const std::vector<engine::Vec3>& path) {
+  std::vector<double> step;
+  for (std::size_t i = 1; i < path.size(); ++i) step.push_back((path[i] - path[i - 1]).length());
+  double worst = 0;
+  constexpr std::size_t kAround = 5;
+  for (std::size_t i = kAround; i + kAround < step.size(); ++i) {
+    double sum = 0;
+    for (std::size_t k = i - kAround; k <= i + kAround; ++k) sum += step[k];
+    double mean = sum / double(2 * kAround + 1);
+    if (mean > 0.005) worst = std::max(worst, step[i] / mean);  // moving: over 5 mm a frame
+  }
+  return worst;
+}
+
+Smoothness smoothness(int frames) {
+  velmorine::Registry::setSelectedVehicle("Lamborghini");
+  velmorine::Levels::instance().setGroup("Lamborghini");
+  velmorine::GameManager& game = velmorine::GameManager::instance();
+  game.gameType = velmorine::GameManager::GameType::NONE;
+  game.setCurrentLevel(0);
+  std::string error;
+  auto driver = velmorine::makeDriver("autopilot", error);
+  eng().setClock(engine::Engine::Clock::Virtual);
+  engine::SceneManager::loadScene(game.getCurrentLevel().scene);
+  eng().addModule(driver.get());
+  driver->begin();
+  std::vector<engine::Vec3> drawn, stepped;
+  for (int i = 0; i < frames && !eng().quitRequested(); ++i) {
+    engine::Time::setTargetFrameRate(-1);
+    eng().runFrame();
+    engine::GameObject* player = engine::GameObject::findWithTag("Player");
+    if (!player) continue;
+    engine::Transform& car = player->transform().root();
+    drawn.push_back(engine::RenderPoses::pose(car).position);
+    stepped.push_back(car.position());
+  }
+  driver->end();
+  eng().removeModule(driver.get());
+  eng().reset();
+  eng().setClock(engine::Engine::Clock::Real);
+  return {worstJump(drawn), worstJump(stepped), drawn.size()};
+}
+
 void print(const char* label, const Summary& s, double emptyP95, const std::string& outcome) {
   std::printf(
       "%s: first frame %.1f ms; frames %zu: p50 %.2f ms, p95 %.2f ms, empty-frame p95 %.2f ms "
@@ -180,6 +235,8 @@ int main(int argc, char** argv) {
   std::string highOutcome;
   Summary high = race(frames, render, highOutcome);
 
+  Smoothness smooth = smoothness(frames);
+
   emptyFrames(frames / 4, empty);
   Summary floor = summarise(empty, double(empty.size()));
   std::printf("empty frame: frames %zu: p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", floor.frames,
@@ -187,6 +244,10 @@ int main(int argc, char** argv) {
   std::string label = "automatic quality (" + QualityManager::name(mode) + ")";
   print(label.c_str(), automatic, floor.p95, autoOutcome);
   print("HIGH, render scale 1", high, floor.p95, highOutcome);
+  std::printf(
+      "pose smoothness at 47 frames a second over %zu frames: largest frame-to-frame jump of the "
+      "car %.2fx the mean step around it (the stepped poses: %.2fx)\n",
+      smooth.frames, smooth.drawn, smooth.stepped);
   platform.reset();
   return 0;
 }

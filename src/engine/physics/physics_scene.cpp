@@ -5,6 +5,8 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/render_poses.hpp"
+#include "engine/core/time.hpp"
 #include "engine/physics/colliders.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -60,7 +62,10 @@ void PhysicsScene::addRigidbody(Rigidbody* body) {
   if (std::find(bodies_.begin(), bodies_.end(), body) == bodies_.end()) bodies_.push_back(body);
 }
 
-void PhysicsScene::removeRigidbody(Rigidbody* body) { std::erase(bodies_, body); }
+void PhysicsScene::removeRigidbody(Rigidbody* body) {
+  std::erase(bodies_, body);
+  RenderPoses::forget(body->transform());
+}
 
 void PhysicsScene::addCollider(Collider* collider) {
   install();
@@ -175,15 +180,23 @@ void PhysicsScene::followTransforms() {
 }
 
 void PhysicsScene::syncOut() {
+  // A window run draws each body between its pose before and after this step.
+  const bool interpolate = RenderPoses::enabled();
+  const double stepTime = interpolate ? double(Time::time()) : 0;
   for (Rigidbody* rb : bodies_) {
     if (!rb->body_ || rb->kinematic_) continue;
     const Pose p = rb->body_->pose();
     Transform& t = rb->transform();
-    if (rb->syncedVersion_ == chainVersion(t) && p == rb->lastPose_) continue;  // asleep
+    const RenderPoses::Pose before{t.position(), t.rotation()};
+    if (rb->syncedVersion_ == chainVersion(t) && p == rb->lastPose_) {  // asleep
+      if (interpolate) RenderPoses::stepped(t, before, before, stepTime);
+      continue;
+    }
     t.setPosition(p.position);
     t.setRotation(p.rotation);
     rb->lastPose_ = p;
     rb->syncedVersion_ = chainVersion(t);
+    if (interpolate) RenderPoses::stepped(t, before, {t.position(), t.rotation()}, stepTime);
   }
 }
 

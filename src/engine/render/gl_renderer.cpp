@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/render_poses.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/font_atlas.hpp"
@@ -354,7 +355,7 @@ void GlRenderer::State::shadowPass(Light* light, Camera* mainCam) {
     if (!m || m->indices.empty() || !r->castShadows || r->materials.empty() ||
         r->materials[0].transparent || r->materials[0].unlit)
       continue;
-    Mat4 model = r->transform().localToWorldMatrix();
+    Mat4 model = RenderPoses::worldMatrix(r->transform());
     if (!sphereVisible(planes, model.transformPoint(m->bounds().center()),
                        boundingRadius(*m, r->transform())))
       continue;
@@ -386,7 +387,7 @@ void GlRenderer::State::gather(const Camera& cam, const Mat4& vp, Vec3 camPos, V
   for (MeshRenderer* r : MeshRenderer::allRenderers()) {
     const Mesh* m = r->mesh().get();
     if (!m || m->indices.empty() || !inMask(r) || r->materials.empty()) continue;
-    DrawItem item{m, r->transform().localToWorldMatrix(), r->materials[0], 0};
+    DrawItem item{m, RenderPoses::worldMatrix(r->transform()), r->materials[0], 0};
     if (!visible(*m, item.model, r->transform())) continue;
     if (item.material.transparent) {
       // A fully transparent surface draws nothing: skip its fragments altogether.
@@ -407,7 +408,7 @@ void GlRenderer::State::gather(const Camera& cam, const Mat4& vp, Vec3 camPos, V
     mat.texture = FontAtlas::get() ? FontAtlas::get()->texture() : nullptr;
     mat.transparent = true;
     mat.unlit = true;
-    DrawItem item{&m, t->transform().localToWorldMatrix(), mat, 0};
+    DrawItem item{&m, RenderPoses::worldMatrix(t->transform()), mat, 0};
     if (!visible(m, item.model, t->transform())) continue;
     item.sortDepth = dot(t->transform().position() - camPos, camFwd);
     transparent.push_back(item);

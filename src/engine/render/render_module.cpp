@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/render_poses.hpp"
 #include "engine/core/time.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
@@ -57,6 +58,7 @@ std::unique_ptr<RenderModule> RenderModule::create(const WindowOptions& options)
   m->gui_ = std::make_unique<ImGuiGuiBackend>(font);
   Gui::setBackend(m->gui_.get());
   ParticleSystem::setSimulateInUpdate(true);
+  RenderPoses::setEnabled(true);
   int dw = 0, dh = 0;
   m->window_->drawableSize(dw, dh);
   if (dw > 0 && dh > 0) Engine::instance().setScreenSize(dw, dh);
@@ -66,6 +68,7 @@ std::unique_ptr<RenderModule> RenderModule::create(const WindowOptions& options)
 RenderModule::~RenderModule() {
   if (Gui::backend() == gui_.get()) Gui::setBackend(nullptr);
   ParticleSystem::setSimulateInUpdate(false);
+  RenderPoses::setEnabled(false);
   if (ImGui::GetCurrentContext()) {
     if (imguiFrame_) ImGui::EndFrame();
     ImGui_ImplOpenGL3_Shutdown();

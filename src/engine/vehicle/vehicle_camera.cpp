@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/render_poses.hpp"
 #include "engine/core/time.hpp"
 
 namespace engine {
@@ -28,19 +29,26 @@ Quat VehicleCamera::rotation() const { return transform().rotation(); }
 bool VehicleCamera::desired(Vec3& position, Quat& rotation) const {
   const Transform* t = target();
   if (!t) return false;
+  // The car as it is drawn this frame (between physics steps in a window run), so the camera
+  // moves with what the player sees.
+  // Without interpolation (headless) the stepped transform is used as it is.
+  const bool between = RenderPoses::enabled();
+  const RenderPoses::Pose car =
+      between ? RenderPoses::pose(*t) : RenderPoses::Pose{t->position(), t->rotation()};
   if (view_ == View::Bumper) {
-    position = t->transformPoint(bumperOffset);
-    rotation = t->rotation();
+    position =
+        between ? car.position + car.rotation * bumperOffset : t->transformPoint(bumperOffset);
+    rotation = car.rotation;
     return true;
   }
   // Behind the car along its heading on the ground plane, so the view does not roll with it.
-  Vec3 heading = t->forward();
+  Vec3 heading = between ? car.rotation * Vec3::forward() : t->forward();
   heading.y = 0;
   heading = heading.lengthSquared() > 1e-6f ? heading.normalized() : Vec3::forward();
   const bool far = view_ == View::FarChase;
-  position = t->position() - heading * (far ? farDistance : distance) +
+  position = car.position - heading * (far ? farDistance : distance) +
              Vec3{0, far ? farHeight : height, 0};
-  rotation = Quat::lookRotation(t->position() + Vec3{0, lookHeight, 0} - position);
+  rotation = Quat::lookRotation(car.position + Vec3{0, lookHeight, 0} - position);
   return true;
 }
 
@@ -65,8 +73,8 @@ void VehicleCamera::lateUpdate() {
   const float k = 1 - std::exp(-(view_ == View::FarChase ? damping * 0.6f : damping) * dt);
   const Vec3 pos = lerp(transform().position(), p, k);
   transform().setPosition(pos);
-  const Transform* t = target();
-  transform().setRotation(Quat::lookRotation(t->position() + Vec3{0, lookHeight, 0} - pos));
+  const Vec3 car = RenderPoses::pose(*target()).position;
+  transform().setRotation(Quat::lookRotation(car + Vec3{0, lookHeight, 0} - pos));
 }
 
 }  // namespace engine
