@@ -9,6 +9,7 @@
 #include "app_context.hpp"
 #include "commands/events_command.hpp"
 #include "commands/gauge_command.hpp"
+#include "commands/missions_command.hpp"
 #include "commands/play_command.hpp"
 #include "commands/prefs_command.hpp"
 #include "commands/race_command.hpp"
@@ -56,6 +57,7 @@ int main(int rawArgc, char** rawArgv) {
   velmorine::app::addEventsCommand(root);
   velmorine::app::addGaugeCommand(root);
   velmorine::app::addSceneCommand(root);
+  velmorine::app::addMissionsCommand(root);
 
   try {
     root.parse(argc, argv);

@@ -41,8 +41,12 @@ TEST_F(CliTest, VersionAndHelpExitZero) {
 }
 
 TEST_F(CliTest, BadFlagsAndValuesPrintOneLineAndExitTwo) {
-  for (const char* args : {"--no-such-flag", "prefs", "race --car Saleen --level 9",
-                           "play --window 10x10 --headless", "prefs set total_stars many"}) {
+  for (const char* args :
+       {"--no-such-flag", "prefs", "race --car Saleen --level 9", "play --window 10x10 --headless",
+        "prefs set total_stars many", "race --car Saleen --level 0 --driver autopilot:0",
+        "race --car Saleen --level 0 --driver autopilot:1.5",
+        "race --car Saleen --level 0 --driver autopilot:x", "missions --casual 0",
+        "missions --car Trabant"}) {
     Result r = run(std::string(args) + " " + dataDir());
     EXPECT_EQ(r.status, 2) << args << ": " << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;

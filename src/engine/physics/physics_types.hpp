@@ -47,8 +47,8 @@ struct ShapeDesc {
 
 // What a collider's surface is made of, as a tyre feels it, relative to a paved road: the tyres'
 // friction is scaled by `grip`; `rollingResistance` (a share of the wheel's load) and `softness`
-// (a share of the load per m/s, the wheel sinking in and ploughing) hold a rolling wheel back on
-// top of the tyre's own rolling resistance.
+// (a share of the load per (m/s)², the wheel sinking in and ploughing) hold a rolling wheel back
+// on top of the tyre's own rolling resistance.
 struct SurfaceMaterial {
   float grip = 1;
   float rollingResistance = 0;

@@ -9,11 +9,11 @@ struct Named {
 };
 
 // Loose ground: less grip for the driven wheels to push with, and a resistance that grows with
-// speed as the tyres plough through it.
+// the square of the speed as the tyres plough through it.
 constexpr Named kSurfaces[] = {
-    {"road", {1.0f, 0.0f, 0.0f}},      {"dirt", {0.85f, 0.02f, 0.002f}},
-    {"grass", {0.62f, 0.08f, 0.011f}}, {"sand", {0.6f, 0.08f, 0.011f}},
-    {"snow", {0.55f, 0.08f, 0.010f}},  {"ice", {0.3f, 0.0f, 0.0f}},
+    {"road", {1.0f, 0.0f, 0.0f}},        {"dirt", {0.85f, 0.02f, 0.0002f}},
+    {"grass", {0.75f, 0.08f, 0.00088f}}, {"sand", {0.72f, 0.09f, 0.0009f}},
+    {"snow", {0.62f, 0.08f, 0.00088f}},  {"ice", {0.3f, 0.0f, 0.0f}},
 };
 
 }  // namespace

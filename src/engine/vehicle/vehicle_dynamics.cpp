@@ -260,12 +260,12 @@ void VehicleDynamics::updateFriction(btScalar step) {
       }
       impulse += drive;
     }
-    // What holds a rolling wheel back: the tyre's rolling resistance, the ground's own (loose
-    // ground grows with speed) and, off the throttle, the drivetrain's drag on a driven wheel
-    // (fading out at walking pace so it never holds a parked car on a slope). It only ever slows
-    // the wheel, never pushes it the other way.
+    // What holds a rolling wheel back: the tyre's rolling resistance, the ground's own (on loose
+    // ground growing with the square of the speed) and, off the throttle, the drivetrain's drag on
+    // a driven wheel (fading out at walking pace so it never holds a parked car on a slope). It
+    // only ever slows the wheel, never pushes it the other way.
     float resist =
-        (tuning_.rollingResistance + ground.rollingResistance + ground.softness * std::fabs(vF)) *
+        (tuning_.rollingResistance + ground.rollingResistance + ground.softness * vF * vF) *
         st.load;
     if (desc_[i].driven && driveForce_[i] == 0 && brakeForce_[i] == 0)
       resist += engineDrag * clamp01(std::fabs(vF) / 2.0f);

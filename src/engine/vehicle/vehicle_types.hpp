@@ -36,7 +36,7 @@ struct VehicleTuning {
   float rollInfluence = 0.25f;       // 0 applies side forces at the centre-of-mass height
   float aeroDrag = 0.5f;             // N per (m/s)²: drag coefficient × area × air density / 2
   float rollingResistance = 0.015f;  // of the wheel load, on paved road
-  float engineBraking = 0.065f;      // off the throttle: drivetrain drag, share of weight
+  float engineBraking = 0.07f;       // off the throttle: drivetrain drag, share of weight
   float centerOfMassHeightOffset = 0.1f;  // above the wheel hubs
   float centerOfMassPosition = 0.45f;     // along the wheelbase: 0 rear axle, 1 front axle
 };

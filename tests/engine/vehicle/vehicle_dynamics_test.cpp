@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "engine/physics/bullet_convert.hpp"
 #include "engine/physics/physics_body.hpp"
@@ -240,14 +239,27 @@ TEST_F(FlatGround, CoastingLosesSpeedAsACarInGearDoes) {
   EXPECT_NEAR(dyn().forwardSpeed(), 0, 0.01f);  // and it comes to rest
 }
 
-// Loose ground holds every car of the catalogue, the fastest and the slowest, to well under its
-// top speed on the road, and a car on it still gets going.
+// Loose ground holds every car of the catalogue, the fastest and the slowest, rear or four wheel
+// drive, to well under its top speed on the road, and a car on it still gets going.
 TEST(VehicleSurfaces, LooseGroundHoldsACarToFarBelowItsRoadSpeed) {
-  auto topSpeed = [](const char* surface, float speedRating, float engineRating) {
+  struct Car {
+    float speed, engine;
+    bool allWheels;
+  };
+  auto topSpeed = [](const char* surface, Car c) {
     PhysicsWorld world;
     PhysicsBody* ground = testing::makeGround(world);
     ground->shapes()[0]->surface = *surfaceMaterialNamed(surface);
-    TestCar car = makeCar(world, {{0, 0.1f, -1800}, {}}, ratedTuning(engineRating, speedRating));
+    TestCar car;
+    car.body = world.createBody(BodyType::Dynamic, {{0, 0.1f, -1800}, {}}, 1, 1300);
+    ShapeDesc box;
+    box.size = {1.8f, 0.6f, 4.3f};
+    car.body->addShape(box, {{0, 0.75f, 0}, {}}, 1);
+    car.rays = std::make_unique<WorldVehicleRaycaster>(world, *car.body);
+    std::vector<WheelDesc> wheels = testing::carWheels();
+    for (WheelDesc& w : wheels) w.driven |= c.allWheels;
+    car.dynamics = std::make_unique<VehicleDynamics>(*car.body, *car.rays, wheels,
+                                                     ratedTuning(c.engine, c.speed));
     car.dynamics->input = {0, 1, 0, 0};
     float best = 0;
     for (int i = 0; i < 2500; ++i) {  // 50 s
@@ -261,11 +273,13 @@ TEST(VehicleSurfaces, LooseGroundHoldsACarToFarBelowItsRoadSpeed) {
       EXPECT_EQ(car.dynamics->wheelSurface(w), *surfaceMaterialNamed(surface));
     return best;
   };
-  for (auto [speed, engine] : {std::pair{1.0f, 1.0f}, std::pair{0.5f, 0.5f}}) {
-    const float road = topSpeed("road", speed, engine);
-    EXPECT_GT(road, 0.97f * (65 * speed + 5));
+  for (Car c : {Car{1.0f, 1.0f, false}, Car{0.5f, 0.5f, false}, Car{0.5f, 0.5f, true},
+                Car{0.8f, 0.9f, true}}) {
+    const float road = topSpeed("road", c);
+    EXPECT_GT(road, 0.97f * (65 * c.speed + 5));
     for (const char* loose : {"sand", "grass", "snow"})
-      EXPECT_LE(topSpeed(loose, speed, engine), 0.6f * road) << loose << ", speed " << speed;
+      EXPECT_LE(topSpeed(loose, c), 0.6f * road)
+          << loose << ", speed " << c.speed << (c.allWheels ? ", four wheel drive" : "");
   }
 }
 

@@ -1,5 +1,6 @@
 #include "velmorine/driving/autopilot/autopilot_driver.hpp"
 
+#include <charconv>
 #include <cmath>
 
 #include "engine/core/game_object.hpp"
@@ -43,6 +44,29 @@ void AutopilotDriver::end() {
     GameSettings::setControlType(playerControlType_);
 }
 
+std::optional<float> AutopilotDriver::parseSkill(std::string_view text, std::string& error) {
+  if (text.empty()) return 1.0f;
+  float skill = 0;
+  const char* end = text.data() + text.size();
+  const auto [rest, ec] = std::from_chars(text.data(), end, skill);
+  if (ec != std::errc() || rest != end || !std::isfinite(skill) || !(skill > 0) || skill > 1) {
+    error = "the autopilot's skill must be a number above 0 and at most 1 (got \"" +
+            std::string(text) + "\")";
+    return std::nullopt;
+  }
+  return skill;
+}
+
+DrivingStyle AutopilotDriver::styleFor(float lateralGrip) const {
+  DrivingStyle style;
+  style.lateralGrip = lateralGrip;
+  style.skill = skill_;
+  HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+  if (engine::VehicleController* vc = human ? human->currentVehicleController() : nullptr)
+    style.carTopSpeed = vc->tuning().maxForwardSpeed;
+  return style;
+}
+
 bool AutopilotDriver::choosePath() {
   GameManager& gm = GameManager::instance();
   HumanPlayerScript* human = gm.humanPlayerScript.get();
@@ -52,8 +76,7 @@ bool AutopilotDriver::choosePath() {
   if (checkpoints_) return true;  // planned from goalPosition as checkpoints appear
   DrivingRoute* route = DrivingRoute::nearestTo(car.position());
   if (!route) return false;
-  DrivingStyle style;
-  style.lateralGrip = route->grip;
+  DrivingStyle style = styleFor(route->grip);
   style.flatOut = route->jump;
   style.topSpeed = route->maxSpeed;
   follower_ = PathFollower(route->path(), style);
@@ -90,8 +113,7 @@ void AutopilotDriver::onEvents() {
       StreetNetwork* streets = StreetNetwork::find();
       engine::Vec3 heading = t.forward();
       heading.y = 0;
-      DrivingStyle style;
-      style.lateralGrip = 7.0f;
+      DrivingStyle style = styleFor(7.0f);
       // A turn closer than the car can slow down for is left for the next intersection.
       const float minAhead = std::max(0.0f, (speed * speed - 144.0f) / (2.0f * 7.0f) + 3.0f);
       RoutePath path(streets->plan(t.position(), heading.normalized(), goal, minAhead), false);
@@ -139,11 +161,9 @@ void registerAutopilot() {
   registerRobotDriver();
   registerDriver("autopilot",
                  [](std::string_view arg, std::string& error) -> std::unique_ptr<Driver> {
-                   if (!arg.empty()) {
-                     error = "the autopilot takes no argument";
-                     return nullptr;
-                   }
-                   return std::make_unique<AutopilotDriver>();
+                   const std::optional<float> skill = AutopilotDriver::parseSkill(arg, error);
+                   if (!skill) return nullptr;
+                   return std::make_unique<AutopilotDriver>(*skill);
                  });
 }
 

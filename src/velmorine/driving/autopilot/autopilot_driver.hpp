@@ -6,7 +6,12 @@
 // driving line at the speed each curve allows, takes jump runs flat out, and in checkpoint
 // missions plans over the city's streets to goalPosition of GameManager, planning again whenever
 // a new checkpoint appears. A car on its roof or wedged fast gets the reset button.
+// Its skill, in (0, 1] ("autopilot:0.7"; 1 when not given), makes it drive like a less practised
+// player: less speed through curves, less on straights, later on the brakes (DrivingStyle).
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "engine/math/vec.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
@@ -21,6 +26,12 @@ class AutopilotDriver : public Driver {
   static constexpr int kFirstContactId = 3000;
   static constexpr float kCheckpointSpeed = 12.0f;  // m/s at a checkpoint's intersection
 
+  explicit AutopilotDriver(float skill = 1.0f) : skill_(skill) {}
+  float skill() const { return skill_; }
+  // The skill written after "autopilot:" ("" is 1); nothing, with the problem in `error`, when it
+  // is not a number in (0, 1].
+  static std::optional<float> parseSkill(std::string_view text, std::string& error);
+
   void begin() override;
   void end() override;
   void onEvents() override;
@@ -30,6 +41,8 @@ class AutopilotDriver : public Driver {
 
  private:
   bool choosePath();
+  DrivingStyle styleFor(float lateralGrip) const;
+  float skill_ = 1.0f;
   ControlTouches touches_{kFirstContactId};
   // The player's steering choice, given back when the autopilot hands the car back.
   GameSettings::controlType playerControlType_ = GameSettings::controlType::None;

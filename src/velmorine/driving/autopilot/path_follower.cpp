@@ -16,17 +16,29 @@ constexpr float kTippedFor = 1.0f;      // s on its side or roof before a reset
 constexpr int kBackOutsBeforeReset = 2;
 }  // namespace
 
+float DrivingStyle::cornerGrip() const { return lateralGrip * (0.4f + 0.6f * skill); }
+
+float DrivingStyle::straightSpeed() const {
+  if (carTopSpeed <= 0 || skill >= 1) return topSpeed;
+  return std::min(topSpeed, carTopSpeed * (0.6f + 0.4f * skill));
+}
+
+float DrivingStyle::brakeDelay() const { return 0.8f * (1.0f - skill); }
+
 void PathFollower::setPath(RoutePath path) {
   path_ = std::move(path);
   index_ = -1;
 }
 
 float PathFollower::allowedSpeed(int i, float currentSpeed) const {
-  const float top = style_.topSpeed;
+  const float top = style_.straightSpeed();
   if (path_.empty()) return top;
   // Look as far ahead as stopping from the current speed takes, and a margin.
   const float horizon = currentSpeed * currentSpeed / (2.0f * style_.braking) + 30.0f;
   const int steps = std::min(path_.size(), static_cast<int>(horizon / path_.spacing()) + 1);
+  const float grip = style_.cornerGrip();
+  // A late braker reacts to a bend as if it were this much further away.
+  const float late = style_.brakeDelay() * std::max(currentSpeed, 0.0f);
   float allowed = top;
   float d = 0;
   int j = i;
@@ -34,8 +46,9 @@ float PathFollower::allowedSpeed(int i, float currentSpeed) const {
     if (path_.isEnd(j)) break;
     const float kappa = path_.curvature(j);
     if (kappa > 1e-4f) {
-      const float corner = std::sqrt(style_.lateralGrip / kappa);
-      allowed = std::min(allowed, std::sqrt(corner * corner + 2.0f * style_.braking * d));
+      const float corner = std::sqrt(grip / kappa);
+      const float ahead = d > 0 ? d + late : 0.0f;  // the bend under the car is no surprise
+      allowed = std::min(allowed, std::sqrt(corner * corner + 2.0f * style_.braking * ahead));
     }
     j = path_.advance(j, 1);
     d += path_.spacing();
@@ -91,7 +104,8 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
   const float err = headingError(aim);
   cmd.steer = std::clamp(err * style_.steerGain, -1.0f, 1.0f);
 
-  float wanted = style_.flatOut ? style_.topSpeed : allowedSpeed(index_, std::max(speed, 0.0f));
+  float wanted =
+      style_.flatOut ? style_.straightSpeed() : allowedSpeed(index_, std::max(speed, 0.0f));
   if (goalIndex_ >= 0 && index_ <= goalIndex_) {
     const float d = float(goalIndex_ - index_) * path_.spacing();
     wanted = std::min(wanted, std::sqrt(goalSpeed_ * goalSpeed_ + 2.0f * style_.braking * d));

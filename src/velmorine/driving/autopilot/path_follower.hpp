@@ -32,6 +32,16 @@ struct DrivingStyle {
   float steerGain = 2.2f;    // steering per radian of heading error
   bool flatOut = false;      // never lift (jumps: speed is what clears the gap)
   float lane = 0;            // metres right of the line to drive at (robots keep to a side)
+  // How practised the driver is, in (0, 1]; 1 drives the best line. A lower skill uses less of
+  // the grip in curves, holds back on straights (from `carTopSpeed`, the car's own limit) and
+  // brakes late, believing the bend is further than it is: see skilled().
+  float skill = 1.0f;
+  float carTopSpeed = 0;  // m/s; 0: the car's limit is unknown and straights are not held back
+
+  // The style with the skill's shares applied.
+  float cornerGrip() const;     // m/s² planned for curves: lateralGrip × (0.4 + 0.6 × skill)
+  float straightSpeed() const;  // m/s asked for on straights: carTopSpeed × (0.6 + 0.4 × skill)
+  float brakeDelay() const;     // s late on the brakes: 0.8 × (1 − skill)
 };
 
 class PathFollower {

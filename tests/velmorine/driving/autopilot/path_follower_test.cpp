@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "velmorine/driving/autopilot/autopilot_driver.hpp"
 #include "velmorine/driving/autopilot/driving_route.hpp"
@@ -66,6 +68,59 @@ TEST(PathFollower, BrakesBeforeTheBendAndSteersIntoIt) {
   EXPECT_GT(c.steer, 0.05f);
   c = g.drive({{3, 0, 50}, {0, 0, 1}, 20}, 0.02f);
   EXPECT_LT(c.steer, -0.05f);
+}
+
+TEST(AutopilotSkill, ParsedFromTheDriverChoiceWithinZeroToOne) {
+  struct Case {
+    const char* text;
+    std::optional<float> skill;
+  } cases[] = {{"", 1.0f},
+               {"1", 1.0f},
+               {"0.7", 0.7f},
+               {"0.05", 0.05f},
+               {"0", std::nullopt},
+               {"1.5", std::nullopt},
+               {"-0.5", std::nullopt},
+               {"x", std::nullopt},
+               {"0.7x", std::nullopt},
+               {"nan", std::nullopt},
+               {"inf", std::nullopt}};
+  for (const Case& c : cases) {
+    std::string error;
+    const std::optional<float> skill = AutopilotDriver::parseSkill(c.text, error);
+    ASSERT_EQ(skill.has_value(), c.skill.has_value()) << c.text;
+    if (skill) {
+      EXPECT_FLOAT_EQ(*skill, *c.skill) << c.text;
+    } else {
+      EXPECT_NE(error.find(std::string("\"") + c.text + "\""), std::string::npos) << error;
+    }
+  }
+}
+
+// A casual driver takes a bend slower, holds back on a straight and brakes later than the best
+// line; at skill 1 the line is the expert's own.
+TEST(AutopilotSkill, ALowerSkillIsSlowerInCurvesAndOnStraightsAndBrakesLater) {
+  auto follower = [](float skill) {
+    DrivingStyle style;
+    style.skill = skill;
+    style.carTopSpeed = 60;
+    return PathFollower(RoutePath(straightThenCorner(), false), style);
+  };
+  PathFollower expert = follower(1), casual = follower(0.7f);
+  const int corner = expert.path().nearest({0, 0, 199});
+  EXPECT_LT(casual.allowedSpeed(corner, 10), 0.95f * expert.allowedSpeed(corner, 10));
+  EXPECT_GE(expert.allowedSpeed(0, 0), 60);  // the expert asks the car for all it has
+  EXPECT_LT(casual.allowedSpeed(0, 0), 0.9f * 60);
+  // Approaching the bend fast: where each one first brakes.
+  auto firstBrake = [&](float skill) {
+    for (float z = 0; z < 200; z += 1) {
+      PathFollower f = follower(skill);
+      if (f.drive({{0, 0, z}, {0, 0, 1}, 38}, 0.02f).brake > 0.5f) return z;
+    }
+    return 200.0f;
+  };
+  EXPECT_GT(firstBrake(0.5f), firstBrake(1) + 10);
+  EXPECT_LT(firstBrake(0.5f), 190);  // late, not never
 }
 
 TEST(PathFollower, BacksOutWhenStuckThenResetsWhenThatFails) {
