@@ -1,6 +1,8 @@
 #include "engine/render/mesh_renderer.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "engine/core/game_object.hpp"
@@ -25,16 +27,34 @@ Material& MeshRenderer::material() {
   return materials.front();
 }
 
-std::shared_ptr<Mesh> MeshRenderer::build(const MeshShape& s, std::string& error) {
+namespace {
+
+// Everything a description can get wrong apart from a heightfield's texture.
+std::string checkParameters(const MeshShape& s) {
   auto positive = [](float v) { return std::isfinite(v) && v > 0; };
   auto finiteVec = [](Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
   };
   if (!finiteVec(s.size) || s.size.x < 0 || s.size.y < 0 || s.size.z < 0 || !positive(s.radius) ||
-      !positive(s.height) || !positive(s.width) || s.segments < 3 || s.segments > 256) {
-    error = "mesh parameters must be positive (segments 3..256)";
-    return nullptr;
+      !positive(s.height) || !positive(s.width) || s.segments < 3 || s.segments > 256)
+    return "mesh parameters must be positive (segments 3..256)";
+  static const char* const kinds[] = {"box",  "cylinder",    "sphere",  "plane", "quad",
+                                      "road", "heightfield", "carBody", "wheel"};
+  if (std::find(std::begin(kinds), std::end(kinds), s.kind) == std::end(kinds))
+    return "unknown mesh kind \"" + s.kind + "\"";
+  if (s.kind == "road") {
+    if (s.points.size() < 2) return "a road needs at least two points";
+    for (Vec3 p : s.points)
+      if (!finiteVec(p)) return "road points must be finite";
   }
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<Mesh> MeshRenderer::build(const MeshShape& s, std::string& error) {
+  error = checkParameters(s);
+  if (!error.empty()) return nullptr;
   // The plain primitives are shared between renderers (scale comes from the transform).
   static std::map<std::string, std::shared_ptr<Mesh>> shared;
   auto sharedOf = [&](const std::string& key, auto make) {
@@ -59,18 +79,7 @@ std::shared_ptr<Mesh> MeshRenderer::build(const MeshShape& s, std::string& error
     if (s.size == Vec3::one()) return sharedOf("quad", [] { return Mesh::quad(); });
     return Mesh::quad(s.size.x, s.size.y);
   }
-  if (s.kind == "road") {
-    if (s.points.size() < 2) {
-      error = "a road needs at least two points";
-      return nullptr;
-    }
-    for (Vec3 p : s.points)
-      if (!finiteVec(p)) {
-        error = "road points must be finite";
-        return nullptr;
-      }
-    return Mesh::road(s.points, s.width, s.closed);
-  }
+  if (s.kind == "road") return Mesh::road(s.points, s.width, s.closed);
   if (s.kind == "heightfield") {
     const Texture* t = s.heightmap.empty() ? nullptr : Texture::load(s.heightmap);
     if (!t || t->pixels().empty()) {
@@ -93,18 +102,50 @@ std::shared_ptr<Mesh> MeshRenderer::build(const MeshShape& s, std::string& error
   }
   if (s.kind == "wheel")
     return Mesh::wheel(s.radius == 0.5f ? 0.35f : s.radius, s.width == 1 ? 0.25f : s.width);
-  error = "unknown mesh kind \"" + s.kind + "\"";
-  return nullptr;
+  return nullptr;  // not a kind checkParameters lets through
 }
 
-bool MeshRenderer::setMesh(const MeshShape& shape) {
+std::string MeshRenderer::check(const MeshShape& s, std::shared_ptr<Mesh>& built) {
+  built = nullptr;
   std::string error;
-  auto m = build(shape, error);
-  if (!m) {
-    log::error("MeshRenderer on " + gameObject().name() + ": " + error);
-    return false;
+  if (s.kind == "heightfield")
+    built = build(s, error);
+  else
+    error = checkParameters(s);
+  return error;
+}
+
+const std::shared_ptr<Mesh>& MeshRenderer::mesh() const {
+  if (source_) {
+    auto make = std::move(source_);
+    source_ = nullptr;
+    mesh_ = make();
   }
-  mesh_ = std::move(m);
+  return mesh_;
+}
+
+void MeshRenderer::setMesh(std::shared_ptr<Mesh> mesh) {
+  source_ = nullptr;
+  mesh_ = std::move(mesh);
+}
+
+void MeshRenderer::setMeshSource(std::function<std::shared_ptr<Mesh>()> make) {
+  mesh_ = nullptr;
+  source_ = std::move(make);
+}
+
+bool MeshRenderer::setMesh(const MeshShape& shape, std::string& error) {
+  std::shared_ptr<Mesh> built;
+  error = check(shape, built);
+  if (!error.empty()) return false;
+  if (built) {
+    setMesh(std::move(built));
+    return true;
+  }
+  setMeshSource([shape] {
+    std::string ignored;  // checked above
+    return build(shape, ignored);
+  });
   return true;
 }
 

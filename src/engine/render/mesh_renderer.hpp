@@ -1,12 +1,16 @@
 #pragma once
 // Draws a mesh with the object's transform. The mesh is either built from a description (a
-// primitive kind and its parameters, as scene data gives it) or set directly (a generated mesh).
-// All of the mesh uses the first material; the material list is this renderer's own copy.
+// primitive kind and its parameters, as scene data gives it), made by a function, or set directly
+// (a generated mesh). Descriptions and functions are only turned into a mesh when the mesh is
+// first asked for (by the renderer, as a rule), so a run without a window never builds one; a
+// description is checked when it is given. All of the mesh uses the first material; the material
+// list is this renderer's own copy.
 //
 // Scene data fields: "mesh" (kind: box, cylinder, sphere, plane, quad, road, heightfield, carBody,
 // wheel), "size" [x, y, z], "radius", "height", "width", "segments", "points" (road control
 // points), "closed", "heightmap" (grayscale texture name for a heightfield), "color", "texture",
 // "transparent", "unlit", "tiling" [u, v], "castShadows".
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +39,18 @@ class MeshRenderer : public Component {
   // Builds the mesh for a description; unit primitives are shared. Null with `error` set for an
   // unknown kind or bad parameters.
   static std::shared_ptr<Mesh> build(const MeshShape& shape, std::string& error);
+  // What is wrong with a description (empty when it can be built). A heightfield is checked by
+  // reading its texture, which builds it: `built` then holds the mesh.
+  static std::string check(const MeshShape& shape, std::shared_ptr<Mesh>& built);
 
-  const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
-  void setMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
-  // Builds and sets the mesh of a description; false (logged) when it is bad.
-  bool setMesh(const MeshShape& shape);
+  // The mesh, made now if it was given as a description or a function.
+  const std::shared_ptr<Mesh>& mesh() const;
+  void setMesh(std::shared_ptr<Mesh> mesh);
+  // Checks a description and sets it as the mesh to build; false with `error` set when it is bad
+  // (the mesh is then unchanged).
+  bool setMesh(const MeshShape& shape, std::string& error);
+  // A mesh `make` returns when it is first asked for (null: nothing to draw).
+  void setMeshSource(std::function<std::shared_ptr<Mesh>()> make);
 
   // The first material (created when the list is empty).
   Material& material();
@@ -54,7 +65,8 @@ class MeshRenderer : public Component {
   ~MeshRenderer() override;
 
  private:
-  std::shared_ptr<Mesh> mesh_;
+  mutable std::shared_ptr<Mesh> mesh_;
+  mutable std::function<std::shared_ptr<Mesh>()> source_;  // cleared once it has run
 };
 
 }  // namespace engine

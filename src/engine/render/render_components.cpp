@@ -71,9 +71,7 @@ void readMeshRenderer(MeshRenderer& r, FieldReader& f) {
     m.color = Color::white();
   }
   std::string error;
-  auto mesh = MeshRenderer::build(shape, error);
-  if (!mesh) f.fail(error);
-  r.setMesh(std::move(mesh));
+  if (!r.setMesh(shape, error)) f.fail(error);
 }
 
 void readText(TextMesh& t, FieldReader& f) {

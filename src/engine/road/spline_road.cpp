@@ -48,23 +48,26 @@ void SplineRoad::rebuild() {
 }
 
 void SplineRoad::buildSurface(GameObject& surface) const {
-  auto m = std::make_shared<Mesh>();
-  m->vertices.reserve(mesh_.vertices.size());
-  for (std::size_t i = 0; i < mesh_.vertices.size(); ++i) {
-    Vertex v;
-    v.position = mesh_.vertices[i];
-    v.normal = mesh_.normals[i];
-    v.uv = mesh_.uvs[i];
-    m->vertices.push_back(v);
-  }
-  // The renderer's winding: each triangle faces the side its normals point to.
-  for (std::size_t i = 0; i + 2 < mesh_.indices.size(); i += 3)
-    m->addTriangle(std::uint32_t(mesh_.indices[i]), std::uint32_t(mesh_.indices[i + 1]),
-                   std::uint32_t(mesh_.indices[i + 2]));
-  m->changed();
   MeshRenderer* renderer = surface.getComponent<MeshRenderer>();
   if (!renderer) renderer = &surface.addComponent<MeshRenderer>();
-  renderer->setMesh(std::move(m));
+  // The drawn mesh is made when it is first drawn.
+  renderer->setMeshSource([road = mesh_] {
+    auto m = std::make_shared<Mesh>();
+    m->vertices.reserve(road.vertices.size());
+    for (std::size_t i = 0; i < road.vertices.size(); ++i) {
+      Vertex v;
+      v.position = road.vertices[i];
+      v.normal = road.normals[i];
+      v.uv = road.uvs[i];
+      m->vertices.push_back(v);
+    }
+    // The renderer's winding: each triangle faces the side its normals point to.
+    for (std::size_t i = 0; i + 2 < road.indices.size(); i += 3)
+      m->addTriangle(std::uint32_t(road.indices[i]), std::uint32_t(road.indices[i + 1]),
+                     std::uint32_t(road.indices[i + 2]));
+    m->changed();
+    return m;
+  });
   if (!collider) return;
   MeshCollider* c = surface.getComponent<MeshCollider>();
   if (!c) c = &surface.addComponent<MeshCollider>();

@@ -10,6 +10,32 @@
 
 namespace velmorine {
 
+struct BakedTerrain::Landscape {
+  TerrainBakeSettings settings;
+  std::string owner;  // the object's name, for the error line
+  bool generated = false;
+  int samples = 0;             // a side
+  std::vector<float> heights;  // row-major, empty when the generator failed
+  float low = 0, high = 0;
+
+  void generate() {
+    if (generated) return;
+    generated = true;
+    auto terrain = bakeTerrain(settings);
+    if (!terrain) {
+      engine::log::error("BakedTerrain on \"" + owner + "\": no terrain for resolution " +
+                         std::to_string(settings.resolution));
+      return;
+    }
+    const auto& grid = terrain->heights();
+    samples = terrain->heightmapResolution();
+    heights.assign(grid.cells().begin(), grid.cells().end());
+    auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
+    low = *lo;
+    high = *hi;
+  }
+};
+
 void BakedTerrain::awake() {
   // Heightmaps are 2^k + 1 samples a side; a scene asks for a small patch, not a world.
   int cells = resolution - 1;
@@ -18,28 +44,32 @@ void BakedTerrain::awake() {
                        std::to_string(resolution) + " is not 2^k + 1 between 17 and 1025");
     return;
   }
-  TerrainBakeSettings settings;
-  settings.seedText = seedText;
-  settings.resolution = resolution;
-  settings.size = size;
-  settings.surroundedByMountains = surroundedByMountains;
-  auto terrain = bakeTerrain(settings);
-  if (!terrain) {
-    engine::log::error("BakedTerrain on \"" + gameObject().name() +
-                       "\": no terrain for resolution " + std::to_string(resolution));
-    return;
-  }
-  const auto& grid = terrain->heights();
-  int n = terrain->heightmapResolution();
-  std::vector<float> heights(static_cast<std::size_t>(n) * n);
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) heights[static_cast<std::size_t>(r) * n + c] = grid.at(r, c);
-  auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
-  minHeight = *lo;
-  maxHeight = *hi;
+  landscape_ = std::make_shared<Landscape>();
+  landscape_->settings.seedText = seedText;
+  landscape_->settings.resolution = resolution;
+  landscape_->settings.size = size;
+  landscape_->settings.surroundedByMountains = surroundedByMountains;
+  landscape_->owner = gameObject().name();
   auto& renderer = gameObject().addComponent<engine::MeshRenderer>();
-  renderer.setMesh(engine::Mesh::heightfield(heights, n, n, size));
+  renderer.setMeshSource([landscape = landscape_]() -> std::shared_ptr<engine::Mesh> {
+    landscape->generate();
+    if (landscape->heights.empty()) return nullptr;
+    const int n = landscape->samples;
+    return engine::Mesh::heightfield(landscape->heights, n, n, landscape->settings.size);
+  });
   renderer.material().color = color;
+}
+
+float BakedTerrain::minHeight() const {
+  if (!landscape_) return 0;
+  landscape_->generate();
+  return landscape_->low;
+}
+
+float BakedTerrain::maxHeight() const {
+  if (!landscape_) return 0;
+  landscape_->generate();
+  return landscape_->high;
 }
 
 }  // namespace velmorine

@@ -16,16 +16,16 @@ TEST_F(BakedTerrainTest, AFixedSeedGivesTheSameLandscapeWithAMeshToDraw) {
     t.seedText = seed;
     t.size = {400, 90, 400};
     t.resolution = 65;
-    o->setActive(true);  // awake bakes
+    o->setActive(true);
     return &t;
   };
   auto* a = make("mountains-3");
   auto* b = make("mountains-3");
   auto* c = make("mountains-4");
-  EXPECT_EQ(a->maxHeight, b->maxHeight);
-  EXPECT_EQ(a->minHeight, b->minHeight);
-  EXPECT_NE(a->maxHeight, c->maxHeight);
-  EXPECT_LT(a->minHeight, a->maxHeight);
+  EXPECT_EQ(a->maxHeight(), b->maxHeight());
+  EXPECT_EQ(a->minHeight(), b->minHeight());
+  EXPECT_NE(a->maxHeight(), c->maxHeight());
+  EXPECT_LT(a->minHeight(), a->maxHeight());
   auto* renderer = a->gameObject().getComponent<engine::MeshRenderer>();
   ASSERT_NE(renderer, nullptr);
   EXPECT_TRUE(renderer->mesh());
