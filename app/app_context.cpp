@@ -1,12 +1,13 @@
 #include "app_context.hpp"
 
-#include <stdexcept>
+#include <cstdio>
 
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/platform/random.hpp"
+#include "number_checks.hpp"
 
 namespace velmorine::app {
 
@@ -20,11 +21,12 @@ void addGlobalOptions(CLI::App& command) {
   command.add_option("--data-dir", o.dataDir,
                      "Directory for prefs.db, events.ndjson and velmorine.log");
   command.add_option("--assets", o.assetsDir, "Directory holding the game's assets");
-  command.add_option("--seed", o.seed,
-                     "Seed of the random source (runs are repeatable for a seed)");
+  command
+      .add_option("--seed", o.seed, "Seed of the random source (runs are repeatable for a seed)")
+      ->check(wholeNumber(0, UINT64_MAX));
 }
 
-void startServices(bool quiet) {
+void startServices(bool quiet, StoreUse use) {
   static bool started = false;
   if (started) return;
   auto& o = globalOptions();
@@ -32,13 +34,25 @@ void startServices(bool quiet) {
   if (!o.dataDir.empty()) engine::DataPaths::setDataDir(o.dataDir);
   if (!o.assetsDir.empty()) engine::DataPaths::setAssetsDir(o.assetsDir);
   if (o.seed) engine::Random::seed(*o.seed);
-  if (!engine::DataPaths::ensureDataDir())
-    throw std::runtime_error("cannot use the data directory " +
-                             engine::DataPaths::dataDir().string());
   const auto& dir = engine::DataPaths::dataDir();
-  engine::log::setFile(dir / "velmorine.log");
-  auto store = engine::SqlitePreferenceStore::open(dir / "prefs.db");
-  if (!store) throw std::runtime_error("cannot open the preference store in " + dir.string());
+
+  std::string problem;
+  std::unique_ptr<engine::SqlitePreferenceStore> store;
+  if (engine::DataPaths::ensureDataDir(&problem))
+    store = engine::SqlitePreferenceStore::open(dir / "prefs.db", &problem);
+  if (!store) {
+    const std::string line = "cannot use the data directory " + dir.string() + ": " + problem;
+    if (use == StoreUse::Required) throw std::runtime_error(line);
+    // The game goes on; nothing of this run reaches the disk.
+    std::fprintf(stderr, "velmorine: warning: %s; progress and settings are kept in memory only\n",
+                 line.c_str());
+    engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
+    engine::Settings::reloadFile();
+    started = true;
+    return;
+  }
+  if (!engine::log::setFile(dir / "velmorine.log"))
+    engine::log::warning("cannot append to " + (dir / "velmorine.log").string());
   engine::Preferences::install(std::move(store));
   engine::Analytics::openFile(dir / "events.ndjson");
   engine::Settings::reloadFile();

@@ -20,9 +20,11 @@
 
 namespace {
 
-int fail(const std::string& message) {
+// One line on stderr whatever the mode (quiet commands keep their log in the file only).
+int fail(std::string message, int status) {
+  if (auto nl = message.find('\n'); nl != std::string::npos) message.resize(nl);
   std::fprintf(stderr, "velmorine: %s\n", message.c_str());
-  return 2;
+  return status;
 }
 
 }  // namespace
@@ -41,10 +43,20 @@ std::vector<char*> withPlayCommand(int argc, char** argv) {
   return args;
 }
 
+int run(int argc, char** argv);
+
 int main(int rawArgc, char** rawArgv) {
   std::vector<char*> args = withPlayCommand(rawArgc, rawArgv);
-  int argc = static_cast<int>(args.size());
-  char** argv = args.data();
+  int status = run(static_cast<int>(args.size()), args.data());
+  try {
+    velmorine::app::stopServices();  // commits what is still queued for the store
+  } catch (const std::exception& e) {
+    status = fail(e.what(), 1);
+  }
+  return status;
+}
+
+int run(int argc, char** argv) {
   CLI::App root{"Velmorine: nine cars, 54 missions, free drives and online lap races."};
   root.set_version_flag("--version", "velmorine " VELMORINE_VERSION);
   root.require_subcommand(0, 1);
@@ -73,13 +85,12 @@ int main(int rawArgc, char** rawArgv) {
     // One line, whatever CLI11 would have printed.
     std::string what = e.what();
     if (auto nl = what.find('\n'); nl != std::string::npos) what.resize(nl);
-    return fail(what + " (see velmorine --help)");
+    return fail(what + " (see velmorine --help)", 2);
   } catch (const velmorine::app::UsageError& e) {
-    return fail(e.what());
+    return fail(e.what(), 2);
   } catch (const std::exception& e) {
-    engine::log::error(e.what());
-    return 1;
+    engine::log::writeToFileOnly(engine::LogLevel::Error, e.what());
+    return fail(e.what(), 1);
   }
-  velmorine::app::stopServices();
   return 0;
 }

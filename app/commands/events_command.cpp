@@ -6,6 +6,7 @@
 
 #include "app_context.hpp"
 #include "engine/platform/data_paths.hpp"
+#include "number_checks.hpp"
 
 namespace velmorine::app {
 
@@ -14,7 +15,8 @@ void addEventsCommand(CLI::App& root) {
       root.add_subcommand("events", "Print the recorded analytics events (one JSON object a line)");
   addGlobalOptions(*events);
   static int tail = 0;
-  events->add_option("--tail", tail, "Print only the last N events")->check(CLI::NonNegativeNumber);
+  events->add_option("--tail", tail, "Print only the last N events")
+      ->check(wholeNumber(0, 1000000000));
   events->callback([] {
     auto& o = globalOptions();
     if (!o.dataDir.empty()) engine::DataPaths::setDataDir(o.dataDir);

@@ -103,7 +103,7 @@ void addGaugeCommand(CLI::App& root) {
   gauge->add_option("--check", file, "The configuration file to load")->required();
   gauge->add_flag("--json", json, "Print one JSON object");
   gauge->callback([] {
-    startServices(true);
+    startServices(true, StoreUse::Optional);
     GaugeCheck check = checkGaugeFile(file, json);
     std::fputs(check.output.c_str(), stdout);
     std::fflush(stdout);

@@ -14,6 +14,7 @@
 #include "engine/platform/log.hpp"
 #include "engine/platform/url_opener.hpp"
 #include "velmorine/catalogue/key_bindings.hpp"
+#include "number_checks.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
@@ -40,9 +41,12 @@ PlayArgs& args() {
   return a;
 }
 
+constexpr double kMaxSeconds = 1e6;
+
 void parseWindowSize(const std::string& text, int& w, int& h) {
-  if (std::sscanf(text.c_str(), "%dx%d", &w, &h) != 2 || w < 320 || h < 240 || w > 7680 || h > 4320)
-    throw UsageError("--window must be WIDTHxHEIGHT, at least 320x240 (got \"" + text + "\")");
+  if (!parseSize(text, w, h) || w < 320 || h < 240 || w > 7680 || h > 4320)
+    throw UsageError("--window must be WIDTHxHEIGHT, from 320x240 to 7680x4320 (got \"" + text +
+                     "\")");
 }
 
 // Where the run begins: the first scene, a scene by name, a mission, or a mode.
@@ -81,10 +85,10 @@ std::string startScene(const PlayArgs& a) {
 
 void runPlay() {
   PlayArgs& a = args();
-  startServices();
-  if (!a.server.empty()) engine::Settings::setOverride("server", a.server);
   int w = 1280, h = 720;
   parseWindowSize(a.window, w, h);
+  startServices(false, StoreUse::Optional);
+  if (!a.server.empty()) engine::Settings::setOverride("server", a.server);
   bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   bool headless = a.headless || !display;
   if (!a.headless && !display) engine::log::info("no display found: running headless");
@@ -163,19 +167,19 @@ void addPlayCommand(CLI::App& root) {
   auto* scene =
       play->add_option("--scene", a.scene, "Start in this scene instead of the first one");
   auto* car = play->add_option("--car", a.car, "Start the mission of this car (with --level)");
-  play->add_option("--level", a.level, "Mission index 0..5 (with --car)")->check(CLI::Range(0, 5));
+  play->add_option("--level", a.level, "Mission index 0..5 (with --car)")->check(wholeNumber(0, 5));
   auto* mode = play->add_option("--mode", a.mode, "Start a free drive or the online race")
                    ->check(CLI::IsMember({"sport", "city", "online"}));
   scene->excludes(car)->excludes(mode);
   car->excludes(mode);
   play->add_option("--driver", a.driver, "script:FILE plays a timeline of taps, presses and tilts");
   play->add_option("--max-seconds", a.maxSeconds, "Stop after this many seconds")
-      ->check(CLI::PositiveNumber);
+      ->check(finiteNumber(0, kMaxSeconds, false));
   play->add_option("--window", a.window, "Window size WIDTHxHEIGHT")->capture_default_str();
   play->add_option("--server", a.server, "Online room server HOST:PORT");
   play->add_option("--screenshot", a.screenshot, "Save the window's frame as a PNG (with --at)");
   play->add_option("--at", a.screenshotAt, "Seconds after the start for --screenshot")
-      ->check(CLI::NonNegativeNumber);
+      ->check(finiteNumber(0, kMaxSeconds, true));
   play->callback(runPlay);
 }
 

@@ -8,15 +8,20 @@
 #include "engine/core/engine.hpp"
 #include "engine/net/network_types.hpp"
 #include "engine/host/platform_run.hpp"
+#include "engine/platform/preferences.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
+#include "number_checks.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/session/race_runner.hpp"
+#include "velmorine/driving/weather/weather.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/online/online_session.hpp"
 #include "velmorine/ui/menu/menu_page_manager.hpp"
 
 namespace velmorine::app {
 namespace {
+
+constexpr double kMaxSeconds = 1e6;  // longer than anyone runs a race
 
 struct RaceArgs {
   RaceOptions options;
@@ -26,6 +31,7 @@ struct RaceArgs {
   float screenshotAt = 3;
   std::string mode;    // "sport", "city" or "online" instead of a mission
   std::string server;  // online room server "host:port"
+  std::string weather = "roll";
 };
 
 // A free drive or the online race: the game type and level record the menu's buttons set.
@@ -57,7 +63,7 @@ void addRaceCommand(CLI::App& root) {
   race->add_option("--car", args.options.car, "Car of the mission (a catalogue name, e.g. Saleen)");
   auto* level =
       race->add_option("--level", args.options.level, "Mission index in the car's group (0..5)")
-          ->check(CLI::Range(0, 5));
+          ->check(wholeNumber(0, 5));
   auto* mode =
       race->add_option("--mode", args.mode, "A free drive or the online race instead of a mission")
           ->check(CLI::IsMember({"sport", "city", "online"}));
@@ -72,7 +78,7 @@ void addRaceCommand(CLI::App& root) {
   race->add_option("--max-seconds", args.options.maxSeconds,
                    "Longest run, in seconds of the scene's unscaled time")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+      ->check(finiteNumber(0, kMaxSeconds, false));
   auto* window = race->add_flag("--window", args.window,
                                 "Show the race in a window (keys play the controls too)");
   race->add_option("--screenshot", args.screenshot,
@@ -80,12 +86,16 @@ void addRaceCommand(CLI::App& root) {
       ->needs(window);
   race->add_option("--at", args.screenshotAt,
                    "Seconds of the scene's unscaled time for --screenshot")
-      ->check(CLI::NonNegativeNumber);
+      ->check(finiteNumber(0, kMaxSeconds, true));
+  race->add_option("--weather", args.weather,
+                   "roll: the game's weather roll; dry: none; always: the scene's weather")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"roll", "dry", "always"}));
   race->add_flag("--json", args.json, "Print the summary as one JSON object on the last line");
   race->add_option(
           "--trace", args.options.traceEvery,
           "Every this many seconds of game time, print the car's position and inputs to stderr")
-      ->check(CLI::PositiveNumber);
+      ->check(finiteNumber(0, kMaxSeconds, false));
   race->callback([level] {
     startServices(args.json);
     registerGameComponents();
@@ -97,6 +107,9 @@ void addRaceCommand(CLI::App& root) {
     if (!args.server.empty() && !engine::parseServerAddress(args.server))
       throw UsageError("--server must be HOST:PORT (got \"" + args.server + "\")");
     if (!args.mode.empty()) applyMode(args);
+    setWeatherChoice(args.weather == "dry"      ? WeatherChoice::Dry
+                     : args.weather == "always" ? WeatherChoice::Always
+                                                : WeatherChoice::Roll);
 
     engine::PlatformOptions platform;
     platform.window = args.window;
@@ -111,12 +124,19 @@ void addRaceCommand(CLI::App& root) {
       online = std::make_unique<OnlineSession>(args.server, !args.window);
     RaceRun result = runRace(args.options);
     online.reset();  // leaves the room after the last remote call went out
+    // The scene goes the way every scene goes (its objects' last moments run, its sequences end).
+    engine::Engine::instance().reset();
     run.reset();
     if (!result.ok) throw UsageError(result.error);
     if (args.json)
       std::printf("%s\n", result.summary.toJson().c_str());
     else
       std::printf("%s", result.summary.toText().c_str());
+    if (!result.summary.progressSaved) {
+      std::fflush(stdout);
+      throw std::runtime_error("the race's progress could not be saved: " +
+                               engine::Preferences::store().lastError());
+    }
   });
 }
 

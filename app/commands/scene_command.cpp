@@ -2,11 +2,8 @@
 
 #include <cxxabi.h>
 
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +12,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/scene_loader.hpp"
+#include "engine/platform/file_reader.hpp"
 #include "engine/platform/log.hpp"
 #include "velmorine/driving/session/game_play_controller.hpp"
 #include "velmorine/game/register_game.hpp"
@@ -82,41 +80,29 @@ void checkRaceScene(const engine::Scene& scene, SceneCheck& check, std::string& 
 
 SceneCheck checkSceneFile(const std::string& file) {
   SceneCheck check;
-  std::ifstream in(file);
-  if (!in) {
-    check.problems.push_back(file + ": cannot be read");
+  std::string problem;
+  auto text = engine::readFileLimited(file, engine::SceneLoader::kMaxFileBytes, problem);
+  if (!text) {
+    check.problems.push_back(file + ": " + problem);
     return check;
   }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded()) {
     check.problems.push_back(file + ": not JSON");
     return check;
   }
-  // A template is one object: check it as a scene holding that object.
-  std::filesystem::path path = file;
-  std::filesystem::path wrapped;
+  // A template is one object: check it as a scene holding that object (built from memory; no
+  // file is written).
   const bool isTemplate = doc.is_object() && !doc.contains("objects");
-  if (isTemplate) {
-    wrapped = std::filesystem::temp_directory_path() /
-              ("velmorine_scene_check_" + std::to_string(getpid()) + ".json");
-    std::ofstream(wrapped) << nlohmann::json{{"objects", nlohmann::json::array({doc})}}.dump();
-    path = wrapped;
-  }
+  if (isTemplate) doc = nlohmann::json{{"objects", nlohmann::json::array({std::move(doc)})}};
 
   engine::Engine& e = engine::Engine::instance();
   e.reset();
   e.setHeadless(true);
   engine::LogCapture logs;
-  engine::LoadReport report = engine::SceneLoader::loadSceneFile(path, e.activeScene());
-  if (!wrapped.empty()) std::filesystem::remove(wrapped);
+  engine::LoadReport report = engine::SceneLoader::loadSceneDocument(doc, file, e.activeScene());
   for (const engine::LogEntry& entry : logs.entries())
-    if (entry.level == engine::LogLevel::Error) {
-      std::string line = entry.message;
-      if (!wrapped.empty())
-        if (auto at = line.find(wrapped.string()); at != std::string::npos)
-          line.replace(at, wrapped.string().size(), file);
-      check.problems.push_back(line);
-    }
+    if (entry.level == engine::LogLevel::Error) check.problems.push_back(entry.message);
   if (!report.found && check.problems.empty())
     check.problems.push_back(file + ": not a scene or template");
 
@@ -156,7 +142,7 @@ void addSceneCommand(CLI::App& root) {
   static std::string file;
   scene->add_option("--check", file, "The scene or template file to load")->required();
   scene->callback([] {
-    startServices(true);
+    startServices(true, StoreUse::Optional);
     registerGameComponents();
     SceneCheck check = checkSceneFile(file);
     std::fputs(check.output.c_str(), stdout);

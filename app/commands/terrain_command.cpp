@@ -38,6 +38,7 @@ struct Options {
 };
 
 constexpr engine::Vec3 kWorldSize{2000, 600, 2000};
+constexpr int kMaxThreads = 256;
 
 bool isPowerOfTwoPlusOne(int n) {
   const int m = n - 1;
@@ -132,8 +133,9 @@ void run(const Options& o) {
   if (o.size < 33 || o.size > 4097 || !isPowerOfTwoPlusOne(o.size))
     throw UsageError("--size " + std::to_string(o.size) +
                      ": must be 2^k + 1 between 33 and 4097 (33, 65, ..., 513, 1025, 2049, 4097)");
-  if (o.threads < 0)
-    throw UsageError("--threads " + std::to_string(o.threads) + ": must be 0 (all cores) or more");
+  if (o.threads < 0 || o.threads > kMaxThreads)
+    throw UsageError("--threads " + std::to_string(o.threads) + ": must be 0 (all cores) to " +
+                     std::to_string(kMaxThreads));
   checkWritable("--out", o.out);
   if (!o.texture.empty()) checkWritable("--texture", o.texture);
   if (!o.foliage.empty()) checkWritable("--foliage", o.foliage);

@@ -2,8 +2,15 @@
 // across processes, the analytics file.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <nlohmann/json.hpp>
+#include <vector>
+
 #include "support/run_binary.hpp"
 
 #include <array>
@@ -41,16 +48,96 @@ TEST_F(CliTest, VersionAndHelpExitZero) {
 }
 
 TEST_F(CliTest, BadFlagsAndValuesPrintOneLineAndExitTwo) {
-  for (const char* args :
-       {"--no-such-flag", "prefs", "race --car Saleen --level 9", "play --window 10x10 --headless",
-        "prefs set total_stars many", "race --car Saleen --level 0 --driver autopilot:0",
-        "race --car Saleen --level 0 --driver autopilot:1.5",
-        "race --car Saleen --level 0 --driver autopilot:x", "missions --casual 0",
-        "missions --car Trabant"}) {
+  // Numbers must be the whole text, finite and in range; nothing is cut short or wrapped round.
+  for (const char* args : {"--no-such-flag",
+                           "prefs",
+                           "race --car Saleen --level 9",
+                           "play --window 10x10 --headless",
+                           "prefs set total_stars many",
+                           "race --mode sport --driver idle --max-seconds nan",
+                           "race --mode sport --driver idle --max-seconds inf",
+                           "race --mode sport --max-seconds 1e400",
+                           "race --mode sport --max-seconds 5s",
+                           "race --mode sport --max-seconds 0",
+                           "race --mode sport --trace -1",
+                           "race --mode sport --seed -1",
+                           "race --mode sport --seed 18446744073709551616",
+                           "race --mode sport --seed 12abc",
+                           "race --car Saleen --level 1.5",
+                           "race --car Saleen --level 0x1",
+                           "play --headless --window 1280x720junk",
+                           "play --headless --window 1280x",
+                           "play --headless --window x720",
+                           "play --headless --max-seconds nan",
+                           "events --tail -1",
+                           "events --tail 3.5",
+                           "terrain --seed x --threads 100000",
+                           "race --car Saleen --level 0 --driver autopilot:0",
+                           "race --car Saleen --level 0 --driver autopilot:1.5",
+                           "race --car Saleen --level 0 --driver autopilot:x",
+                           "missions --casual 0",
+                           "missions --car Trabant"}) {
     Result r = run(std::string(args) + " " + dataDir());
     EXPECT_EQ(r.status, 2) << args << ": " << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
   }
+}
+
+// A fatal error is one line on stderr in every mode, the quiet ones (whose stdout is data)
+// included, and names what went wrong.
+TEST_F(CliTest, FatalErrorsPrintOneLineInEveryMode) {
+  struct Case {
+    std::string args;
+    int status;
+    const char* says;
+  };
+  std::vector<Case> cases = {
+      {"prefs --data-dir /dev/null list", 1, "cannot use the data directory /dev/null"},
+      {"prefs --data-dir /proc set total_stars 3", 1, "cannot use the data directory /proc"},
+      {"race --json --mode sport --driver idle --max-seconds 1 --data-dir /proc", 1,
+       "cannot use the data directory /proc"},
+      {"scene --check /tmp " + dataDir(), 2, "/tmp: is a directory"},
+      {"race --mode sport --driver script:/dev/zero " + dataDir(), 2,
+       "/dev/zero: is not a regular file"},
+  };
+  if (geteuid() != 0) {  // permissions do not hold back root
+    std::filesystem::create_directories(dir / "locked");
+    std::filesystem::permissions(
+        dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    cases.push_back(
+        {"prefs list --data-dir " + (dir / "locked").string(), 1, "cannot use the data directory"});
+  }
+  for (const Case& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find("velmorine: "), std::string::npos) << c.args << ": " << r.out;
+  }
+  if (geteuid() != 0)
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
+}
+
+// The game itself goes on without a usable data directory: one warning, progress in memory.
+TEST_F(CliTest, PlayWithoutAUsableDataDirectoryWarnsOnceAndRuns) {
+  Result r = run("play --headless --max-seconds 3 --data-dir /proc");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string warning = "warning: cannot use the data directory /proc";
+  EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(warning), r.out.rfind(warning)) << r.out;
+  EXPECT_NE(r.out.find("scene: menu"), std::string::npos) << r.out;
+}
+
+// A settings file that cannot be read (here a directory) is ignored with a warning; every
+// command still works.
+TEST_F(CliTest, AnUnreadableSettingsFileIsIgnored) {
+  std::filesystem::create_directories(dir / "settings.json");
+  Result set = run("prefs set total_stars 4 " + dataDir());
+  EXPECT_EQ(set.status, 0) << set.out;
+  EXPECT_EQ(run("prefs get total_stars " + dataDir()).out, "4\n");
+  std::ifstream log(dir / "velmorine.log");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("settings.json: is a directory; its settings are ignored"), std::string::npos)
+      << text;
 }
 
 TEST_F(CliTest, PreferencesPersistAcrossProcessesWithTheKindOfTheirKey) {
@@ -75,6 +162,39 @@ TEST_F(CliTest, AGarbageStoreIsKeptAsideAndTheGameStartsFromDefaults) {
   for (auto& entry : std::filesystem::directory_iterator(dir))
     kept |= entry.path().filename().string().rfind("prefs.db.corrupt-", 0) == 0;
   EXPECT_TRUE(kept);
+}
+
+// A win whose stars cannot be written (no room for a single new byte, as on a full disk) says so:
+// in the information line, as "progressSaved": false, with one line on stderr and exit 1; and
+// nothing is stored.
+TEST_F(CliTest, AWinThatCannotBeSavedSaysSo) {
+  ASSERT_EQ(run("prefs set sensetivity Fast " + dataDir()).status, 0);
+  // Another program keeps the store open, so its shared-memory file already exists and opening
+  // the store needs no new bytes; its first commit does.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "prefs.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM preferences", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  Result r = testing_support::runPrepared(
+      "race --car Audi --level 3 --driver autopilot --json " + dataDir(), [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit one{1, 1};
+        setrlimit(RLIMIT_FSIZE, &one);
+      });
+  sqlite3_close(other);
+  EXPECT_EQ(r.status, 1) << r.out;
+  auto jsonStart = r.out.find("{\"car\"");
+  ASSERT_NE(jsonStart, std::string::npos) << r.out;
+  auto summary =
+      nlohmann::json::parse(r.out.substr(jsonStart, r.out.find('\n', jsonStart) - jsonStart));
+  EXPECT_EQ(summary["result"], "win");
+  EXPECT_EQ(summary["progressSaved"], false);
+  EXPECT_NE(summary["gameInfo"].get<std::string>().find("Progress could not be saved!"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("velmorine: the race's progress could not be saved"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(run("prefs get level_stars_Audi_3 " + dataDir()).status, 2);  // not stored
+  EXPECT_EQ(run("prefs get total_stars " + dataDir()).status, 2);
 }
 
 TEST_F(CliTest, HeadlessPlayGoesFromTheFirstSceneToTheMenuAndRecordsEvents) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <unordered_set>
 
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
@@ -120,6 +121,11 @@ struct Engine::State {
   std::string pendingScene;
   std::chrono::steady_clock::time_point lastFrame{};
   bool clockStarted = false;
+
+  // Sequences still suspended when the engine goes (a program ending mid-scene) end with it.
+  ~State() {
+    for (auto& rc : coroutines) rc.handle.destroy();
+  }
 };
 
 namespace {
@@ -441,12 +447,9 @@ void Engine::destroyNow(GameObject* root) {
       refreshLive(cp);
     }
   }
+  // The engine's component list drops them in forgetDestroyed, in one pass for every tree.
   for (GameObject* o : tree) {
-    for (auto& comp : o->components_) {
-      std::replace(state_->components.begin(), state_->components.end(), comp.get(),
-                   static_cast<Component*>(nullptr));
-      comp->expireReferences();
-    }
+    for (auto& comp : o->components_) comp->expireReferences();
     o->destroyed_ = true;
     o->dead_ = true;
     o->expireReferences();
@@ -475,14 +478,13 @@ void Engine::processDestroys() {
   }
   auto objects = std::move(state_->destroyObjects);
   state_->destroyObjects.clear();
-  for (GameObject* o : objects) {
-    // The object may already be gone with a destroyed ancestor (compare pointers only).
-    bool alive = false;
+  // An object may already be gone with a destroyed ancestor (compare pointers only).
+  std::unordered_set<const GameObject*> owned;
+  if (!objects.empty())
     for (Scene* s : {state_->active.get(), state_->persistent.get()})
-      for (auto& owned : s->objects())
-        if (owned.get() == o && !o->dead_) alive = true;
-    if (alive) destroyNow(o);
-  }
+      for (auto& o : s->objects()) owned.insert(o.get());
+  for (GameObject* o : objects)
+    if (owned.contains(o) && !o->dead_) destroyNow(o);
   forgetDestroyed();
   // Nothing refers to them any more: free.
   for (Component* cp : freeLater)
@@ -494,7 +496,7 @@ void Engine::processDestroys() {
 void Engine::forgetDestroyed() {
   for (PassList* pass : state_->passes) pass->compact();
   std::erase_if(state_->pendingStart, [](Component* c) { return c->isDestroyed(); });
-  std::erase(state_->components, nullptr);
+  std::erase_if(state_->components, [](Component* c) { return !c || c->isDestroyed(); });
   std::erase_if(state_->batch, [](Component* c) { return c->isDestroyed(); });
   dropDeadSchedules();
 }
@@ -537,6 +539,7 @@ void Engine::reset() {
     for (GameObject* root : roots) destroyNow(root);
   }
   for (auto& rc : state_->coroutines) rc.handle.destroy();
+  state_->coroutines.clear();
   auto modules = state_->modules;
   state_ = std::make_unique<State>();
   state_->modules = modules;

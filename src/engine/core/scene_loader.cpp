@@ -1,6 +1,6 @@
 #include "engine/core/scene_loader.hpp"
 
-#include <fstream>
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -10,6 +10,7 @@
 #include "engine/core/layers.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/platform/data_paths.hpp"
+#include "engine/platform/file_reader.hpp"
 #include "engine/platform/log.hpp"
 
 namespace engine {
@@ -102,14 +103,20 @@ bool safeRelative(const std::string& path) {
   return true;
 }
 
-// Parses a JSON file; null json and a logged line when it is missing or malformed.
+// Parses a JSON file; null json and a logged line when it is missing, too large or malformed.
 nlohmann::json readJson(const std::filesystem::path& file, bool logMissing) {
-  std::ifstream in(file);
-  if (!in) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
     if (logMissing) log::error(file.string() + ": file not found");
     return nullptr;
   }
-  auto doc = nlohmann::json::parse(in, nullptr, false);
+  std::string problem;
+  auto text = readFileLimited(file, SceneLoader::kMaxFileBytes, problem);
+  if (!text) {
+    log::error(file.string() + ": " + problem);
+    return nullptr;
+  }
+  auto doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded()) {
     log::error(file.string() + ": not valid JSON");
     return nullptr;
@@ -135,6 +142,9 @@ const nlohmann::json* loadTemplateData(const std::string& path) {
 struct Builder {
   LoadReport& report;
   int depth = 0;
+  int built = 0;                       // objects made by this load, templates included
+  bool overBudget = false;             // the object limit was reached (logged once)
+  std::vector<std::string> expanding;  // templates being built, outermost first
 
   static bool readVec3(const nlohmann::json& node, const char* key, Vec3& out) {
     auto it = node.find(key);
@@ -219,6 +229,15 @@ struct Builder {
 
   // Builds one node (and its children) under `parent`; null when the node was skipped.
   GameObject* build(const nlohmann::json& node, Transform* parent, LoadContext& ctx, Scene* scene) {
+    if (built >= SceneLoader::kMaxObjects) {
+      if (!overBudget) {
+        overBudget = true;
+        log::error(ctx.file() + ": more than " + std::to_string(SceneLoader::kMaxObjects) +
+                   " objects (with its templates); the rest is not built");
+        ++report.errors;
+      }
+      return nullptr;
+    }
     if (++depth > 64) {
       --depth;
       log::error(ctx.file() + ": objects nested deeper than 64 levels");
@@ -248,16 +267,21 @@ struct Builder {
                                ? node["name"].get<std::string>()
                                : "?";
         const std::string path = t->get<std::string>();
-        log::error(ctx.file() + ": object \"" + name + "\": " +
-                   (loadTemplateData(path) ? "template \"" + path + "\" could not be built"
-                                           : "unknown template \"" + path + "\""));
-        ++report.errors;
+        std::string why = !loadTemplateData(path) ? "unknown template \"" + path + "\""
+                          : std::find(expanding.begin(), expanding.end(), path) != expanding.end()
+                              ? "template \"" + path + "\" includes itself"
+                              : "template \"" + path + "\" could not be built";
+        if (!overBudget) {
+          log::error(ctx.file() + ": object \"" + name + "\": " + why);
+          ++report.errors;
+        }
         return nullptr;
       }
     } else {
       o = scene->createObject("GameObject");
       if (parent) o->transform().setParent(parent, false);
       ++report.objects;
+      ++built;
     }
     if (!parent) ctx.addRoot(o);
     bool ok = applyHeader(node, *o, ctx) && addComponents(node, *o, ctx);
@@ -290,9 +314,13 @@ struct Builder {
                                   Scene* scene) {
     const nlohmann::json* data = loadTemplateData(path);
     if (!data) return nullptr;
+    // A template that contains itself, directly or through others, would never end.
+    if (std::find(expanding.begin(), expanding.end(), path) != expanding.end()) return nullptr;
     // A template resolves its references within itself.
     auto ctx = std::make_shared<LoadContext>(templateFile(path).string());
+    expanding.push_back(path);
     GameObject* o = build(*data, parent, *ctx, scene);
+    expanding.pop_back();
     if (o && parent) ctx->addRoot(o);  // build() registers parentless roots itself
     ctx->runDeferred();
     report.errors += ctx->errorCount();
@@ -303,18 +331,23 @@ struct Builder {
 }  // namespace
 
 LoadReport SceneLoader::loadSceneFile(const std::filesystem::path& file, Scene& scene) {
-  LoadReport report;
   auto doc = readJson(file, true);
-  if (doc.is_null()) return report;
+  if (doc.is_null()) return {};
+  return loadSceneDocument(doc, file.string(), scene);
+}
+
+LoadReport SceneLoader::loadSceneDocument(const nlohmann::json& doc, const std::string& source,
+                                          Scene& scene) {
+  LoadReport report;
   if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
-    log::error(file.string() + ": a scene is {\"objects\": [...]}");
+    log::error(source + ": a scene is {\"objects\": [...]}");
     return report;
   }
   report.found = true;
   Engine& engine = Engine::instance();
   engine.beginBatch();
-  LoadContext ctx(file.string());
-  Builder builder{report};
+  LoadContext ctx(source);
+  Builder builder{report, 0, 0, false, {}};
   for (auto& node : doc["objects"]) builder.build(node, nullptr, ctx, &scene);
   ctx.runDeferred();
   report.errors += ctx.errorCount();
@@ -332,7 +365,7 @@ LoadReport SceneLoader::loadScene(const std::string& name, Scene& scene) {
 
 GameObject* SceneLoader::buildTemplate(const std::string& path, Transform* parent) {
   LoadReport report;
-  Builder builder{report};
+  Builder builder{report, 0, 0, false, {}};
   LoadContext unused(path);
   Scene& scene = parent ? parent->gameObject().scene() : Engine::instance().activeScene();
   return builder.buildTemplateObject(path, parent, unused, &scene);

@@ -10,8 +10,10 @@
 // A field that refers to another object is { "ref": "Path/To/Object" }: a path of names from a
 // root object of the same file ("./Child" and "../Sibling" are relative to the object itself).
 // Errors (unknown component type or field, wrong value type, missing required field, unknown
-// template, unresolvable reference) are logged in one line naming the file and the object, and
-// that object is skipped; loading goes on.
+// template, a template that includes itself, unresolvable reference) are logged in one line
+// naming the file and the object, and that object is skipped; loading goes on. Input is bounded:
+// files larger than kMaxFileBytes are refused, objects nest at most 64 deep, and one load builds
+// at most kMaxObjects objects, templates included (the rest is skipped with one error).
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -56,9 +58,15 @@ struct LoadReport {
 
 class SceneLoader {
  public:
+  static constexpr std::size_t kMaxFileBytes = 64u << 20;
+  static constexpr int kMaxObjects = 250'000;
+
   // Loads assets/scenes/NAME.json into `scene`, awakening the new objects at the end.
   static LoadReport loadScene(const std::string& name, Scene& scene);
   static LoadReport loadSceneFile(const std::filesystem::path& file, Scene& scene);
+  // Loads scene data already read; `source` names it in errors.
+  static LoadReport loadSceneDocument(const nlohmann::json& doc, const std::string& source,
+                                      Scene& scene);
   // Builds a template (assets/templates/PATH.json) as a new root object; null when it is missing
   // or broken (logged). The caller wraps this in an engine batch.
   static GameObject* buildTemplate(const std::string& path, Transform* parent);

@@ -69,19 +69,17 @@ void PhysicsScene::removeRigidbody(Rigidbody* body) {
 
 void PhysicsScene::addCollider(Collider* collider) {
   install();
-  if (std::find(colliders_.begin(), colliders_.end(), collider) == colliders_.end())
-    colliders_.push_back(collider);
+  colliders_.add(collider);
   markDirty(collider);
 }
 
 void PhysicsScene::removeCollider(Collider* collider) {
-  std::erase(colliders_, collider);
-  std::erase(dirty_, collider);
+  colliders_.remove(collider);
+  dirty_.remove(collider);
 }
 
 void PhysicsScene::markDirty(Collider* collider) {
-  if (std::find(colliders_.begin(), colliders_.end(), collider) == colliders_.end()) return;
-  if (std::find(dirty_.begin(), dirty_.end(), collider) == dirty_.end()) dirty_.push_back(collider);
+  if (colliders_.contains(collider)) dirty_.add(collider);
 }
 
 void PhysicsScene::attach(Collider& c) {
@@ -118,8 +116,8 @@ void PhysicsScene::attach(Collider& c) {
 }
 
 void PhysicsScene::syncIn() {
-  std::vector<Collider*> dirty;
-  dirty.swap(dirty_);
+  std::vector<Collider*> dirty = dirty_.items();
+  dirty_.clear();
   for (Collider* c : dirty) attach(*c);
   for (Rigidbody* rb : bodies_) {
     if (!rb->body_) continue;
@@ -138,8 +136,9 @@ void PhysicsScene::syncIn() {
 
 void PhysicsScene::followTransforms() {
   // Indices, not iterators: a re-attach never adds colliders, but stay safe anyway.
-  for (std::size_t i = 0; i < colliders_.size(); ++i) {
-    Collider& c = *colliders_[i];
+  const std::vector<Collider*>& colliders = colliders_.items();
+  for (std::size_t i = 0; i < colliders.size(); ++i) {
+    Collider& c = *colliders[i];
     if (!c.shape_) continue;
     Transform& t = c.transform();
     const int layer = c.gameObject().layer() & 31;

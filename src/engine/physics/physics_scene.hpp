@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/engine_module.hpp"
+#include "engine/core/ordered_pointer_set.hpp"
 #include "engine/physics/physics_world.hpp"
 
 namespace engine {
@@ -41,8 +42,8 @@ class PhysicsScene : public EngineModule {
 
   PhysicsWorld world_;
   std::vector<Rigidbody*> bodies_;
-  std::vector<Collider*> colliders_;
-  std::vector<Collider*> dirty_;
+  OrderedPointerSet<Collider> colliders_;
+  OrderedPointerSet<Collider> dirty_;
   bool installed_ = false;
 };
 

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/file_reader.hpp"
 #include "engine/platform/log.hpp"
 
 #ifndef VELMORINE_SOURCE_ASSETS
@@ -14,6 +14,8 @@
 
 namespace engine {
 namespace {
+
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
 struct PathState {
   std::filesystem::path dataDir;
@@ -78,11 +80,15 @@ const std::filesystem::path& DataPaths::assetsDir() {
   return paths().assetsDir;
 }
 
-bool DataPaths::ensureDataDir() {
+bool DataPaths::ensureDataDir(std::string* problem) {
   std::error_code ec;
   std::filesystem::create_directories(dataDir(), ec);
+  if (!ec && !std::filesystem::is_directory(dataDir(), ec)) {
+    if (problem) *problem = "not a directory";
+    return false;
+  }
   if (ec) {
-    log::error("cannot create the data directory " + dataDir().string() + ": " + ec.message());
+    if (problem) *problem = ec.message();
     return false;
   }
   return true;
@@ -99,9 +105,15 @@ void Settings::reloadFile() {
   s.file.clear();
   s.fileLoaded = true;
   auto file = DataPaths::dataDir() / "settings.json";
-  std::ifstream in(file);
-  if (!in) return;
-  auto doc = nlohmann::json::parse(in, nullptr, false);
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return;
+  std::string problem;
+  auto text = readFileLimited(file, kMaxSettingsBytes, problem);
+  if (!text) {
+    log::warning(file.string() + ": " + problem + "; its settings are ignored");
+    return;
+  }
+  auto doc = nlohmann::json::parse(*text, nullptr, false);
   if (!doc.is_object()) {
     log::warning(file.string() + ": not a JSON object; its settings are ignored");
     return;

@@ -19,8 +19,9 @@ class DataPaths {
   static void setAssetsDir(const std::filesystem::path& dir);
   static const std::filesystem::path& dataDir();
   static const std::filesystem::path& assetsDir();
-  // Creates the data directory if needed; false (with a log line) when it cannot be created.
-  static bool ensureDataDir();
+  // Creates the data directory if needed; false, with the reason in `problem`, when it cannot be
+  // created or is not a directory.
+  static bool ensureDataDir(std::string* problem = nullptr);
 };
 
 // Settings resolve in this order: a value set on the command line, the environment variable
@@ -31,7 +32,8 @@ class Settings {
   static void setOverride(const std::string& name, const std::string& value);
   static void clearOverrides();
   static std::string get(const std::string& name, const std::string& defaultValue);
-  // Re-reads settings.json (called after the data directory is chosen).
+  // Re-reads settings.json (called after the data directory is chosen). A file that cannot be
+  // read or is not a JSON object is ignored with one logged warning.
   static void reloadFile();
 };
 

@@ -33,10 +33,11 @@ const char* prefix(LogLevel level) {
 
 namespace log {
 
-void write(LogLevel level, std::string_view message) {
+namespace {
+void emit(LogLevel level, std::string_view message, bool toStderr) {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
-  if (!s.quiet) {
+  if (toStderr && !s.quiet) {
     std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(message.size()),
                  message.data());
   }
@@ -46,6 +47,10 @@ void write(LogLevel level, std::string_view message) {
   }
   for (auto* capture : s.captures) capture->push_back({level, std::string(message)});
 }
+}  // namespace
+
+void write(LogLevel level, std::string_view message) { emit(level, message, true); }
+void writeToFileOnly(LogLevel level, std::string_view message) { emit(level, message, false); }
 
 void info(std::string_view m) { write(LogLevel::Info, m); }
 void warning(std::string_view m) { write(LogLevel::Warning, m); }

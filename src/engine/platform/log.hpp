@@ -20,6 +20,8 @@ void info(std::string_view message);
 void warning(std::string_view message);
 void error(std::string_view message);
 void write(LogLevel level, std::string_view message);
+// Like write, but never to stderr (for a caller that prints the line itself).
+void writeToFileOnly(LogLevel level, std::string_view message);
 
 // Appends every later line to `file` (created if missing). Returns false when it cannot be opened.
 bool setFile(const std::filesystem::path& file);

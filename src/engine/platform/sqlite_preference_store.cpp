@@ -1,7 +1,16 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "engine/platform/log.hpp"
 #include "engine/platform/preferences.hpp"
@@ -11,95 +20,165 @@ namespace engine {
 // Table layout: one row per key, the value in the column of its kind (the others NULL).
 // kind: 0 int, 1 float, 2 text.
 struct SqlitePreferenceStore::Impl {
-  sqlite3* db = nullptr;
   std::filesystem::path file;
-  sqlite3_stmt* selectOne = nullptr;
+
+  // The connection; only the thread holding dbMutex touches it.
+  std::mutex dbMutex;
+  sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* deleteOne = nullptr;
+  sqlite3_stmt* deleteAll = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* rollback = nullptr;
+
+  // What readers see, the queue of submissions not yet committed, and the counters.
+  struct Queued {
+    std::vector<PreferenceChange> changes;
+    PendingWrite result;
+  };
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::map<std::string, PreferenceValue, std::less<>> cache;
+  std::deque<Queued> queue;
+  bool stopping = false;
+  PreferenceStats stats;
+  std::uint64_t failedSinceFlush = 0;
+  std::string lastError;
+
+  std::thread writer;
 
   ~Impl() {
-    sqlite3_finalize(selectOne);
-    sqlite3_finalize(upsert);
-    sqlite3_finalize(deleteOne);
+    for (sqlite3_stmt* st : {upsert, deleteOne, deleteAll, begin, commit, rollback})
+      sqlite3_finalize(st);
     if (db) sqlite3_close(db);
   }
 
-  bool exec(const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-      log::error(std::string("preferences ") + file.string() + ": " +
-                 (err ? err : "unknown error"));
-      sqlite3_free(err);
+  std::string message() const { return db ? sqlite3_errmsg(db) : "cannot open"; }
+
+  // True when the statement ran to completion; leaves it reset either way.
+  bool run(sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+  }
+
+  bool apply(const PreferenceChange& c) {
+    switch (c.kind) {
+      case PreferenceChange::Kind::Set: {
+        sqlite3_stmt* st = upsert;
+        sqlite3_clear_bindings(st);
+        sqlite3_bind_text(st, 1, c.key.data(), static_cast<int>(c.key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(st, 2, static_cast<int>(c.value.index()));
+        if (auto* i = std::get_if<int>(&c.value)) sqlite3_bind_int(st, 3, *i);
+        if (auto* f = std::get_if<float>(&c.value)) sqlite3_bind_double(st, 4, *f);
+        if (auto* s = std::get_if<std::string>(&c.value))
+          sqlite3_bind_text(st, 5, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+        return run(st);
+      }
+      case PreferenceChange::Kind::Remove:
+        sqlite3_bind_text(deleteOne, 1, c.key.data(), static_cast<int>(c.key.size()),
+                          SQLITE_STATIC);
+        return run(deleteOne);
+      case PreferenceChange::Kind::Clear: return run(deleteAll);
+    }
+    return false;
+  }
+
+  // One submission as one transaction (dbMutex held). Fills `error` on failure.
+  bool commitChanges(const std::vector<PreferenceChange>& changes, std::string& error) {
+    if (!run(begin)) {
+      error = message();
+      return false;
+    }
+    for (const PreferenceChange& c : changes)
+      if (!apply(c)) {
+        error = message();
+        run(rollback);
+        return false;
+      }
+    if (!run(commit)) {
+      error = message();
+      run(rollback);
       return false;
     }
     return true;
   }
 
-  void reportStep(const char* what) {
-    log::error(std::string("preferences ") + file.string() + ": " + what +
-               " failed: " + sqlite3_errmsg(db));
+  // Commits the queue in order; `onCaller` says whether a caller's thread does the work.
+  void drain(bool onCaller) {
+    std::lock_guard dbLock(dbMutex);
+    drainLocked(onCaller);
+  }
+
+  // Takes the changes into the cache and queues them (mutex not held).
+  PendingWrite enqueue(std::vector<PreferenceChange> changes) {
+    PendingWrite result = PendingWrite::started();
+    std::lock_guard lock(mutex);
+    for (const PreferenceChange& c : changes) {
+      switch (c.kind) {
+        case PreferenceChange::Kind::Set: cache.insert_or_assign(c.key, c.value); break;
+        case PreferenceChange::Kind::Remove: cache.erase(c.key); break;
+        case PreferenceChange::Kind::Clear: cache.clear(); break;
+      }
+    }
+    queue.push_back({std::move(changes), result});
+    return result;
+  }
+
+  void drainLocked(bool onCaller) {
+    while (true) {
+      Queued next;
+      {
+        std::lock_guard lock(mutex);
+        if (queue.empty()) return;
+        next = std::move(queue.front());
+        queue.pop_front();
+      }
+      std::string error;
+      const bool ok = commitChanges(next.changes, error);
+      if (!ok) log::error("preferences " + file.string() + ": write failed: " + error);
+      {
+        std::lock_guard lock(mutex);
+        if (ok) {
+          ++stats.commits;
+          if (onCaller) ++stats.callerCommits;
+        } else {
+          ++stats.failedWrites;
+          ++failedSinceFlush;
+          lastError = error;
+        }
+      }
+      next.result.complete(ok, error);
+    }
+  }
+
+  void runWriter() {
+    std::unique_lock lock(mutex);
+    while (true) {
+      wake.wait(lock, [&] { return stopping || !queue.empty(); });
+      if (queue.empty()) return;  // stopping, and everything is committed
+      lock.unlock();
+      drain(false);
+      lock.lock();
+    }
   }
 };
 
-SqlitePreferenceStore::SqlitePreferenceStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-SqlitePreferenceStore::~SqlitePreferenceStore() = default;
+SqlitePreferenceStore::SqlitePreferenceStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+  impl_->writer = std::thread([impl = impl_.get()] { impl->runWriter(); });
+}
+
+SqlitePreferenceStore::~SqlitePreferenceStore() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->wake.notify_all();
+  if (impl_->writer.joinable()) impl_->writer.join();
+}
 
 namespace {
-
-// Opens the database and checks that it is a readable store with our table.
-std::unique_ptr<SqlitePreferenceStore::Impl> tryOpen(const std::filesystem::path& file,
-                                                     std::string& problem) {
-  auto impl = std::make_unique<SqlitePreferenceStore::Impl>();
-  impl->file = file;
-  if (sqlite3_open_v2(file.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                      nullptr) != SQLITE_OK) {
-    problem = impl->db ? sqlite3_errmsg(impl->db) : "cannot open";
-    return nullptr;
-  }
-  sqlite3_busy_timeout(impl->db, 2000);
-  // A quick integrity check reads every page header: garbage files fail here.
-  sqlite3_stmt* check = nullptr;
-  if (sqlite3_prepare_v2(impl->db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) {
-    problem = sqlite3_errmsg(impl->db);
-    return nullptr;
-  }
-  int rc = sqlite3_step(check);
-  std::string verdict = rc == SQLITE_ROW && sqlite3_column_text(check, 0)
-                            ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0))
-                            : sqlite3_errmsg(impl->db);
-  sqlite3_finalize(check);
-  if (verdict != "ok") {
-    problem = verdict;
-    return nullptr;
-  }
-  const char* setup =
-      "PRAGMA journal_mode=WAL;"
-      "PRAGMA synchronous=FULL;"
-      "CREATE TABLE IF NOT EXISTS preferences ("
-      " key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL,"
-      " int_value INTEGER, float_value REAL, text_value TEXT);";
-  char* err = nullptr;
-  if (sqlite3_exec(impl->db, setup, nullptr, nullptr, &err) != SQLITE_OK) {
-    problem = err ? err : "cannot create the table";
-    sqlite3_free(err);
-    return nullptr;
-  }
-  auto prepare = [&](const char* sql, sqlite3_stmt** out) {
-    return sqlite3_prepare_v2(impl->db, sql, -1, out, nullptr) == SQLITE_OK;
-  };
-  if (!prepare("SELECT kind, int_value, float_value, text_value FROM preferences WHERE key = ?1",
-               &impl->selectOne) ||
-      !prepare("INSERT INTO preferences (key, kind, int_value, float_value, text_value)"
-               " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(key) DO UPDATE SET kind = excluded.kind,"
-               " int_value = excluded.int_value, float_value = excluded.float_value,"
-               " text_value = excluded.text_value",
-               &impl->upsert) ||
-      !prepare("DELETE FROM preferences WHERE key = ?1", &impl->deleteOne)) {
-    problem = sqlite3_errmsg(impl->db);
-    return nullptr;
-  }
-  return impl;
-}
 
 PreferenceValue readRow(sqlite3_stmt* st, int firstColumn) {
   int kind = sqlite3_column_int(st, firstColumn);
@@ -109,101 +188,224 @@ PreferenceValue readRow(sqlite3_stmt* st, int firstColumn) {
   return std::string(text ? reinterpret_cast<const char*>(text) : "");
 }
 
+// Why a store could not be opened. Only `damaged` files are ever moved aside.
+struct OpenProblem {
+  std::string message;
+  bool damaged = false;
+};
+
+// SQLite's verdict on the last failed call: corrupt or not a database means damaged; busy,
+// read-only, full, I/O and permission errors do not.
+void failed(sqlite3* db, OpenProblem& problem, int rc) {
+  problem.message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  const int primary = (db ? sqlite3_extended_errcode(db) : rc) & 0xff;
+  problem.damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Opens the database, checks that it is a sound, writable store with our table, and reads it.
+std::unique_ptr<SqlitePreferenceStore::Impl> tryOpen(const std::filesystem::path& file,
+                                                     int busyTimeoutMs, OpenProblem& problem) {
+  auto impl = std::make_unique<SqlitePreferenceStore::Impl>();
+  impl->file = file;
+  int rc =
+      sqlite3_open_v2(file.c_str(), &impl->db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    failed(impl->db, problem, rc);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(impl->db, busyTimeoutMs);
+  sqlite3* db = impl->db;
+
+  // A quick integrity check reads every page: garbage and damaged files fail here.
+  sqlite3_stmt* check = nullptr;
+  if ((rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr)) != SQLITE_OK) {
+    failed(db, problem, rc);
+    return nullptr;
+  }
+  rc = sqlite3_step(check);
+  if (rc == SQLITE_ROW) {
+    const unsigned char* verdict = sqlite3_column_text(check, 0);
+    std::string text = verdict ? reinterpret_cast<const char*>(verdict) : "";
+    if (text != "ok") {
+      problem.message = text.empty() ? "integrity check failed" : text;
+      problem.damaged = true;
+    }
+  } else {
+    failed(db, problem, rc);
+  }
+  sqlite3_finalize(check);
+  if (!problem.message.empty()) return nullptr;
+
+  // A commit must be in the file when it returns (a killed process loses nothing), but need not
+  // wait for the disk: only a power cut can lose the last commits.
+  const char* setup =
+      "PRAGMA journal_mode=WAL;"
+      "PRAGMA synchronous=NORMAL;"
+      "CREATE TABLE IF NOT EXISTS preferences ("
+      " key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL,"
+      " int_value INTEGER, float_value REAL, text_value TEXT);"
+      // Proves the store can be written (a read-only file or directory fails here).
+      "BEGIN IMMEDIATE; COMMIT;";
+  char* err = nullptr;
+  if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, &err)) != SQLITE_OK) {
+    failed(db, problem, rc);
+    if (err) problem.message = err;
+    sqlite3_free(err);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return nullptr;
+  }
+  auto prepare = [&](const char* sql, sqlite3_stmt** out) {
+    rc = sqlite3_prepare_v2(db, sql, -1, out, nullptr);
+    return rc == SQLITE_OK;
+  };
+  if (!prepare("INSERT INTO preferences (key, kind, int_value, float_value, text_value)"
+               " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(key) DO UPDATE SET kind = excluded.kind,"
+               " int_value = excluded.int_value, float_value = excluded.float_value,"
+               " text_value = excluded.text_value",
+               &impl->upsert) ||
+      !prepare("DELETE FROM preferences WHERE key = ?1", &impl->deleteOne) ||
+      !prepare("DELETE FROM preferences", &impl->deleteAll) ||
+      !prepare("BEGIN IMMEDIATE", &impl->begin) || !prepare("COMMIT", &impl->commit) ||
+      !prepare("ROLLBACK", &impl->rollback)) {
+    failed(db, problem, rc);
+    return nullptr;
+  }
+
+  sqlite3_stmt* st = nullptr;
+  if (!prepare("SELECT key, kind, int_value, float_value, text_value FROM preferences", &st)) {
+    failed(db, problem, rc);
+    return nullptr;
+  }
+  int keyless = 0;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* key = sqlite3_column_text(st, 0);
+    if (!key) {
+      ++keyless;  // only a store written by something else can hold one
+      continue;
+    }
+    impl->cache.insert_or_assign(reinterpret_cast<const char*>(key), readRow(st, 1));
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    failed(db, problem, rc);
+    return nullptr;
+  }
+  if (keyless > 0)
+    log::warning("preferences " + file.string() + ": " + std::to_string(keyless) +
+                 " row(s) without a key are ignored");
+  return impl;
+}
+
+// Renames `from` to `to` unless `to` exists. False (errno EEXIST) when it does.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without no-replace renames: a hard link fails if the name exists.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// Moves a damaged store (and its WAL and shared-memory files) to the first free
+// "<file>.corrupt-<seconds>[-N]". Returns the new name, or "" with `error` set.
+std::filesystem::path moveAside(const std::filesystem::path& file, std::string& error) {
+  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  std::filesystem::path base = file;
+  base += ".corrupt-" + std::to_string(stamp);
+  for (int n = 1; n <= 1000; ++n) {
+    std::filesystem::path aside = base;
+    if (n > 1) aside += "-" + std::to_string(n);
+    if (renameNoReplace(file, aside)) {
+      for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path side = file, sideAside = aside;
+        side += suffix;
+        sideAside += suffix;
+        if (::access(side.c_str(), F_OK) == 0 && !renameNoReplace(side, sideAside))
+          ::unlink(side.c_str());  // never let the old log replay into the fresh store
+      }
+      return aside;
+    }
+    if (errno != EEXIST) {
+      error = std::strerror(errno);
+      return {};
+    }
+  }
+  error = "too many damaged copies already";
+  return {};
+}
+
 }  // namespace
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::open(
-    const std::filesystem::path& file) {
-  std::string problem;
-  auto impl = tryOpen(file, problem);
+    const std::filesystem::path& file, std::string* problemOut, int busyTimeoutMs) {
+  auto report = [&](const std::string& message) {
+    if (problemOut) *problemOut = message;
+    return nullptr;
+  };
+  OpenProblem problem;
+  auto impl = tryOpen(file, busyTimeoutMs, problem);
   if (!impl) {
-    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
-    std::filesystem::path aside = file;
-    aside += ".corrupt-" + std::to_string(stamp);
-    std::error_code ec;
-    std::filesystem::rename(file, aside, ec);
-    // The WAL and shared-memory files belong to the broken store; keep them with it.
-    for (const char* suffix : {"-wal", "-shm"}) {
-      std::filesystem::path side = file;
-      side += suffix;
-      std::filesystem::path sideAside = aside;
-      sideAside += suffix;
-      std::error_code ignored;
-      if (std::filesystem::exists(side)) std::filesystem::rename(side, sideAside, ignored);
+    if (!problem.damaged) return report(file.string() + ": " + problem.message);
+    std::string error;
+    std::filesystem::path aside = moveAside(file, error);
+    if (aside.empty()) {
+      log::error("preferences " + file.string() + " is damaged (" + problem.message +
+                 ") and cannot be moved aside: " + error);
+      return report(file.string() + ": damaged (" + problem.message + ")");
     }
-    if (ec) {
-      log::error("preferences " + file.string() + " is unreadable (" + problem +
-                 ") and cannot be moved aside: " + ec.message());
-      return nullptr;
-    }
-    log::error("preferences " + file.string() + " is unreadable (" + problem + "); moved to " +
+    log::error("preferences " + file.string() + " is damaged (" + problem.message + "); moved to " +
                aside.string() + " and starting from defaults");
-    impl = tryOpen(file, problem);
-    if (!impl) {
-      log::error("preferences " + file.string() + " cannot be created: " + problem);
-      return nullptr;
-    }
+    problem = {};
+    impl = tryOpen(file, busyTimeoutMs, problem);
+    if (!impl) return report(file.string() + ": " + problem.message);
   }
   return std::unique_ptr<SqlitePreferenceStore>(new SqlitePreferenceStore(std::move(impl)));
 }
 
 std::optional<PreferenceValue> SqlitePreferenceStore::get(std::string_view key) const {
-  sqlite3_stmt* st = impl_->selectOne;
-  sqlite3_reset(st);
-  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  std::optional<PreferenceValue> result;
-  if (sqlite3_step(st) == SQLITE_ROW) result = readRow(st, 0);
-  sqlite3_reset(st);
-  sqlite3_clear_bindings(st);
+  std::lock_guard lock(impl_->mutex);
+  auto it = impl_->cache.find(key);
+  if (it == impl_->cache.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::pair<std::string, PreferenceValue>> SqlitePreferenceStore::all() const {
+  std::lock_guard lock(impl_->mutex);
+  return {impl_->cache.begin(), impl_->cache.end()};
+}
+
+PendingWrite SqlitePreferenceStore::submit(std::vector<PreferenceChange> changes) {
+  PendingWrite result = impl_->enqueue(std::move(changes));
+  impl_->wake.notify_one();
   return result;
 }
 
-bool SqlitePreferenceStore::set(std::string_view key, const PreferenceValue& value) {
-  // A single statement in autocommit mode is its own transaction; with synchronous=FULL it is
-  // on disk when step returns.
-  sqlite3_stmt* st = impl_->upsert;
-  sqlite3_reset(st);
-  sqlite3_clear_bindings(st);
-  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(st, 2, static_cast<int>(value.index()));
-  if (auto* i = std::get_if<int>(&value)) sqlite3_bind_int(st, 3, *i);
-  if (auto* f = std::get_if<float>(&value)) sqlite3_bind_double(st, 4, *f);
-  if (auto* s = std::get_if<std::string>(&value))
-    sqlite3_bind_text(st, 5, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-  bool ok = sqlite3_step(st) == SQLITE_DONE;
-  if (!ok) impl_->reportStep("write");
-  sqlite3_reset(st);
-  return ok;
+bool SqlitePreferenceStore::write(std::vector<PreferenceChange> changes) {
+  // Holding the connection keeps the writer thread out: the commit happens here, in order after
+  // anything queued before, without a hand-over between threads.
+  std::lock_guard dbLock(impl_->dbMutex);
+  PendingWrite result = impl_->enqueue(std::move(changes));
+  impl_->drainLocked(true);
+  return result.wait();
 }
 
-bool SqlitePreferenceStore::remove(std::string_view key) {
-  sqlite3_stmt* st = impl_->deleteOne;
-  sqlite3_reset(st);
-  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  bool ok = sqlite3_step(st) == SQLITE_DONE;
-  if (!ok) impl_->reportStep("delete");
-  sqlite3_reset(st);
-  return ok;
+bool SqlitePreferenceStore::flush() {
+  impl_->drain(true);
+  std::lock_guard lock(impl_->mutex);
+  return std::exchange(impl_->failedSinceFlush, 0) == 0;
 }
 
-bool SqlitePreferenceStore::clear() { return impl_->exec("DELETE FROM preferences"); }
+PreferenceStats SqlitePreferenceStore::stats() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->stats;
+}
 
-std::vector<std::pair<std::string, PreferenceValue>> SqlitePreferenceStore::all() const {
-  std::vector<std::pair<std::string, PreferenceValue>> out;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(impl_->db,
-                         "SELECT key, kind, int_value, float_value, text_value FROM preferences"
-                         " ORDER BY key",
-                         -1, &st, nullptr) != SQLITE_OK) {
-    impl_->reportStep("listing");
-    return out;
-  }
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), readRow(st, 1));
-  }
-  sqlite3_finalize(st);
-  return out;
+std::string SqlitePreferenceStore::lastError() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->lastError;
 }
 
 }  // namespace engine

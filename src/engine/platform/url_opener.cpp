@@ -3,7 +3,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
+#include <cerrno>
 #include <string>
+#include <thread>
 
 #include "engine/platform/log.hpp"
 
@@ -14,6 +17,7 @@ namespace {
 
 struct UrlState {
   bool recordOnly = false;
+  std::string program = "xdg-open";
   std::vector<std::string> opened;
 };
 
@@ -22,22 +26,26 @@ UrlState& state() {
   return s;
 }
 
+// "scheme://rest" with a scheme the game links to (compared without case), no control
+// characters and nothing the opener could take for one of its options.
 bool acceptable(std::string_view url) {
-  auto colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
   for (char c : url)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-  // The opener must never mistake the URL for one of its own options.
-  return url.front() != '-';
+  auto colon = url.find("://");
+  if (colon == std::string_view::npos || colon + 3 >= url.size()) return false;
+  std::string scheme(url.substr(0, colon));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http" || scheme == "https" || scheme == "market";
 }
 
 }  // namespace
 
 void UrlOpener::setRecordOnly(bool recordOnly) { state().recordOnly = recordOnly; }
+void UrlOpener::setProgram(std::string program) { state().program = std::move(program); }
 
 bool UrlOpener::open(std::string_view url) {
   if (!acceptable(url)) {
-    log::warning("refusing to open a malformed URL");
+    log::warning("refusing to open a URL that is not http, https or market");
     return false;
   }
   UrlState& s = state();
@@ -47,17 +55,20 @@ bool UrlOpener::open(std::string_view url) {
     return true;
   }
   std::string argument(url);
-  char opener[] = "xdg-open";
-  char* argv[] = {opener, argument.data(), nullptr};
+  std::string program = s.program;
+  char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ);
+  int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
   if (rc != 0) {
-    log::warning("cannot start xdg-open to open " + argument);
+    log::warning("cannot start " + program + " to open " + argument);
     return false;
   }
-  // The opener forks its handler and exits quickly; reap it without blocking the frame for long.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  // The opener may run for a while (it can be the browser itself); wait for it off the game
+  // thread so that it never lingers as a zombie.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  }).detach();
   return true;
 }
 

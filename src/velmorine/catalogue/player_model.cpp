@@ -1,5 +1,6 @@
 #include "velmorine/catalogue/player_model.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/platform/log.hpp"
@@ -61,7 +62,18 @@ void PlayerModel::setLevelStars(std::string_view levelGroupName, int level_id, i
 int PlayerModel::getTotalStars() const { return readCount(kTotalKey, kMaxTotalStars); }
 
 void PlayerModel::setTotalStars(int starCount) {
-  engine::Preferences::setInt(kTotalKey, starCount);
+  engine::Preferences::setInt(kTotalKey, std::clamp(starCount, 0, kMaxTotalStars));
+}
+
+engine::PendingWrite PlayerModel::recordLevelStars(std::string_view levelGroupName, int level_id,
+                                                   int starCount) {
+  const int old = getLevelStars(levelGroupName, level_id);
+  const int stars = std::clamp(starCount, 0, kMaxLevelStars);
+  if (stars <= old) return {};
+  const int total = std::clamp(getTotalStars() + stars - old, 0, kMaxTotalStars);
+  return engine::Preferences::write(
+      {engine::PreferenceChange::set(levelStarsKey(levelGroupName, level_id), stars),
+       engine::PreferenceChange::set(kTotalKey, total)});
 }
 
 std::string PlayerModel::getSensetivity() const {

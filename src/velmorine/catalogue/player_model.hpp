@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/platform/preferences.hpp"
+
 namespace velmorine {
 
 class PlayerModel {
@@ -23,7 +25,16 @@ class PlayerModel {
   void setLevelStars(std::string_view levelGroupName, int level_id, int starCount);
   // The stored total, 0 when none; a value outside 0..162 is logged and read clamped.
   int getTotalStars() const;
+  // Stores the total, brought into 0..162.
   void setTotalStars(int starCount);
+
+  // A win's stars: when they are more than the level holds, the level's count and the total
+  // (raised by the difference, kept within 0..162) are written as one transaction, so a run
+  // stopped at any moment never counts the same stars twice. The result tells once the write is
+  // committed whether it was saved; nothing is written (and the result is an empty success)
+  // when the level already holds as many stars.
+  engine::PendingWrite recordLevelStars(std::string_view levelGroupName, int level_id,
+                                        int starCount);
 
   std::string getSensetivity() const;
   void setSensetivity(std::string_view type);

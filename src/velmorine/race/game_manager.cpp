@@ -80,6 +80,8 @@ void GameManager::awakeGame() {
   isGameStarted = false;
   checkPointInfo.clear();
   gameInfo.clear();
+  progressWrite = {};
+  progressFailureLogged_ = false;
   timerTime = getCurrentLevel().gameTimeLimit;
   gameStartTime = engine::Time::time();
   // An unknown word keeps the previous race's mode object.
@@ -132,8 +134,7 @@ void GameManager::doWinAction() {
     const int old = model.getLevelStars(car, id);
     if (stars <= old) return;  // a level's stars only rise; no prompt either
     const int before = model.getTotalStars();
-    model.setTotalStars(before + stars - old);
-    model.setLevelStars(car, id, stars);
+    progressWrite = model.recordLevelStars(car, id, stars);
     const int after = model.getTotalStars();
     if (const Vehicle* unlocked = Vehicles::instance().getUnlockedVehicle(before, after))
       gameInfo += "Car Uncocked: " + unlocked->name + "\n";
@@ -143,6 +144,22 @@ void GameManager::doWinAction() {
   }
 
   if (!RateUsUtil::isRatingDone()) RateUsUtil::showDialog();
+}
+
+bool GameManager::reportProgressSave() {
+  if (!progressWrite.done()) return true;  // not known yet
+  const std::string problem = progressWrite.error();
+  if (problem.empty()) return true;
+  if (!progressFailureLogged_) {
+    progressFailureLogged_ = true;
+    engine::log::error("The race's progress could not be saved: " + problem);
+  }
+  // The popup may replace the information line when it opens; the warning stays.
+  if (gameInfo.find(kProgressNotSavedText) == std::string::npos) {
+    if (!gameInfo.empty() && gameInfo.back() != '\n') gameInfo += '\n';
+    gameInfo += std::string(kProgressNotSavedText) + "\n";
+  }
+  return false;
 }
 
 void GameManager::doDeathAction(std::string_view /*reason*/) {

@@ -15,6 +15,7 @@
 
 #include "engine/core/ref.hpp"
 #include "engine/math/vec.hpp"
+#include "engine/platform/preferences.hpp"
 #include "velmorine/catalogue/level.hpp"
 #include "velmorine/race/abstract_type.hpp"
 
@@ -51,6 +52,11 @@ class GameManager {
   engine::Ref<HumanPlayerScript> humanPlayerScript;
   engine::Ref<OnlinePlayerScript> onlinePlayerScript;
   std::vector<engine::Ref<RobotPlayerScript>> robotPayerScripts;  // never emptied
+  // The save of this race's progress (a win's stars), handed to the store by doWinAction; an
+  // empty success when there is nothing to save.
+  engine::PendingWrite progressWrite;
+  // The line added to gameInfo (shown by the result popup) when the progress was not saved.
+  static constexpr const char* kProgressNotSavedText = "Progress could not be saved!";
 
   // How challengeStarted releases the human car held at the start (makes its rigid body
   // dynamic). The driving module installs it where HumanPlayerScript is defined.
@@ -67,6 +73,10 @@ class GameManager {
   void registerCheckpoint();
   void doWinAction();
   void doDeathAction(std::string_view reason);
+  // Once the progress save has failed: logs it (once) and keeps kProgressNotSavedText in
+  // gameInfo. Cheap; called every frame by the information line and when a run ends. False
+  // when the save failed.
+  bool reportProgressSave();
   // True when the current level has a time limit or a good-finish time.
   bool isTimeTrackerNeeded();
 
@@ -90,6 +100,7 @@ class GameManager {
   GameManager() = default;
   const Level& fallbackCatalogueLevel();
   std::string levelEventSuffix();
+  bool progressFailureLogged_ = false;
 };
 
 }  // namespace velmorine

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -164,6 +168,137 @@ TEST_F(GameManagerTest, StarsOnlyRiseAndTheTotalFollowsTheDifference) {
   EXPECT_EQ(model.getLevelStars("Saleen", 0), 3);
   EXPECT_EQ(model.getTotalStars(), 12);
   EXPECT_EQ(ratingPrompts, 1);
+}
+
+// Forwards to a real store; once armed, the process dies right after the first write it is
+// handed has reached the file (as a kill or a crash at that moment would have it).
+class DyingStore final : public engine::PreferenceStore {
+ public:
+  explicit DyingStore(std::unique_ptr<engine::PreferenceStore> inner) : inner_(std::move(inner)) {}
+  bool armed = false;
+  std::optional<engine::PreferenceValue> get(std::string_view key) const override {
+    return inner_->get(key);
+  }
+  std::vector<std::pair<std::string, engine::PreferenceValue>> all() const override {
+    return inner_->all();
+  }
+  engine::PendingWrite submit(std::vector<engine::PreferenceChange> changes) override {
+    engine::PendingWrite w = inner_->submit(std::move(changes));
+    inner_->flush();
+    if (armed) raise(SIGKILL);
+    return w;
+  }
+  bool flush() override { return inner_->flush(); }
+  engine::PreferenceStats stats() const override { return inner_->stats(); }
+  std::string lastError() const override { return inner_->lastError(); }
+
+ private:
+  std::unique_ptr<engine::PreferenceStore> inner_;
+};
+
+int storedStarsSum() {
+  int sum = 0;
+  for (const auto& [key, value] : engine::Preferences::store().all())
+    if (key.rfind("level_stars_", 0) == 0) sum += std::get<int>(value);
+  return sum;
+}
+
+// The process dies just after the first store write of a win. Whatever it left, the next run
+// never counts the same stars twice: the total always equals the sum of the level stars.
+TEST_F(GameManagerTest, AWinKilledMidWayNeverCountsItsStarsTwice) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("velmorine-win-kill-" + std::to_string(getpid()) + ".db");
+  std::filesystem::remove(file);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto store = std::make_unique<DyingStore>(engine::SqlitePreferenceStore::open(file));
+    DyingStore* dying = store.get();
+    engine::Preferences::install(std::move(store));
+    testing::restartCatalogue();
+    startMission("Audi", 3);  // jump: 3 stars
+    PlayerModel::instance();  // the first run's defaults are written before the win
+    dying->armed = true;
+    game().doWinAction();
+    _exit(0);  // not reached: the first write ends the process
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+  engine::Preferences::install(engine::SqlitePreferenceStore::open(file));
+  testing::restartCatalogue();
+  EXPECT_EQ(PlayerModel::instance().getTotalStars(), storedStarsSum());
+  startMission("Audi", 3);  // the same win again, in the next run
+  game().doWinAction();
+  EXPECT_TRUE(game().progressWrite.wait());
+  EXPECT_EQ(PlayerModel::instance().getLevelStars("Audi", 3), 3);
+  EXPECT_EQ(PlayerModel::instance().getTotalStars(), 3);
+  EXPECT_EQ(storedStarsSum(), 3);
+  engine::Preferences::install(nullptr);
+  std::filesystem::remove(file);
+  for (const char* side : {"-wal", "-shm"}) std::filesystem::remove(file.string() + side);
+}
+
+// A total forced out of range (by hand, by an old bug) is written back within 0..162 by the next
+// win, which adds only its own difference.
+TEST_F(GameManagerTest, AForcedTotalIsBroughtBackIntoRangeByTheNextWin) {
+  struct Case {
+    int forced;
+    int after;  // a 3-star win of a level that held none
+  };
+  for (Case c : {Case{500, 162}, Case{162, 162}, Case{-7, 3}, Case{40, 43}}) {
+    SCOPED_TRACE(c.forced);
+    engine::Preferences::deleteAll();
+    engine::Preferences::setInt("total_stars", c.forced);
+    startMission("Nissan", 2);  // jump: 3 stars
+    game().doWinAction();
+    EXPECT_EQ(engine::Preferences::getInt("total_stars", -1), c.after);
+    EXPECT_EQ(engine::Preferences::getInt("level_stars_Nissan_2", -1), 3);
+  }
+}
+
+// Reads from memory; every write fails as on a full disk.
+class FullStore final : public engine::PreferenceStore {
+ public:
+  std::optional<engine::PreferenceValue> get(std::string_view key) const override {
+    return memory_.get(key);
+  }
+  std::vector<std::pair<std::string, engine::PreferenceValue>> all() const override {
+    return memory_.all();
+  }
+  engine::PendingWrite submit(std::vector<engine::PreferenceChange>) override {
+    ++failed_;
+    return engine::PendingWrite::failed("database or disk is full");
+  }
+  bool flush() override { return failed_ == 0; }
+  engine::PreferenceStats stats() const override { return {0, 0, failed_}; }
+  std::string lastError() const override { return "database or disk is full"; }
+
+ private:
+  engine::MemoryPreferenceStore memory_;
+  std::uint64_t failed_ = 0;
+};
+
+// A win whose stars cannot be saved tells the player in the information line (kept there even
+// when the popup rewrites the line) and logs it once.
+TEST_F(GameManagerTest, AWinThatCannotBeSavedSaysSo) {
+  startMission("Audi", 3);
+  engine::Preferences::install(std::make_unique<FullStore>());
+  engine::LogCapture log;
+  game().doWinAction();
+  EXPECT_FALSE(game().reportProgressSave());
+  EXPECT_EQ(game().gameInfo, std::string(GameManager::kProgressNotSavedText) + "\n");
+  game().gameInfo = "Get more stars to unlock next level";  // the popup's own line
+  EXPECT_FALSE(game().reportProgressSave());
+  EXPECT_NE(game().gameInfo.find(GameManager::kProgressNotSavedText), std::string::npos);
+  EXPECT_EQ(game().gameInfo.find(GameManager::kProgressNotSavedText),
+            game().gameInfo.rfind(GameManager::kProgressNotSavedText));
+  EXPECT_EQ(log.count("progress could not be saved: database or disk is full"), 1);
+
+  startMission("Audi", 4);  // the next race starts with a clean slate
+  EXPECT_TRUE(game().reportProgressSave());
+  EXPECT_EQ(game().gameInfo, "");
 }
 
 TEST_F(GameManagerTest, AWinThatCrossesAThresholdAnnouncesTheCar) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "engine/platform/file_reader.hpp"
 
 namespace velmorine {
 namespace {
@@ -89,15 +90,14 @@ TimelineParse parseTimeline(std::string_view text, std::string_view source) {
 }
 
 TimelineParse loadTimeline(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string problem;
+  auto text = engine::readFileLimited(file, kMaxTimelineBytes, problem);
+  if (!text) {
     TimelineParse result;
-    result.error = file.string() + ": cannot be read";
+    result.error = file.string() + ": " + problem;
     return result;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseTimeline(text.str(), file.string());
+  return parseTimeline(*text, file.string());
 }
 
 }  // namespace velmorine

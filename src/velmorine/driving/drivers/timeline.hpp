@@ -12,6 +12,7 @@
 //   {"t":9,"driver":"autopilot"}   hand the next race (the current one, if one is running) to that
 //                                  driver; the timeline goes on meanwhile
 // Blank lines are skipped. Events are kept in time order (lines with equal times in file order).
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,8 +35,13 @@ struct TimelineParse {
   bool ok() const { return error.empty(); }
 };
 
+// Largest timeline file read (a long race's script is a few kilobytes).
+inline constexpr std::size_t kMaxTimelineBytes = 4u << 20;
+
 // `source` names the text in the error ("drive.ndjson"). Stops at the first bad line.
 TimelineParse parseTimeline(std::string_view text, std::string_view source);
+// Reads and parses a file of at most kMaxTimelineBytes; a larger file, a directory or a device
+// is refused with the reason in `error`.
 TimelineParse loadTimeline(const std::filesystem::path& file);
 
 }  // namespace velmorine

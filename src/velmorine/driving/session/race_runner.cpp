@@ -11,6 +11,7 @@
 #include "engine/core/time.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/analytics.hpp"
+#include "engine/platform/preferences.hpp"
 #include "engine/platform/random.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "velmorine/catalogue/key_bindings.hpp"
@@ -52,6 +53,7 @@ void printTrace() {
 RaceRun runRace(const RaceOptions& options) {
   RaceRun run;
   RaceSummary& s = run.summary;
+  const std::uint64_t failedWrites = engine::Preferences::store().stats().failedWrites;
   s.car = options.car;
   s.level = options.level;
 
@@ -125,6 +127,12 @@ RaceRun runRace(const RaceOptions& options) {
   }
 
   s.realSeconds = engine::Time::unscaledTime() - sceneStart;
+  // The run's writes are committed before its result is told; a win that could not be saved
+  // says so in its information line.
+  engine::Preferences::flush();
+  game.progressWrite.wait();
+  game.reportProgressSave();
+  s.progressSaved = engine::Preferences::store().stats().failedWrites == failedWrites;
   s.raceSeconds = engine::Time::time() - game.gameStartTime;
   s.timerTime = game.timerTime;
   s.checkPointInfo = game.checkPointInfo;
@@ -157,7 +165,8 @@ std::string RaceSummary::toJson() const {
                       {"odometer", odometer},
                       {"checkPointInfo", checkPointInfo},
                       {"gameInfo", gameInfo},
-                      {"events", events}};
+                      {"events", events},
+                      {"progressSaved", progressSaved}};
   return j.dump();
 }
 
@@ -173,6 +182,7 @@ std::string RaceSummary::toText() const {
                 timerTime, raceSeconds, realSeconds, odometer, checkPointInfo.c_str());
   text += buffer;
   if (!gameInfo.empty()) text += gameInfo + (gameInfo.back() == '\n' ? "" : "\n");
+  if (!progressSaved) text += "progress not saved\n";
   return text;
 }
 

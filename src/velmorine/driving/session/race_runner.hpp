@@ -2,7 +2,8 @@
 // Runs one race scene to its result, headless or not, with a chosen driver, and sums it up: the
 // engine of `velmorine race`. The caller has registered the components the scene needs, set up
 // the data directory and services, and plugged the platform's input (and, for a window, render)
-// modules into the engine; physics installs itself. Progress is written as a real win writes it.
+// modules into the engine; physics installs itself. Progress is written as a real win writes it,
+// and committed before the run returns.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +45,7 @@ struct RaceSummary {
   std::string checkPointInfo;
   std::string gameInfo;
   std::vector<std::string> events;  // analytics names of the run, in order
+  bool progressSaved = true;        // every store write of the run (a win's stars) committed
 
   // One JSON object on one line.
   std::string toJson() const;

@@ -31,10 +31,20 @@ engine::GameObject* placeWeather(const std::string& templatePath, engine::Transf
   return effect;
 }
 
+namespace {
+WeatherChoice& weatherChoice() {
+  static WeatherChoice choice = WeatherChoice::Roll;
+  return choice;
+}
+}  // namespace
+
+void setWeatherChoice(WeatherChoice choice) { weatherChoice() = choice; }
+
 std::vector<engine::GameObject*> setupWeather(engine::Transform& cameraRig) {
   std::vector<engine::GameObject*> placed;
   const int roll = engine::Random::range(1, 100);
-  if (roll < 20) return placed;
+  const WeatherChoice choice = weatherChoice();
+  if (choice == WeatherChoice::Dry || (choice == WeatherChoice::Roll && roll < 20)) return placed;
   GameManager& gm = GameManager::instance();
   if (gm.gameType == GameManager::GameType::ONLINE) return placed;
   const std::string scene = gm.getCurrentLevel().scene;

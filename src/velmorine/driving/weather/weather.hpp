@@ -20,6 +20,12 @@ std::vector<std::string> weatherTemplatesFor(const std::string& scene);
 // templates under `cameraRig`. Returns the objects placed.
 std::vector<engine::GameObject*> setupWeather(engine::Transform& cameraRig);
 
+// Who decides the weather of the races that follow: the roll (the game's way), or always dry, or
+// always the scene's weather (for trying every scene and weather from the command line). The
+// roll is drawn in every case, so the rest of a seeded race stays the same.
+enum class WeatherChoice { Roll, Dry, Always };
+void setWeatherChoice(WeatherChoice choice);
+
 // Instantiates a template and hangs it under `parent`, its authored world pose becoming its
 // offset from the parent. Null (logged by the loader) when the template is missing.
 engine::GameObject* placeWeather(const std::string& templatePath, engine::Transform& parent);

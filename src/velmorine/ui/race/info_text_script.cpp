@@ -13,6 +13,7 @@ void InfoTextScript::start() {
 }
 
 void InfoTextScript::update() {
+  GameManager::instance().reportProgressSave();
   const std::string& now = GameManager::instance().gameInfo;
   if (now == info) return;
   info = now;

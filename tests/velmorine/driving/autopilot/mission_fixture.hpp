@@ -30,15 +30,17 @@ inline void registerSceneComponents() {
   engine::Engine::instance().addModule(&input);
 }
 
-// One race from a fresh start.
+// One race from a fresh start (on an empty in-memory store unless `store` is given).
 inline RaceRun runMission(const std::string& car, int level, const std::string& driver,
-                          std::uint64_t seed = 7, double maxSeconds = 900) {
+                          std::uint64_t seed = 7, double maxSeconds = 900,
+                          std::unique_ptr<engine::PreferenceStore> store = nullptr) {
   registerSceneComponents();
   engine::log::setQuiet(std::getenv("VELMORINE_PROBE_VERBOSE") == nullptr);
   engine::Engine::instance().reset();
   engine::Engine::instance().setHeadless(true);
   engine::Input::reset();
-  engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
+  engine::Preferences::install(store ? std::move(store)
+                                     : std::make_unique<engine::MemoryPreferenceStore>());
   engine::Analytics::clearCaptured();
   restartCatalogue();
   GameManager::resetForTests();
