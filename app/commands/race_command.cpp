@@ -6,8 +6,8 @@
 
 #include "app_context.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/net/network_types.hpp"
 #include "engine/host/platform_run.hpp"
+#include "engine/net/network_types.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
 #include "number_checks.hpp"
