@@ -122,6 +122,7 @@ struct NearestRay : btBroadphaseRayCallback {
         testBox(static_cast<const btBoxShape&>(*child), t, collider);
         continue;
       }
+      prepareForRays(*child);
       btCollisionWorld::ClosestRayResultCallback cb(from, to);
       cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
       cb.m_closestHitFraction = best;
@@ -170,8 +171,18 @@ struct NearestRay : btBroadphaseRayCallback {
 
 }  // namespace
 
+// Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, a few megabytes
+// that every world clears when it is made; a race has a few dozen touching pairs. Pools that run
+// out fall back to the heap.
+btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 struct BulletWorld {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{poolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

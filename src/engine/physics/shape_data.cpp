@@ -20,6 +20,27 @@ std::unique_ptr<ShapeData> fail(const std::string& why) {
 
 }  // namespace
 
+LazyBvhTriangleMeshShape::LazyBvhTriangleMeshShape(btStridingMeshInterface* mesh)
+    : btBvhTriangleMeshShape(mesh, true, false) {}
+
+void LazyBvhTriangleMeshShape::processAllTriangles(btTriangleCallback* callback,
+                                                   const btVector3& aabbMin,
+                                                   const btVector3& aabbMax) const {
+  prepare();
+  btBvhTriangleMeshShape::processAllTriangles(callback, aabbMin, aabbMax);
+}
+
+void LazyBvhTriangleMeshShape::prepare() const {
+  // Building changes nothing a caller can see but the tree itself.
+  auto* self = const_cast<LazyBvhTriangleMeshShape*>(this);
+  if (!self->getOptimizedBvh()) self->buildOptimizedBvh();
+}
+
+void prepareForRays(const btCollisionShape& shape) {
+  if (shape.getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+    if (auto* lazy = dynamic_cast<const LazyBvhTriangleMeshShape*>(&shape)) lazy->prepare();
+}
+
 std::unique_ptr<ShapeData> buildShape(const ShapeDesc& d) {
   auto data = std::make_unique<ShapeData>();
   switch (d.kind) {
@@ -72,7 +93,20 @@ std::unique_ptr<ShapeData> buildShape(const ShapeDesc& d) {
       data->mesh = std::make_unique<btTriangleIndexVertexArray>(
           int(data->indices.size() / 3), data->indices.data(), int(3 * sizeof(int)), count,
           data->vertices.data(), int(3 * sizeof(btScalar)));
-      data->shape = std::make_unique<btBvhTriangleMeshShape>(data->mesh.get(), true);
+      {
+        // The bounds of the vertices the triangles use, in one pass: what the mesh shape would
+        // find with six passes of its own over every triangle.
+        btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+        for (int i : data->indices) {
+          const btVector3 v(data->vertices[3 * std::size_t(i)],
+                            data->vertices[3 * std::size_t(i) + 1],
+                            data->vertices[3 * std::size_t(i) + 2]);
+          lo.setMin(v);
+          hi.setMax(v);
+        }
+        data->mesh->setPremadeAabb(lo, hi);
+      }
+      data->shape = std::make_unique<LazyBvhTriangleMeshShape>(data->mesh.get());
       break;
     }
     case ShapeKind::Heightfield: {

@@ -274,6 +274,21 @@ TEST_F(WorldFixture, MeshAndHeightfieldColliders) {
   EXPECT_LT(hit->point.y, 2.6f);
 }
 
+// A mesh's tree is built on first use: a body landing on it before any ray looked inside is
+// held up by its triangles.
+TEST_F(WorldFixture, AMeshHoldsABodyUpBeforeAnyRayLooksInside) {
+  ShapeDesc deck;
+  deck.kind = ShapeKind::Mesh;
+  deck.vertices = {{-5, 3, -5}, {5, 3, -5}, {5, 3, 5}, {-5, 3, 5}};
+  deck.indices = {0, 2, 1, 0, 3, 2};
+  PhysicsBody* deckBody = world.createBody(BodyType::Static, {{60, 0, 0}, {}});
+  ASSERT_NE(deckBody->addShape(deck, {}), nullptr);
+  PhysicsBody* ball = world.createBody(BodyType::Dynamic, {{60, 6, 0}, {}}, 0, 10);
+  ball->addShape(sphere(0.5f), {});
+  run(2);
+  EXPECT_NEAR(ball->pose().position.y, 3.5f, 0.1f);
+}
+
 TEST_F(WorldFixture, BadShapesAreRejected) {
   PhysicsBody* body = world.createBody(BodyType::Static, {});
   ShapeDesc mesh;

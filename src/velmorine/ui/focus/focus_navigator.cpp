@@ -20,12 +20,15 @@ namespace {
 
 constexpr float kFrameGrowth = 1.04f;  // the frame stands a little outside the button
 
+// The active scene's objects whose (first) Focusable is enabled, in scene order.
 std::vector<engine::GameObject*> shownButtons() {
   std::vector<engine::GameObject*> out;
-  for (const auto& o : engine::Engine::instance().activeScene().objects())
-    if (!o->isDestroyed() && o->activeInHierarchy())
-      if (const Focusable* f = o->getComponent<Focusable>(); f && f->enabled())
-        out.push_back(o.get());
+  const engine::Scene& scene = engine::Engine::instance().activeScene();
+  for (Focusable* f : Focusable::all()) {
+    engine::GameObject& o = f->gameObject();
+    if (&o.scene() != &scene || o.isDestroyed() || !o.activeInHierarchy()) continue;
+    if (f->enabled() && o.getComponent<Focusable>() == f) out.push_back(&o);
+  }
   return out;
 }
 
