@@ -1,36 +1,160 @@
-// Preference store latency: one acknowledged (durable) write, and one read, on the SQLite store.
+// Preference store latency on this machine's disk, beside the disk's own floor measured in the
+// same run:
+//   BM_DiskFdatasync      the floor: rewrite 4 KB of a file and fdatasync it
+//   BM_PreferenceSet      an acknowledged `set` (committed when it returns, as `prefs set` does)
+//   BM_PreferenceWinWrite a win's two keys as one blocking transaction
+//   BM_PreferenceSubmit   what the game thread pays for a write (queued; the writer commits it)
+//   BM_PreferenceRead     a read
+// Each prints p50_us, p99_us, p999_us and max_us (per-operation latencies). The store lives in
+// $VELMORINE_BENCH_DIR, by default the current directory (pick a directory on the disk that
+// matters; a RAM-backed /tmp would hide the disk).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "engine/platform/preferences.hpp"
 
 namespace {
 
-std::filesystem::path benchFile() {
-  return std::filesystem::temp_directory_path() /
-         ("velmorine-bench-" + std::to_string(getpid()) + ".db");
+std::filesystem::path benchDir() {
+  const char* dir = std::getenv("VELMORINE_BENCH_DIR");
+  return dir && *dir ? std::filesystem::path(dir) : std::filesystem::current_path();
 }
 
-void BM_PreferenceWrite(benchmark::State& state) {
-  auto file = benchFile();
-  auto store = engine::SqlitePreferenceStore::open(file);
-  int i = 0;
-  for (auto _ : state) store->set("level_stars_Saleen_" + std::to_string(i++ % 6), i);
-  store.reset();
-  std::filesystem::remove(file);
+std::filesystem::path benchFile(const char* name) {
+  return benchDir() / ("velmorine-bench-" + std::to_string(getpid()) + "-" + name);
 }
-BENCHMARK(BM_PreferenceWrite)->Unit(benchmark::kMicrosecond);
+
+void removeStore(const std::filesystem::path& file) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+}
+
+// Per-operation latencies, reported as percentiles.
+class Latencies {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void add(Clock::time_point start) {
+    samples_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  void report(benchmark::State& state) {
+    if (samples_.empty()) return;
+    std::sort(samples_.begin(), samples_.end());
+    auto at = [&](double q) {
+      return samples_[std::min(samples_.size() - 1, static_cast<std::size_t>(q * samples_.size()))];
+    };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["p999_us"] = at(0.999);
+    state.counters["max_us"] = samples_.back();
+  }
+
+ private:
+  std::vector<double> samples_;
+};
+
+void BM_DiskFdatasync(benchmark::State& state) {
+  const auto file = benchFile("floor");
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    state.SkipWithError("cannot create the floor's file");
+    return;
+  }
+  std::vector<char> page(4096, 'v');
+  Latencies latencies;
+  for (auto _ : state) {
+    auto start = Latencies::Clock::now();
+    if (::pwrite(fd, page.data(), page.size(), 0) != static_cast<ssize_t>(page.size()) ||
+        ::fdatasync(fd) != 0) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    latencies.add(start);
+    ++page[0];
+  }
+  ::close(fd);
+  std::filesystem::remove(file);
+  latencies.report(state);
+}
+BENCHMARK(BM_DiskFdatasync)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+void BM_PreferenceSet(benchmark::State& state) {
+  const auto file = benchFile("set.db");
+  auto store = engine::SqlitePreferenceStore::open(file);
+  Latencies latencies;
+  int i = 0;
+  for (auto _ : state) {
+    auto start = Latencies::Clock::now();
+    if (!store->set("level_stars_Saleen_" + std::to_string(i % 6), i)) {
+      state.SkipWithError("set failed");
+      break;
+    }
+    latencies.add(start);
+    ++i;
+  }
+  store.reset();
+  removeStore(file);
+  latencies.report(state);
+}
+BENCHMARK(BM_PreferenceSet)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+void BM_PreferenceWinWrite(benchmark::State& state) {
+  const auto file = benchFile("win.db");
+  auto store = engine::SqlitePreferenceStore::open(file);
+  Latencies latencies;
+  int i = 0;
+  for (auto _ : state) {
+    auto start = Latencies::Clock::now();
+    if (!store->write(
+            {engine::PreferenceChange::set("level_stars_Audi_" + std::to_string(i % 6), 1 + i % 3),
+             engine::PreferenceChange::set("total_stars", i % 163)})) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    latencies.add(start);
+    ++i;
+  }
+  store.reset();
+  removeStore(file);
+  latencies.report(state);
+}
+BENCHMARK(BM_PreferenceWinWrite)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+void BM_PreferenceSubmit(benchmark::State& state) {
+  const auto file = benchFile("submit.db");
+  auto store = engine::SqlitePreferenceStore::open(file);
+  Latencies latencies;
+  int i = 0;
+  for (auto _ : state) {
+    auto start = Latencies::Clock::now();
+    store->submit({engine::PreferenceChange::set("ControlType", std::to_string(i++ % 3))});
+    latencies.add(start);
+    // A frame's worth of time between writes, as a game would space them.
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    state.ResumeTiming();
+  }
+  if (!store->flush()) state.SkipWithError("a submitted write failed");
+  store.reset();
+  removeStore(file);
+  latencies.report(state);
+}
+BENCHMARK(BM_PreferenceSubmit)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 
 void BM_PreferenceRead(benchmark::State& state) {
-  auto file = benchFile();
+  const auto file = benchFile("read.db");
   auto store = engine::SqlitePreferenceStore::open(file);
   for (int i = 0; i < 100; ++i) store->set("key_" + std::to_string(i), i);
   int i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(store->get("key_" + std::to_string(i++ % 100)));
   store.reset();
-  std::filesystem::remove(file);
+  removeStore(file);
 }
 BENCHMARK(BM_PreferenceRead)->Unit(benchmark::kMicrosecond);
 

@@ -42,6 +42,7 @@ struct SqlitePreferenceStore::Impl {
   std::map<std::string, PreferenceValue, std::less<>> cache;
   std::deque<Queued> queue;
   bool stopping = false;
+  bool checkpointDue = false;  // the log has grown past kCheckpointPages
   PreferenceStats stats;
   std::uint64_t failedSinceFlush = 0;
   std::string lastError;
@@ -153,15 +154,60 @@ struct SqlitePreferenceStore::Impl {
     }
   }
 
+  // Copying the log back into the database file is the one step that waits for the disk. The
+  // writer thread does it on a connection of its own, which never holds up a commit.
+  static constexpr int kCheckpointPages = 1000;
+  int busyTimeoutMs = 0;
+  sqlite3* checkpointer = nullptr;  // the writer thread's
+
+  static int onCommit(void* self, sqlite3* db, const char*, int pages) {
+    if (pages < kCheckpointPages) return SQLITE_OK;
+    // Writes that never pause keep the writer's copy from ever catching up: past four times the
+    // mark, the committing thread copies the log itself (only a long burst of writes gets here).
+    if (pages >= 4 * kCheckpointPages) {
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      return SQLITE_OK;
+    }
+    auto* impl = static_cast<Impl*>(self);
+    {
+      std::lock_guard lock(impl->mutex);
+      impl->checkpointDue = true;
+    }
+    impl->wake.notify_one();
+    return SQLITE_OK;
+  }
+
+  void checkpoint() {
+    if (!checkpointer) {
+      if (sqlite3_open_v2(file.c_str(), &checkpointer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                          nullptr) != SQLITE_OK) {
+        log::warning("preferences " + file.string() + ": " + sqlite3_errmsg(checkpointer));
+        sqlite3_close(checkpointer);
+        checkpointer = nullptr;
+        return;
+      }
+      sqlite3_busy_timeout(checkpointer, busyTimeoutMs);
+      // A connection learns that the file is in WAL mode when it first reads it.
+      sqlite3_exec(checkpointer, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    // Passive: copies what no reader still needs, without waiting for anyone.
+    sqlite3_wal_checkpoint_v2(checkpointer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+
   void runWriter() {
     std::unique_lock lock(mutex);
     while (true) {
-      wake.wait(lock, [&] { return stopping || !queue.empty(); });
-      if (queue.empty()) return;  // stopping, and everything is committed
+      wake.wait(lock, [&] { return stopping || checkpointDue || !queue.empty(); });
+      if (queue.empty() && stopping) break;  // everything is committed
+      const bool doCheckpoint = std::exchange(checkpointDue, false);
       lock.unlock();
       drain(false);
+      if (doCheckpoint) checkpoint();
       lock.lock();
     }
+    lock.unlock();
+    sqlite3_close(checkpointer);
+    checkpointer = nullptr;
   }
 };
 
@@ -215,6 +261,7 @@ std::unique_ptr<SqlitePreferenceStore::Impl> tryOpen(const std::filesystem::path
     return nullptr;
   }
   sqlite3_busy_timeout(impl->db, busyTimeoutMs);
+  impl->busyTimeoutMs = busyTimeoutMs;
   sqlite3* db = impl->db;
 
   // A quick integrity check reads every page: garbage and damaged files fail here.
@@ -294,6 +341,9 @@ std::unique_ptr<SqlitePreferenceStore::Impl> tryOpen(const std::filesystem::path
   if (keyless > 0)
     log::warning("preferences " + file.string() + ": " + std::to_string(keyless) +
                  " row(s) without a key are ignored");
+  // Commits never checkpoint on the committing thread; the writer does (see Impl::checkpoint).
+  sqlite3_wal_autocheckpoint(db, 0);
+  sqlite3_wal_hook(db, &SqlitePreferenceStore::Impl::onCommit, impl.get());
   return impl;
 }
 

@@ -216,6 +216,16 @@ TEST_F(SqlitePreferencesTest, SubmittedWritesAreCommittedInOrderOffTheCallersThr
   EXPECT_FALSE(store->get("level_stars_Audi_1").has_value());
 }
 
+// Commits leave copying the log back to the writer thread (or, in a burst that never pauses, do
+// it themselves past a mark), so the log stays bounded however many writes go by: these would
+// otherwise leave a log of some 50 MB.
+TEST_F(SqlitePreferencesTest, TheLogStaysBoundedWhileWritesGoOn) {
+  auto store = SqlitePreferenceStore::open(file());
+  ASSERT_TRUE(store);
+  for (int i = 0; i < 12000; ++i) ASSERT_TRUE(store->set("key_" + std::to_string(i % 50), i));
+  EXPECT_LT(std::filesystem::file_size(file().string() + "-wal"), 24u << 20);
+}
+
 TEST_F(SqlitePreferencesTest, GarbageFileIsMovedAsideAndAFreshStoreWorks) {
   {
     std::ofstream out(file(), std::ios::binary);
