@@ -146,7 +146,8 @@ def cars_page():
         button("StartOnlineMode", "ONLINE", [2.7, -0.55, PLANE_Z], "PageManager"),
         button("LockedOnlineButton", "LOCKED", [2.7, -0.55, PLANE_Z], None, color=LOCKED),
         rating_bar("Engine", 3.0), rating_bar("Speed", 2.72), rating_bar("Brakes", 2.44), rating_bar("Controls", 2.16),
-        button("QuitButton", "QUIT", [3.55, 2.75, PLANE_Z], "PageManager", size=(1.0, 0.36), text_size=0.18),
+        button("OptionsButton", "OPTIONS", [3.55, 3.25, PLANE_Z], "PageManager", size=(1.0, 0.36), text_size=0.18),
+        button("QuitButton", "QUIT", [3.55, 2.8, PLANE_Z], "PageManager", size=(1.0, 0.36), text_size=0.18),
     ]
     return obj("CarsPage", None, [], children)
 
@@ -217,6 +218,7 @@ def menu_scene():
                                  "frameMargin": 0.05, "frameLift": 0.12,
                                  "backButtons": ["QuitNo", "BackToCars", "QuitButton"]}]),
         obj("Performance", None, [{"type": "PerformanceUtilScript"}]),
+        obj("Options", None, [{"type": "OptionsPage"}]),
         obj("PageManager", None, [{
             "type": "MenuPageManager", "carsPage": ref("CarsPage"), "levelsPage": ref("LevelsPage"),
             "loadingPage": ref("LoadingPage"), "title": ref("LoadingPage/LevelTitle"),

@@ -358,8 +358,9 @@ def popups():
         button("MPHButton", -0.11, -0.11, "MPH", w=0.2),
         button("KMHButton", 0.11, -0.11, "KM/H", w=0.2),
         marker("UnitsMarker", -0.11, "speedUnits", ["MPHButton", "KMHButton"]),
-        button("RetryButton", -0.17, -0.3, "RETRY"),
-        button("MenuButton", 0.17, -0.3, "MENU"),
+        button("RetryButton", -0.3, -0.3, "RETRY", w=0.26),
+        button("OptionsButton", 0, -0.3, "OPTIONS", w=0.26),
+        button("MenuButton", 0.3, -0.3, "MENU", w=0.26),
     ], active=False)
     win = node("WinMenu", (0, 0, -1), children=[
         panel(1.0, 0.7),
@@ -397,7 +398,7 @@ def popups():
               "waitingMenu": ref("./WaitingMenu"), "nextLevelButton": ref("./WinMenu/NextButton")}
     focus = {"type": "PopupFocus", "frame": ref("./FocusFrame"), "frameThickness": 0.008, "frameMargin": 0.008,
              "frameLift": 0.03}
-    return node("Popups", (0, 0, 0), [script, focus], menus)
+    return node("Popups", (0, 0, 0), [script, focus, {"type": "OptionsPage"}], menus)
 
 
 def display():

@@ -14,7 +14,6 @@
 #include "engine/platform/log.hpp"
 #include "engine/platform/url_opener.hpp"
 #include "number_checks.hpp"
-#include "velmorine/catalogue/key_bindings.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/catalogue/registry.hpp"
@@ -23,6 +22,7 @@
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/online/online_session.hpp"
 #include "velmorine/race/game_manager.hpp"
+#include "velmorine/services/player_options.hpp"
 #include "velmorine/ui/menu/menu_page_manager.hpp"
 
 namespace velmorine::app {
@@ -30,6 +30,7 @@ namespace {
 
 struct PlayArgs {
   bool headless = false;
+  bool windowGiven = false;
   std::string scene, car, mode, driver, window = "1280x720", server, screenshot;
   float screenshotAt = 3;
   int level = -1;
@@ -108,7 +109,8 @@ void runPlay() {
     throw std::runtime_error("cannot open the game window (see the log); try --headless");
   engine::Physics::install();
   eng.addModule(&engine::NetworkModule::instance());
-  KeyBindings::apply();
+  // The player's volumes, keys and window (a size on the command line wins over the stored one).
+  PlayerOptions::restore(a.windowGiven);
   // Online on one computer: with no room server answering, this process serves the rooms.
   // An online race runs on the real clock (the other player's program shares it); headless runs
   // are paced to the frame rate.
@@ -175,7 +177,10 @@ void addPlayCommand(CLI::App& root) {
   play->add_option("--driver", a.driver, "script:FILE plays a timeline of taps, presses and tilts");
   play->add_option("--max-seconds", a.maxSeconds, "Stop after this many seconds")
       ->check(finiteNumber(0, kMaxSeconds, false));
-  play->add_option("--window", a.window, "Window size WIDTHxHEIGHT")->capture_default_str();
+  play->add_option("--window", a.window,
+                   "Window size WIDTHxHEIGHT (default: the size last chosen in the options)")
+      ->capture_default_str()
+      ->each([](const std::string&) { args().windowGiven = true; });
   play->add_option("--server", a.server, "Online room server HOST:PORT");
   play->add_option("--screenshot", a.screenshot, "Save the window's frame as a PNG (with --at)");
   play->add_option("--at", a.screenshotAt, "Seconds after the start for --screenshot")

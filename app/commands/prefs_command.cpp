@@ -1,6 +1,7 @@
 #include "commands/prefs_command.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "app_context.hpp"
@@ -9,13 +10,18 @@
 namespace velmorine::app {
 namespace {
 
-enum class Kind { Int, Text };
+enum class Kind { Int, Float, Text };
 
 // The game's keys and the kind each holds; any other key is stored as text.
 Kind kindOf(const std::string& key) {
-  static const char* intKeys[] = {"total_stars", "player_first_run", "Level", "player_rating_done"};
+  static const char* intKeys[] = {"total_stars",        "player_first_run", "Level",
+                                  "player_rating_done", "WindowWidth",      "WindowHeight",
+                                  "Fullscreen"};
+  static const char* floatKeys[] = {"MasterVolume", "MusicVolume", "EffectsVolume"};
   for (const char* k : intKeys)
     if (key == k) return Kind::Int;
+  for (const char* k : floatKeys)
+    if (key == k) return Kind::Float;
   if (key.rfind("level_stars_", 0) == 0) return Kind::Int;
   return Kind::Text;
 }
@@ -61,7 +67,7 @@ void addPrefsCommand(CLI::App& root) {
   });
 
   auto* set = prefs->add_subcommand(
-      "set", "Store VALUE under KEY (as a whole number for the game's number keys)");
+      "set", "Store VALUE under KEY (as a number for the game's number keys)");
   set->add_option("KEY", args.key)->required();
   set->add_option("VALUE", args.value)->required();
   set->callback([] {
@@ -75,6 +81,17 @@ void addPrefsCommand(CLI::App& root) {
         throw UsageError("\"" + args.key + "\" holds a whole number; \"" + args.value +
                          "\" is not one");
       ok = engine::Preferences::store().set(args.key, n);
+    } else if (kindOf(args.key) == Kind::Float) {
+      std::size_t used = 0;
+      float f = 0;
+      try {
+        f = std::stof(args.value, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used != args.value.size() || !std::isfinite(f))
+        throw UsageError("\"" + args.key + "\" holds a number; \"" + args.value + "\" is not one");
+      ok = engine::Preferences::store().set(args.key, f);
     } else {
       ok = engine::Preferences::store().set(args.key, args.value);
     }

@@ -16,6 +16,7 @@
 #include "velmorine/driving/weather/weather.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/online/online_session.hpp"
+#include "velmorine/services/player_options.hpp"
 #include "velmorine/ui/menu/menu_page_manager.hpp"
 
 namespace velmorine::app {
@@ -118,6 +119,7 @@ void addRaceCommand(CLI::App& root) {
     platform.quitAfterScreenshot = false;
     std::unique_ptr<engine::PlatformRun> run = engine::PlatformRun::start(platform);
     if (!run) throw std::runtime_error("the window cannot be opened");
+    PlayerOptions::restore(/*keepWindowSize=*/true);
 
     std::unique_ptr<OnlineSession> online;
     if (args.options.gameType == GameManager::GameType::ONLINE)

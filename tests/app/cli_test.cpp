@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "support/display_guard.hpp"
 #include "support/run_binary.hpp"
 
 #include <array>
@@ -236,6 +237,46 @@ TEST_F(CliTest, KeysAloneLeadFromTheShowroomIntoARaceAndBack) {
   for (const char* e :
        {"button_NextToLevels", "level_start_Lamborghini_0", "game_click_MenuButton"})
     EXPECT_NE(events.out.find(e), std::string::npos) << e << "\n" << events.out;
+}
+
+// Options chosen on the options page (opened by a tap, played by keys) are stored, and a stored
+// window size is the size of the window the next run opens.
+TEST_F(CliTest, OptionsChosenInOneRunAreThereInTheNext) {
+  std::filesystem::create_directories(dir);
+  const auto timeline = dir / "options.ndjson";
+  std::ofstream(timeline) << R"({"t":1.5,"tap":"OptionsButton"}
+{"t":2.0,"key":"Down"}
+{"t":2.1,"key":"Left"}
+{"t":2.2,"key":"Down"}
+{"t":2.3,"key":"Down"}
+{"t":2.4,"key":"Down"}
+{"t":2.5,"key":"Down"}
+{"t":2.6,"key":"Down"}
+{"t":2.7,"key":"Right"}
+{"t":2.8,"key":"Escape"}
+{"t":3.5,"quit":true}
+)";
+  Result play = run("play --headless --driver script:" + timeline.string() + " " + dataDir());
+  ASSERT_EQ(play.status, 0) << play.out;
+  EXPECT_EQ(run("prefs get ControlType " + dataDir()).out, "SWheel\n");
+  EXPECT_EQ(run("prefs get MusicVolume " + dataDir()).out, "0.5\n");
+  EXPECT_EQ(play.out.find("scene: menu"), play.out.rfind("scene: menu"));  // Esc left no page
+
+  testing_support::DisplayGuard display;
+  if (!display.ok()) GTEST_SKIP() << display.reason();
+  run("prefs set WindowWidth 960 " + dataDir());
+  run("prefs set WindowHeight 540 " + dataDir());
+  const auto shot = dir / "menu.png";
+  Result window = run("play --scene menu --screenshot " + shot.string() + " --at 0.5 " + dataDir());
+  ASSERT_EQ(window.status, 0) << window.out;
+  std::ifstream png(shot, std::ios::binary);
+  unsigned char header[24] = {};
+  png.read(reinterpret_cast<char*>(header), sizeof header);
+  const auto be32 = [&](int at) {
+    return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+  };
+  EXPECT_EQ(be32(16), 960);
+  EXPECT_EQ(be32(20), 540);
 }
 
 }  // namespace

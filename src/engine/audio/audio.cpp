@@ -1,18 +1,46 @@
 #include "engine/audio/audio.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 namespace {
 AudioBackend* g_backend = nullptr;
+float g_master = 1;
+float g_bus[kAudioBusCount] = {1, 1};
+
+void pushVolumes(AudioBackend& backend) {
+  backend.setMasterVolume(g_master);
+  for (int b = 0; b < kAudioBusCount; ++b) backend.setBusVolume(static_cast<AudioBus>(b), g_bus[b]);
 }
+}  // namespace
 
 AudioBackend& Audio::backend() {
   static SilentAudio silent;
   return g_backend ? *g_backend : silent;
 }
 
-void Audio::setBackend(AudioBackend* backend) { g_backend = backend; }
+void Audio::setBackend(AudioBackend* backend) {
+  g_backend = backend;
+  pushVolumes(Audio::backend());
+}
+
+void Audio::setMasterVolume(float volume) {
+  if (std::isnan(volume)) return;
+  g_master = std::clamp(volume, 0.0f, 1.0f);
+  backend().setMasterVolume(g_master);
+}
+
+float Audio::masterVolume() { return g_master; }
+
+void Audio::setBusVolume(AudioBus bus, float volume) {
+  if (std::isnan(volume)) return;
+  const int b = static_cast<int>(bus);
+  g_bus[b] = std::clamp(volume, 0.0f, 1.0f);
+  backend().setBusVolume(bus, g_bus[b]);
+}
+
+float Audio::busVolume(AudioBus bus) { return g_bus[static_cast<int>(bus)]; }
 
 VoiceId SilentAudio::play(const AudioClip&, const VoiceParams& params) {
   VoiceId id = next_++;

@@ -12,13 +12,14 @@ void AudioSource::playOneShot(const AudioClip* clip, float volumeScale) {
   VoiceParams p;
   p.volume = clamp01(volume_ * (std::isfinite(volumeScale) ? volumeScale : 0.0f));
   p.pitch = pitch_;
+  p.bus = bus;
   Audio::backend().play(*clip, p);
 }
 
 void AudioSource::play() {
   stop();
   if (!clip_) return;
-  voice_ = Audio::backend().play(*clip_, {volume_, pitch_, loop_});
+  voice_ = Audio::backend().play(*clip_, {volume_, pitch_, loop_, bus});
 }
 
 void AudioSource::stop() {
@@ -44,7 +45,7 @@ void AudioSource::setPitch(float pitch) {
 }
 
 void AudioSource::pushParams() {
-  if (voice_) Audio::backend().update(voice_, {volume_, pitch_, loop_});
+  if (voice_) Audio::backend().update(voice_, {volume_, pitch_, loop_, bus});
 }
 
 void AudioSource::onEnable() {
@@ -60,6 +61,13 @@ void AudioSource::registerType() {
     float volume = s.volume_, pitch = s.pitch_;
     f.field("clip", clip).field("loop", s.loop_).field("volume", volume).field("pitch", pitch);
     f.field("playOnAwake", s.playOnAwake);
+    std::string bus = "effects";
+    f.field("bus", bus);
+    if (bus == "music")
+      s.bus = AudioBus::Music;
+    else if (bus != "effects")
+      log::warning("AudioSource: bus \"" + bus +
+                   "\" is neither \"effects\" nor \"music\"; using effects");
     if (!clip.empty()) s.clip_ = AudioClip::load(clip);
     s.setVolume(volume);
     s.setPitch(pitch);

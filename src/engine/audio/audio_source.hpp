@@ -1,7 +1,8 @@
 #pragma once
 // A sound emitter on a scene object: one-shots that overlap, plus one looping (or single) main
-// clip whose volume and pitch follow the fields while it plays. Scene data fields: "clip" (sound
-// name), "loop", "volume", "pitch", "playOnAwake".
+// clip whose volume and pitch follow the fields while it plays, all on the source's bus. Scene data
+// fields: "clip" (sound name), "loop", "volume", "pitch", "playOnAwake", "bus" ("effects", the
+// default, or "music").
 #include "engine/audio/audio.hpp"
 #include "engine/core/component.hpp"
 
@@ -25,6 +26,7 @@ class AudioSource : public Component {
   void setVolume(float volume);
   float pitch() const { return pitch_; }
   void setPitch(float pitch);
+  AudioBus bus = AudioBus::Effects;
 
   bool playOnAwake = false;
 

@@ -28,11 +28,13 @@ struct MixerAudio::State {
   struct Channel {  // a one-shot on a mixer channel
     int channel = -1;
     Mix_Chunk* chunk = nullptr;
+    VoiceParams params;
   };
   std::mutex mutex;  // guards streams and master against the audio thread
   std::map<VoiceId, Stream> streams;
   std::map<VoiceId, Channel> channels;
   float master = 1;
+  float bus[kAudioBusCount] = {1, 1};
   VoiceId next = 1;
   bool stereo16 = false;
 };
@@ -62,6 +64,11 @@ bool soundOutputLikely() {
   return false;
 }
 
+// A mixer channel's volume for a voice (the master volume is the mixer's own).
+int channelVolume(const MixerAudio::State& s, const VoiceParams& p) {
+  return int(clamp01(p.volume) * s.bus[int(p.bus)] * MIX_MAX_VOLUME);
+}
+
 Mix_Chunk* chunkFor(const AudioClip& clip) {
   if (!clip.backendData) {
     clip.backendData = Mix_LoadWAV(clip.path().c_str());
@@ -83,7 +90,7 @@ void postMix(void* udata, Uint8* stream, int len) {
     const auto* in = reinterpret_cast<const Sint16*>(st.chunk->abuf);
     int total = int(st.chunk->alen / 4);
     bool finished = total < 2;
-    float gain = st.params.volume * s->master;
+    float gain = st.params.volume * s->bus[int(st.params.bus)] * s->master;
     for (int f = 0; f < frames && !finished; ++f) {
       int i = int(st.position);
       float t = float(st.position - i);
@@ -153,8 +160,8 @@ VoiceId MixerAudio::play(const AudioClip& clip, const VoiceParams& params) {
   if (!params.loop && params.pitch == 1.0f) {
     int ch = Mix_PlayChannel(-1, chunk, 0);
     if (ch < 0) return 0;  // every channel busy: the sound is dropped
-    Mix_Volume(ch, int(clamp01(params.volume) * MIX_MAX_VOLUME));
-    state_->channels[id] = {ch, chunk};
+    Mix_Volume(ch, channelVolume(*state_, params));
+    state_->channels[id] = {ch, chunk, params};
     // Forget finished one-shots so the map stays small.
     for (auto it = state_->channels.begin(); it != state_->channels.end();)
       it = (Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk)
@@ -170,8 +177,10 @@ void MixerAudio::update(VoiceId voice, const VoiceParams& params) {
   std::lock_guard lock(state_->mutex);
   if (auto it = state_->streams.find(voice); it != state_->streams.end())
     it->second.params = params;
-  if (auto it = state_->channels.find(voice); it != state_->channels.end())
-    Mix_Volume(it->second.channel, int(clamp01(params.volume) * MIX_MAX_VOLUME));
+  if (auto it = state_->channels.find(voice); it != state_->channels.end()) {
+    it->second.params = params;
+    Mix_Volume(it->second.channel, channelVolume(*state_, params));
+  }
 }
 
 void MixerAudio::stop(VoiceId voice) {
@@ -195,6 +204,14 @@ void MixerAudio::setMasterVolume(float volume) {
   std::lock_guard lock(state_->mutex);
   state_->master = clamp01(volume);
   Mix_MasterVolume(int(state_->master * MIX_MAX_VOLUME));
+}
+
+void MixerAudio::setBusVolume(AudioBus bus, float volume) {
+  std::lock_guard lock(state_->mutex);
+  state_->bus[int(bus)] = clamp01(volume);
+  for (auto& [id, ch] : state_->channels)
+    if (ch.params.bus == bus && Mix_GetChunk(ch.channel) == ch.chunk)
+      Mix_Volume(ch.channel, channelVolume(*state_, ch.params));
 }
 
 }  // namespace engine

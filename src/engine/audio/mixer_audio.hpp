@@ -20,6 +20,7 @@ class MixerAudio : public AudioBackend {
   void stop(VoiceId voice) override;
   bool isPlaying(VoiceId voice) const override;
   void setMasterVolume(float volume) override;
+  void setBusVolume(AudioBus bus, float volume) override;
 
   struct State;
 

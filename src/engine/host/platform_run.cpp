@@ -10,6 +10,7 @@
 #include "engine/input/input.hpp"
 #include "engine/input/input_module.hpp"
 #include "engine/input/window_input.hpp"
+#include "engine/platform/display.hpp"
 #include "engine/render/render_components.hpp"
 #include "engine/render/render_module.hpp"
 
@@ -19,6 +20,24 @@ void registerPlatformComponents() {
   registerRenderComponents();
   AudioSource::registerType();
 }
+
+// The player's window options reach the window through this.
+class WindowDisplay : public DisplayControl {
+ public:
+  explicit WindowDisplay(Window& window) : window_(window) {}
+  void windowSize(int& w, int& h) const override { window_.windowSize(w, h); }
+  void setWindowSize(int w, int h) override {
+    if (window_.fullscreen()) window_.setFullscreen(false);
+    window_.setSize(w, h);
+  }
+  bool fullscreen() const override { return window_.fullscreen(); }
+  void setFullscreen(bool on) override {
+    if (on != window_.fullscreen()) window_.setFullscreen(on);
+  }
+
+ private:
+  Window& window_;
+};
 
 PlatformRun::PlatformRun() = default;
 
@@ -30,6 +49,8 @@ std::unique_ptr<PlatformRun> PlatformRun::start(const PlatformOptions& o) {
     if (!run->render_) return nullptr;
     run->windowInput_ = std::make_unique<WindowInput>();
     run->pump_ = std::make_unique<EventPump>(run->render_->window(), *run->windowInput_);
+    run->display_ = std::make_unique<WindowDisplay>(run->render_->window());
+    Display::install(run->display_.get());
     engine.setHeadless(false);
     run->audio_ = MixerAudio::openOrSilent();
     if (!o.screenshotPath.empty()) {
@@ -70,6 +91,7 @@ PlatformRun::~PlatformRun() {
   if (render_) engine.removeModule(render_.get());
   engine.removeModule(input_.get());
   if (pump_) engine.removeModule(pump_.get());
+  if (display_) Display::install(nullptr);
   if (&Audio::backend() == audio_.get()) Audio::setBackend(nullptr);
   audio_.reset();
   guiRecorder_.reset();

@@ -13,6 +13,7 @@ namespace engine {
 
 class AudioBackend;
 class AudioRecorder;
+class DisplayControl;
 class EventPump;
 class GuiRecorder;
 class GuiModule;
@@ -57,6 +58,7 @@ class PlatformRun {
   std::unique_ptr<RenderModule> render_;
   std::unique_ptr<WindowInput> windowInput_;
   std::unique_ptr<EventPump> pump_;
+  std::unique_ptr<DisplayControl> display_;
   std::unique_ptr<GuiRecorder> guiRecorder_;
   std::unique_ptr<AudioBackend> audio_;
   bool screenshotWritten_ = false;

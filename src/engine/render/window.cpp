@@ -84,6 +84,8 @@ void Window::setFullscreen(bool on) {
     log::warning(std::string("Fullscreen switch failed: ") + SDL_GetError());
 }
 
+void Window::setSize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
 void Window::swap() { SDL_GL_SwapWindow(window_); }
 
 }  // namespace engine

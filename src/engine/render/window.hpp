@@ -32,6 +32,8 @@ class Window {
   void windowSize(int& w, int& h) const;
   void drawableSize(int& w, int& h) const;
   void setFullscreen(bool on);
+  // Size in screen points of the window when it is not fullscreen.
+  void setSize(int width, int height);
   bool fullscreen() const { return fullscreen_; }
   void toggleFullscreen() { setFullscreen(!fullscreen_); }
   void swap();

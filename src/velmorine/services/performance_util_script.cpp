@@ -64,7 +64,7 @@ void PerformanceUtilScript::onGui() {
 void PerformanceUtilScript::sendAnalytics() {
   if (avgFPS == 0) return;
   NativeController::trackEvent(bucketEvent(avgFPS));
-  QualityManager::setQualitySettings(bucketMode(avgFPS));
+  QualityManager::setQualitySettings(QualityManager::modeFor(bucketMode(avgFPS)));
   avgFPS = 0;
 }
 

@@ -111,6 +111,11 @@ void InterstitialPresenter::onGui() {
 
 // ---- rating prompt ----
 
+bool RatePromptPresenter::isShowing() {
+  const auto* p = engine::Engine::instance().persistentScene().findComponent<RatePromptPresenter>();
+  return p && p->open_;
+}
+
 void RatePromptPresenter::awake() {
   if (engine::Engine::instance().headless()) return;
   RateUsUtil::setPresenter([this] { open(); });

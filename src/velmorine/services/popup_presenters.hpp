@@ -1,9 +1,10 @@
 #pragma once
 // Window presentations of the services: the full-screen interstitial (a house ad for the maker's
 // other games, closed by a tap, a key or after a few seconds) and the rating prompt (title, text
-// and the three buttons "Rate", "NO", "Do Later"; the menu's back key is "Do Later"). Both live on the persistent services object, draw in the
-// GUI pass and take taps by their screen rectangles. Headless runs install neither: the ad is
-// recorded by the ad service and the prompt request by the log.
+// and the three buttons "Rate", "NO", "Do Later"; the menu's back key is "Do Later"). Both live on
+// the persistent services object, draw in the GUI pass and take taps by their screen rectangles.
+// Headless runs install neither: the ad is recorded by the ad service and the prompt request by the
+// log.
 //
 // The interstitial presenter shows the ads of the NativeController on its own object.
 #include <string>
@@ -39,6 +40,8 @@ class InterstitialPresenter : public engine::Component {
 class RatePromptPresenter : public engine::Component {
  public:
   enum class Choice { Rate, No, Later };
+  // True while the prompt of the persistent services object is open.
+  static bool isShowing();
   bool isOpen() const { return open_; }
   void open() { open_ = true; }
   // Carries out a button: "Rate" opens the store page and sets the flag, "NO" sets the flag,

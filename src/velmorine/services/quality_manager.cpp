@@ -10,7 +10,8 @@ QualityManager::QualityMode QualityManager::_currentMode = QualityManager::Quali
 
 namespace {
 constexpr const char* kKey = "QualityManager_qualitymode";
-}
+constexpr const char* kChoiceKey = "QualityChoice";
+}  // namespace
 
 std::string QualityManager::name(QualityMode mode) {
   switch (mode) {
@@ -35,7 +36,25 @@ void QualityManager::setCurrentMode(QualityMode mode) {
   engine::Preferences::setString(kKey, name(mode));
 }
 
+std::optional<QualityManager::QualityMode> QualityManager::chosenMode() {
+  const std::string stored = engine::Preferences::getString(kChoiceKey, "AUTO");
+  for (int i = 1; i <= 4; ++i)
+    if (stored == name(static_cast<QualityMode>(i))) return static_cast<QualityMode>(i);
+  return std::nullopt;  // "AUTO", or a text the game never writes
+}
+
+void QualityManager::setChosenMode(std::optional<QualityMode> mode) {
+  engine::Preferences::setString(kChoiceKey, mode ? name(*mode) : "AUTO");
+  if (mode) setQualitySettings(*mode);
+}
+
+QualityManager::QualityMode QualityManager::modeFor(QualityMode measured) {
+  return chosenMode().value_or(measured);
+}
+
 void QualityManager::setQualitySettings() {
+  // The player's choice is the stored mode from now on (applied just below).
+  if (auto chosen = chosenMode()) engine::Preferences::setString(kKey, name(*chosen));
   NativeController::trackEvent("quality_" + name(currentMode()));
   setQualitySettings(currentMode());
 }

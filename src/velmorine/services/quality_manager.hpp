@@ -1,6 +1,9 @@
 #pragma once
 // The persistent render-quality mode and the engine settings applied for it. The mode is stored
 // by name under "QualityManager_qualitymode"; a stored text that names no mode reads as HIGH.
+// The measured frame rate moves the mode by itself unless the player chose one in the options
+// (stored by name under "QualityChoice"; "AUTO", or nothing, lets the frame rate choose).
+#include <optional>
 #include <string>
 
 namespace velmorine {
@@ -16,6 +19,13 @@ class QualityManager {
   // The stored mode (default HIGH).
   static QualityMode currentMode();
   static void setCurrentMode(QualityMode mode);
+
+  // The player's mode, or nothing when the frame rate chooses.
+  static std::optional<QualityMode> chosenMode();
+  // Stores the choice and, for a mode, applies it at once.
+  static void setChosenMode(std::optional<QualityMode> mode);
+  // A measured frame rate's mode, unless the player chose one: then the player's mode.
+  static QualityMode modeFor(QualityMode measured);
 
   // Sends "quality_" + the stored mode's name, then applies that mode.
   static void setQualitySettings();

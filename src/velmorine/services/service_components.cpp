@@ -2,6 +2,7 @@
 
 #include "engine/core/component_registry.hpp"
 #include "velmorine/services/native_controller.hpp"
+#include "velmorine/services/options_page.hpp"
 #include "velmorine/services/performance_util_script.hpp"
 #include "velmorine/services/popup_presenters.hpp"
 #include "velmorine/services/sound_effects.hpp"
@@ -15,6 +16,7 @@ void registerServiceComponents() {
   ComponentRegistry::add<NativeController>("NativeController");
   ComponentRegistry::add<InterstitialPresenter>("InterstitialPresenter");
   ComponentRegistry::add<RatePromptPresenter>("RatePromptPresenter");
+  ComponentRegistry::add<OptionsPage>("OptionsPage");
   ComponentRegistry::add<SceneLauncher>("SceneLauncher", [](SceneLauncher& c, FieldReader& f) {
     f.required("sceneName", c.sceneName).field("delay", c.delay);
   });

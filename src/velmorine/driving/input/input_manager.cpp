@@ -17,6 +17,7 @@
 #include "velmorine/driving/input/tilt_input.hpp"
 #include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/race/game_manager.hpp"
+#include "velmorine/services/options_page.hpp"
 
 namespace velmorine {
 
@@ -73,8 +74,14 @@ void InputManager::update() {
 
   if (!queuedButton_.empty()) clickedButton = std::move(queuedButton_);
   queuedButton_.clear();
+  // A touch that begins on an overlay (an ad, the options page) belongs to it to the end, and
+  // keys go to the overlay while it is up.
+  overlay_ = screenOverlayTakesInput();
   detectClickOrTouch();
-  readKeys();
+  if (overlay_)
+    keysSteer_ = false;
+  else
+    readKeys();
 
   if (gasPedal) controls.forward = 1;
   if (reversePedal) controls.reverse = 1;
@@ -131,8 +138,17 @@ void InputManager::deliver() {
 void InputManager::detectClickOrTouch() {
   const int count = engine::Input::touchCount();
   for (int i = 0; i < count; ++i) {
-    const engine::Vec2 p = engine::Input::touch(i).position;
-    touchHold({p.x, p.y, 0}, i);
+    const engine::Touch t = engine::Input::touch(i);
+    const auto ignored = std::find(overlayFingers_.begin(), overlayFingers_.end(), t.fingerId);
+    if (ignored != overlayFingers_.end()) {
+      if (t.phase == engine::TouchPhase::Ended) overlayFingers_.erase(ignored);
+      continue;
+    }
+    if (overlay_ && t.phase == engine::TouchPhase::Began) {
+      overlayFingers_.push_back(t.fingerId);
+      continue;
+    }
+    touchHold({t.position.x, t.position.y, 0}, i);
   }
 }
 

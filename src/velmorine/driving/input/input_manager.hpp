@@ -14,7 +14,12 @@
 // handbrake directly, steering with the target and smoothing the left/right buttons get (a stick
 // gives a partial target), and every press of a toggle or pulse key acts once, however short.
 // While a steering key is held it wins over tilt; released, the target returns to 0.
+//
+// While an overlay takes the input (an ad, the options page; see screenOverlayTakesInput) keys
+// are not read, and a touch that begins then is ignored until its finger lifts, so the tap that
+// closes an ad presses nothing under it.
 #include <string>
+#include <vector>
 
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
@@ -78,6 +83,8 @@ class InputManager : public engine::Component {
                  const engine::Touch& touch);
   engine::Ref<TiltInput> tilt_;
   std::string queuedButton_;
+  bool overlay_ = false;             // an overlay takes the input in this pass
+  std::vector<int> overlayFingers_;  // touches that began on an overlay
   // Key and stick steering of this pass (0 when none) and whether keys steered the last pass.
   float keyRoll_ = 0;
   bool keysSteer_ = false;

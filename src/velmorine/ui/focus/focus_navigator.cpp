@@ -12,7 +12,7 @@
 #include "engine/physics/colliders.hpp"
 #include "engine/render/camera.hpp"
 #include "velmorine/catalogue/key_bindings.hpp"
-#include "velmorine/services/popup_presenters.hpp"
+#include "velmorine/services/options_page.hpp"
 #include "velmorine/ui/focus/focusable.hpp"
 
 namespace velmorine {
@@ -46,9 +46,7 @@ std::optional<engine::Vec2> FocusNavigator::screenPoint(const engine::GameObject
   return engine::Vec2{p.x, p.y};
 }
 
-bool FocusNavigator::accepting() const {
-  return !InterstitialPresenter::isShowing() && !InterstitialPresenter::tapClosedThisFrame();
-}
+bool FocusNavigator::accepting() const { return !screenOverlayTakesInput(); }
 
 void FocusNavigator::start() {
   if (engine::GameObject* f = frame.get()) f->setActive(false);

@@ -9,7 +9,8 @@
 //
 // When the focused button goes away (its page closed), the focus moves to the best button of
 // what is shown now (highest priority, then top left). While accepting() is false (a page is
-// loading, an ad covers the screen, or a tap closed one in this frame) every menu key is ignored.
+// loading, or an overlay such as an ad or the options page takes the input) every menu key is
+// ignored.
 // What pressing and going back do is the subclass's: the menu clicks the button's UIElement, the
 // race popups publish the button's name as the input sampler's click.
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/input/input.hpp"
-#include "velmorine/services/popup_presenters.hpp"
+#include "velmorine/services/options_page.hpp"
 #include "velmorine/ui/menu/screen_pick.hpp"
 
 namespace velmorine {
@@ -26,9 +26,7 @@ void MenuInputManager::update() {
   if (disableEvents || engine::Input::touchCount() == 0) return;
   engine::Touch touch = engine::Input::touch(0);
   // A tap that closes an ad presses nothing under it.
-  if (touch.phase == engine::TouchPhase::Began)
-    touchBelongsToAd_ =
-        InterstitialPresenter::isShowing() || InterstitialPresenter::tapClosedThisFrame();
+  if (touch.phase == engine::TouchPhase::Began) touchBelongsToAd_ = screenOverlayTakesInput();
   if (touch.phase != engine::TouchPhase::Ended) return;
   if (touchBelongsToAd_) {
     touchBelongsToAd_ = false;

@@ -18,7 +18,7 @@ class MenuInputManager : public engine::Component {
   static engine::GameObject* objectAt(engine::Vec2 screenPoint);
 
  private:
-  bool touchBelongsToAd_ = false;  // the first touch began on a full-screen ad
+  bool touchBelongsToAd_ = false;  // the first touch began on an ad or the options page
 };
 
 }  // namespace velmorine

@@ -10,6 +10,7 @@
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/ads_util.hpp"
 #include "velmorine/services/native_controller.hpp"
+#include "velmorine/services/options_page.hpp"
 #include "velmorine/ui/menu/menu_input_manager.hpp"
 #include "velmorine/ui/menu/menu_sound.hpp"
 
@@ -94,6 +95,9 @@ void MenuPageManager::notifyClickOnButton(const std::string& name) {
     show(levelsPage, false);
     show(carsPage, true);
     NativeController::trackEvent("button_BackToCars");
+  } else if (name == "OptionsButton") {
+    playMenuSound(&SoundEffects::buttonClick2);
+    if (OptionsPage* page = OptionsPage::inScene()) page->open();
   } else if (name == "QuitButton") {
     playMenuSound(&SoundEffects::buttonClick2);
     show(carsPage, false);

@@ -1,7 +1,8 @@
 #pragma once
 // Owns the pages of the menu (cars, levels, loading, and the quit question), handles the page
 // buttons, builds the level records of the free drives and the online race, and loads the chosen
-// level's scene 2 s after the loading page is shown. "QuitButton" asks whether to leave the game
+// level's scene 2 s after the loading page is shown. "OptionsButton" opens the options page over
+// the menu. "QuitButton" asks whether to leave the game
 // in place of the cars page; "QuitYes" ends the program and "QuitNo" goes back to the cars.
 #include <string>
 

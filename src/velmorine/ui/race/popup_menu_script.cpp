@@ -11,6 +11,7 @@
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/race/timer_util.hpp"
 #include "velmorine/services/native_controller.hpp"
+#include "velmorine/services/options_page.hpp"
 
 namespace velmorine {
 
@@ -130,6 +131,8 @@ void PopupMenuScript::handleButton(const std::string& name) {
     engine::SceneManager::loadSceneAsync(gm.getCurrentLevel().scene);
   } else if (name == "ContinueButton") {
     if (input) input->pause = false;
+  } else if (name == "OptionsButton") {
+    if (OptionsPage* page = OptionsPage::inScene()) page->open();
   } else if (name == "GyroMode") {
     GameSettings::setControlType(CT::Gyro);
   } else if (name == "LeftRightMode") {

@@ -12,8 +12,9 @@
 //     on behind it); a clear flag hides it and releases time;
 //  4. the sampler's clickedButton: "MenuButton", "NextButton", "RetryButton" change the scene
 //     behind the loading popup (menu and retry first leave the online room and show an ad),
-//     "ContinueButton" clears the pause, "GyroMode", "LeftRightMode", "WheelMode", "KMHButton",
-//     "MPHButton" store the control type or the speed units.
+//     "ContinueButton" clears the pause, "OptionsButton" opens the options page, "GyroMode",
+//     "LeftRightMode", "WheelMode", "KMHButton", "MPHButton" store the control type or the speed
+//     units.
 #include <string>
 
 #include "engine/core/component.hpp"

@@ -1,0 +1,41 @@
+#pragma once
+// The player's sound and window choices, stored in the preference store and restored at start:
+// "MasterVolume", "MusicVolume", "EffectsVolume" (floats 0..1, default 1, 0.6 for the music),
+// "WindowWidth" and "WindowHeight" (ints, the window size in points), "Fullscreen" (int, 1 on).
+// Each setter stores and applies at once. A stored value out of its range is logged once when
+// read and the default used instead. Main thread only.
+#include <string_view>
+
+namespace velmorine {
+
+class PlayerOptions {
+ public:
+  static constexpr float kDefaultMusicVolume = 0.6f;
+
+  static float masterVolume();
+  static float musicVolume();
+  static float effectsVolume();
+  static void setMasterVolume(float volume);
+  static void setMusicVolume(float volume);
+  static void setEffectsVolume(float volume);
+
+  // The stored window size; false when none is stored (or it is unusable).
+  static bool windowSize(int& width, int& height);
+  // Stores and applies a window size (and leaves fullscreen); false for a size the window
+  // cannot take (see engine::Display), which is neither stored nor applied.
+  static bool setWindowSize(int width, int height);
+  static bool fullscreen();
+  static void setFullscreen(bool on);
+
+  // At start: the volumes to the sound output, the key bindings to the input, and, with a window,
+  // fullscreen and (unless `keepWindowSize`, a size given on the command line) the window size.
+  static void restore(bool keepWindowSize = false);
+  // Stores the fullscreen state when the player switched it outside the options (F11).
+  static void rememberDisplay();
+
+ private:
+  static float volume(std::string_view key, float fallback);
+  static void storeVolume(std::string_view key, float volume);
+};
+
+}  // namespace velmorine
