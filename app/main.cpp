@@ -13,6 +13,7 @@
 #include "commands/play_command.hpp"
 #include "commands/prefs_command.hpp"
 #include "commands/race_command.hpp"
+#include "commands/replay_command.hpp"
 #include "commands/scene_command.hpp"
 #include "commands/serve_command.hpp"
 #include "commands/terrain_command.hpp"
@@ -63,6 +64,7 @@ int run(int argc, char** argv) {
   velmorine::app::addGlobalOptions(root);
   velmorine::app::addPlayCommand(root);
   velmorine::app::addRaceCommand(root);
+  velmorine::app::addReplayCommand(root);
   velmorine::app::addServeCommand(root);
   velmorine::app::addTerrainCommand(root);
   velmorine::app::addPrefsCommand(root);

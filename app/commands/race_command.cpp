@@ -8,10 +8,12 @@
 #include "engine/core/engine.hpp"
 #include "engine/host/platform_run.hpp"
 #include "engine/net/network_types.hpp"
+#include "engine/platform/log.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
 #include "number_checks.hpp"
 #include "velmorine/catalogue/registry.hpp"
+#include "velmorine/driving/replay/best_runs.hpp"
 #include "velmorine/driving/session/race_runner.hpp"
 #include "velmorine/driving/weather/weather.hpp"
 #include "velmorine/game/register_game.hpp"
@@ -33,6 +35,7 @@ struct RaceArgs {
   std::string mode;    // "sport", "city" or "online" instead of a mission
   std::string server;  // online room server "host:port"
   std::string weather = "roll";
+  std::string replayOut;  // also write the run's replay here
 };
 
 // A free drive or the online race: the game type and level record the menu's buttons set.
@@ -53,6 +56,15 @@ void applyMode(RaceArgs& args) {
     game.gameType = args.options.gameType;  // the online level draws its scene by game type
     args.options.levelOverride = MenuPageManager::onlineLevel();
   }
+}
+
+// Every run goes to the replays folder; a failure to write one costs the replay, not the race.
+void keepReplay(const Replay& replay, const std::string& extraFile) {
+  if (replay.frames.empty()) return;
+  std::string error;
+  if (!BestRuns::save(replay, error)) engine::log::warning("replay not kept: " + error);
+  if (!extraFile.empty() && !writeFileAtomically(extraFile, encodeReplay(replay), error))
+    throw std::runtime_error("cannot write the replay: " + error);
 }
 
 }  // namespace
@@ -93,6 +105,8 @@ void addRaceCommand(CLI::App& root) {
       ->capture_default_str()
       ->check(CLI::IsMember({"roll", "dry", "always"}));
   race->add_flag("--json", args.json, "Print the summary as one JSON object on the last line");
+  race->add_option("--replay-out", args.replayOut,
+                   "Also write the run's replay to this file (every run is kept in replays/)");
   race->add_option(
           "--trace", args.options.traceEvery,
           "Every this many seconds of game time, print the car's position and inputs to stderr")
@@ -130,6 +144,7 @@ void addRaceCommand(CLI::App& root) {
     engine::Engine::instance().reset();
     run.reset();
     if (!result.ok) throw UsageError(result.error);
+    keepReplay(result.replay, args.replayOut);
     if (args.json)
       std::printf("%s\n", result.summary.toJson().c_str());
     else

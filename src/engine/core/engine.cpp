@@ -121,6 +121,8 @@ struct Engine::State {
   std::string pendingScene;
   std::chrono::steady_clock::time_point lastFrame{};
   bool clockStarted = false;
+  std::function<double()> frameSource;
+  double frameSeconds = 0;
 
   // Sequences still suspended when the engine goes (a program ending mid-scene) end with it.
   ~State() {
@@ -254,21 +256,49 @@ void Engine::loadSceneNow(std::string name) {
 
 // ---- the frame ----
 
+void Engine::setFrameSource(std::function<double()> source) {
+  state_->frameSource = std::move(source);
+}
+
+double Engine::frameSeconds() const { return state_->frameSeconds; }
+
+Engine::ClockState Engine::clockState() const {
+  const auto& c = clocks();
+  return {c.time, c.fixedTime, c.unscaledTime, c.timeScale, c.frameCount};
+}
+
+void Engine::restoreClockState(const ClockState& s) {
+  auto& c = clocks();
+  c.time = s.time;
+  c.fixedTime = s.fixedTime;
+  c.unscaledTime = s.unscaledTime;
+  c.timeScale = s.timeScale > 0 ? s.timeScale : 0;
+  c.frameCount = s.frameCount;
+  c.deltaTime = 0;
+  c.unscaledDelta = 0;
+}
+
 void Engine::advanceClock() {
   auto& c = clocks();
   double dt = kVirtualFrameSeconds;
-  if (clock_ == Clock::Real) {
-    auto now = std::chrono::steady_clock::now();
+  if (state_->frameSource) {
+    dt = state_->frameSource();
+    if (!(dt >= 0)) dt = 0;  // also NaN
+  } else if (clock_ == Clock::Real) {
+    using Ticks = std::chrono::duration<long long, std::ratio<1, 10000>>;
+    const auto now = std::chrono::steady_clock::now();
     if (!state_->clockStarted) {
-      dt = kVirtualFrameSeconds;
+      state_->lastFrame = now;
     } else {
-      dt = std::chrono::duration<double>(now - state_->lastFrame).count();
+      // Whole ticks only; the part of a tick left over belongs to the next frame.
+      const auto ticks = std::chrono::duration_cast<Ticks>(now - state_->lastFrame);
+      state_->lastFrame += std::chrono::duration_cast<std::chrono::steady_clock::duration>(ticks);
+      dt = static_cast<double>(std::min<long long>(ticks.count(), 2500)) * kRealTickSeconds;
     }
-    state_->lastFrame = now;
   }
   state_->clockStarted = true;
-  // A stalled frame (debugger, slow load) must not flood the physics with catch-up steps.
-  dt = std::min(dt, 0.25);
+  dt = std::min(dt, kMaxFrameSeconds);
+  state_->frameSeconds = dt;
   c.unscaledDelta = static_cast<float>(dt);
   c.unscaledTime += dt;
   c.deltaTime = static_cast<float>(dt * c.timeScale);

@@ -24,6 +24,22 @@ class Engine {
  public:
   enum class Clock { Virtual, Real };
   static constexpr double kVirtualFrameSeconds = 1.0 / 47.0;
+  // The real clock measures frames in whole ticks of this length (the remainder is carried to
+  // the next frame), so a frame step can be written down and given back exactly.
+  static constexpr double kRealTickSeconds = 1e-4;
+  // The longest frame step: a stalled frame (debugger, slow load) must not flood the physics
+  // with catch-up steps.
+  static constexpr double kMaxFrameSeconds = 0.25;
+
+  // The clocks that decide when physics steps, scheduled calls and sequences fall due: restoring
+  // them puts a run back to the moment it was saved at (a replay starts where its race did).
+  struct ClockState {
+    double time = 0;
+    double fixedTime = 0;
+    double unscaledTime = 0;
+    float timeScale = 1;
+    long frameCount = 0;
+  };
 
   static Engine& instance();
 
@@ -32,6 +48,14 @@ class Engine {
   bool headless() const { return headless_; }
   void setClock(Clock clock) { clock_ = clock; }
   Clock clock() const { return clock_; }
+  // While set, each frame's unscaled step comes from `source` instead of the clock (a replay
+  // feeding the recorded steps); the source may also set the time scale the frame runs at. Its
+  // value is clamped to 0..kMaxFrameSeconds. An empty function gives the clock back.
+  void setFrameSource(std::function<double()> source);
+  // The unscaled step of the frame running or last run, exactly as the clocks advanced by it.
+  double frameSeconds() const;
+  ClockState clockState() const;
+  void restoreClockState(const ClockState& state);
   void setScreenSize(int width, int height);
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }

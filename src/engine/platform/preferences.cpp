@@ -129,6 +129,12 @@ void Preferences::install(std::unique_ptr<PreferenceStore> store) {
   installed() = store ? std::move(store) : std::make_unique<MemoryPreferenceStore>();
 }
 
+std::unique_ptr<PreferenceStore> Preferences::exchange(std::unique_ptr<PreferenceStore> store) {
+  std::unique_ptr<PreferenceStore> old = std::move(installed());
+  install(std::move(store));
+  return old;
+}
+
 PreferenceStore& Preferences::store() { return *installed(); }
 
 bool Preferences::hasKey(std::string_view key) { return store().get(key).has_value(); }

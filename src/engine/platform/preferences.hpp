@@ -141,6 +141,9 @@ class SqlitePreferenceStore final : public PreferenceStore {
 class Preferences {
  public:
   static void install(std::unique_ptr<PreferenceStore> store);
+  // Installs `store` (an in-memory one when null) and hands back the one it replaces, so a
+  // caller can run on a scratch store and put the real one back.
+  static std::unique_ptr<PreferenceStore> exchange(std::unique_ptr<PreferenceStore> store);
   static PreferenceStore& store();
 
   static bool hasKey(std::string_view key);

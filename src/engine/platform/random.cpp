@@ -45,6 +45,17 @@ Xoshiro& generator() {
 }  // namespace
 
 void Random::seed(std::uint64_t seed) { generator().seed(seed); }
+Random::State Random::state() {
+  const Xoshiro& g = generator();
+  return {{g.s[0], g.s[1], g.s[2], g.s[3]}, g.seedValue};
+}
+
+void Random::restore(const State& state) {
+  Xoshiro& g = generator();
+  for (int i = 0; i < 4; ++i) g.s[i] = state.words[static_cast<std::size_t>(i)];
+  g.seedValue = state.seed;
+}
+
 std::uint64_t Random::currentSeed() { return generator().seedValue; }
 std::uint64_t Random::next() { return generator().next(); }
 

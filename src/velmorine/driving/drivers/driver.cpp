@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "velmorine/driving/drivers/scripted_driver.hpp"
+#include "velmorine/driving/replay/replay_driver.hpp"
 
 namespace velmorine {
 namespace {
@@ -32,6 +33,13 @@ std::vector<Entry>& entries() {
                      return nullptr;
                    }
                    return ScriptedDriver::fromFile(std::string(arg), error);
+                 }});
+    l.push_back({"replay", [](std::string_view arg, std::string& error) -> std::unique_ptr<Driver> {
+                   if (arg.empty()) {
+                     error = "the replay driver needs a file: replay:FILE";
+                     return nullptr;
+                   }
+                   return ReplayDriver::fromFile(std::string(arg), error);
                  }});
     return l;
   }();

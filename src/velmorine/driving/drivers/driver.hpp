@@ -2,7 +2,7 @@
 // Who plays a headless race: a driver is an engine module that feeds the player's input (touches
 // on the control objects and the device tilt, never the car's inputs) each frame. Drivers are
 // made by name through a small registry, so other modules can add theirs (the autopilot) without
-// the race runner knowing them: "idle", "script:FILE" are built in.
+// the race runner knowing them: "idle", "script:FILE" and "replay:FILE" are built in.
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +15,8 @@ namespace velmorine {
 
 class Driver : public engine::EngineModule {
  public:
+  // Called once, right before the race scene loads (a replay puts the start state back here).
+  virtual void beforeScene() {}
   // Called once, when the race scene has been loaded and before its first frame.
   virtual void begin() {}
   // The driver has nothing more to do and asks to end the run (a timeline's "quit").

@@ -19,6 +19,8 @@
 namespace velmorine {
 
 std::function<void(HumanPlayerScript&)> HumanPlayerScript::setupWeatherHook;
+std::function<void(DriverControls&)> HumanPlayerScript::controlsSource;
+std::function<void(const DriverControls&)> HumanPlayerScript::controlsTap;
 
 void HumanPlayerScript::holdCar(engine::GameObject& car, bool hold) {
   if (auto* body = car.getComponent<engine::Rigidbody>())
@@ -91,6 +93,11 @@ void HumanPlayerScript::doUpdateExtraActions() {
 void HumanPlayerScript::doInput() {
   engine::VehicleController* controller = currentVehicleController();
   if (!controller) return;
+  // The car reads its controls at its input resolution, and a listening recorder sees exactly
+  // what it read.
+  if (controlsSource) controlsSource(controls);
+  controls = quantized(controls);
+  if (controlsTap) controlsTap(controls);
   for (int i = 0; i < controls.refresh; ++i) {
     if (engine::VehicleDamage* damage = currentVehicleDamage.get()) damage->repair();
     controller->resetUpright();

@@ -4,6 +4,7 @@
 // gauge, and serves the reset and camera buttons.
 #include <functional>
 
+#include "velmorine/driving/input/driver_controls.hpp"
 #include "velmorine/driving/players/abstract_player_script.hpp"
 
 namespace engine {
@@ -19,6 +20,11 @@ class HumanPlayerScript : public AbstractPlayerScript {
   // The weather of the race: installed by the weather module, run
   // once when the script becomes active. Without it there is no weather.
   static std::function<void(HumanPlayerScript&)> setupWeatherHook;
+  // Once a frame, before the car acts on its controls: the source may replace them (a replay
+  // gives back the recorded ones), then the tap sees what the car reads (the replay recorder
+  // writes it down). Each is empty when nobody uses it.
+  static std::function<void(DriverControls&)> controlsSource;
+  static std::function<void(const DriverControls&)> controlsTap;
 
   // Freezes (true) or releases the car's rigid body: an online car waits on the grid.
   static void holdCar(engine::GameObject& car, bool hold);

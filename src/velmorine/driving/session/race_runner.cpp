@@ -20,6 +20,7 @@
 #include "velmorine/catalogue/vehicles.hpp"
 #include "velmorine/driving/drivers/driver.hpp"
 #include "velmorine/driving/players/human_player_script.hpp"
+#include "velmorine/driving/replay/race_recorder.hpp"
 #include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
@@ -62,7 +63,12 @@ RaceRun runRace(const RaceOptions& options) {
     return run;
   }
   std::string problem;
-  std::unique_ptr<Driver> driver = makeDriver(options.driver, problem);
+  std::unique_ptr<Driver> ownDriver;
+  Driver* driver = options.driverInstance;
+  if (!driver) {
+    ownDriver = makeDriver(options.driver, problem);
+    driver = ownDriver.get();
+  }
   if (!driver) {
     run.error = problem;
     return run;
@@ -97,8 +103,18 @@ RaceRun runRace(const RaceOptions& options) {
   KeyBindings::apply();  // the player's keys, in a window and for a timeline's keys
   engine::Engine& eng = engine::Engine::instance();
   engine::Analytics::clearCaptured();
+  // A car starts the race undamaged, whatever the last race left behind.
+  Registry::setInt("FullyDamaged", 0);
+  driver->beforeScene();
+  RaceRecorder recorder;
+  const bool record = options.gameType != GameManager::GameType::ONLINE;
+  if (record) {
+    recorder.start(options.car, options.level, static_cast<int>(options.gameType), s.scene,
+                   level.scene);
+    eng.addModule(&recorder);
+  }
   engine::SceneManager::loadScene(s.scene);
-  eng.addModule(driver.get());
+  eng.addModule(driver);
   driver->begin();
 
   const double sceneStart = engine::Time::unscaledTime();
@@ -107,7 +123,9 @@ RaceRun runRace(const RaceOptions& options) {
   bool finished = false;
   double nextTrace = engine::Time::time();
   while (true) {
+    recorder.beforeFrame();
     eng.runFrame();
+    recorder.afterFrame();
     if (options.traceEvery > 0 && engine::Time::time() >= nextTrace) {
       printTrace();
       nextTrace = engine::Time::time() + options.traceEvery;
@@ -146,7 +164,11 @@ RaceRun runRace(const RaceOptions& options) {
   s.events = engine::Analytics::captured();
 
   driver->end();
-  eng.removeModule(driver.get());
+  eng.removeModule(driver);
+  if (record) {
+    eng.removeModule(&recorder);
+    run.replay = recorder.finish(s.result, s.stars, s.timerTime, s.raceSeconds);
+  }
   run.ok = true;
   return run;
 }

@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "velmorine/catalogue/level.hpp"
+#include "velmorine/driving/replay/replay_file.hpp"
 #include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
+
+class Driver;
 
 struct RaceOptions {
   std::string car;                     // catalogue name, e.g. "Saleen"
   int level = 0;                       // mission index in the car's group, 0..5
   std::string driver = "idle";         // "idle", "script:FILE", or a registered driver
+  Driver* driverInstance = nullptr;    // a driver the caller owns, instead of `driver`
   std::optional<std::uint64_t> seed;   // seeds the random source; otherwise it stays as it is
   double maxSeconds = 600;             // unscaled seconds the scene may run
   std::string scene;                   // loads this scene instead of the level's own (test tracks)
@@ -57,6 +61,9 @@ struct RaceRun {
   bool ok = false;
   std::string error;  // one line: a bad car, level, scene or driver
   RaceSummary summary;
+  // The run written down (see replay_file.hpp); no frames for an online race, whose other car
+  // comes over the network, or a run too long to keep.
+  Replay replay;
 };
 
 RaceRun runRace(const RaceOptions& options);

@@ -31,15 +31,6 @@ engine::GameObject* placeWeather(const std::string& templatePath, engine::Transf
   return effect;
 }
 
-namespace {
-WeatherChoice& weatherChoice() {
-  static WeatherChoice choice = WeatherChoice::Roll;
-  return choice;
-}
-}  // namespace
-
-void setWeatherChoice(WeatherChoice choice) { weatherChoice() = choice; }
-
 std::vector<engine::GameObject*> setupWeather(engine::Transform& cameraRig) {
   std::vector<engine::GameObject*> placed;
   const int roll = engine::Random::range(1, 100);

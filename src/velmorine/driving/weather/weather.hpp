@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "velmorine/driving/session/race_choices.hpp"
+
 namespace engine {
 class GameObject;
 class Transform;
@@ -20,11 +22,7 @@ std::vector<std::string> weatherTemplatesFor(const std::string& scene);
 // templates under `cameraRig`. Returns the objects placed.
 std::vector<engine::GameObject*> setupWeather(engine::Transform& cameraRig);
 
-// Who decides the weather of the races that follow: the roll (the game's way), or always dry, or
-// always the scene's weather (for trying every scene and weather from the command line). The
-// roll is drawn in every case, so the rest of a seeded race stays the same.
-enum class WeatherChoice { Roll, Dry, Always };
-void setWeatherChoice(WeatherChoice choice);
+// Who decides the weather: see race_choices.hpp (setWeatherChoice).
 
 // Instantiates a template and hangs it under `parent`, its authored world pose becoming its
 // offset from the parent. Null (logged by the loader) when the template is missing.

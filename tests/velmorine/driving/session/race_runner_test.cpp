@@ -21,6 +21,7 @@
 #include "velmorine/driving/input/input_manager.hpp"
 #include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/driving/register_driving.hpp"
+#include "velmorine/driving/replay/replay_runner.hpp"
 #include "velmorine/driving/session/race_runner.hpp"
 #include "velmorine/race/race_components.hpp"
 #include "velmorine/race/race_fixture.hpp"
@@ -80,6 +81,9 @@ class RaceRunnerTest : public testing::RaceFixture {
     return level;
   }
   RaceSummary race(const Level& level, const std::string& driver, double maxSeconds = 60) {
+    return raceRun(level, driver, maxSeconds).summary;
+  }
+  RaceRun raceRun(const Level& level, const std::string& driver, double maxSeconds = 60) {
     RaceOptions options;
     options.car = "Saleen";
     options.scene = "test_track";
@@ -89,7 +93,7 @@ class RaceRunnerTest : public testing::RaceFixture {
     options.maxSeconds = maxSeconds;
     RaceRun run = runRace(options);
     EXPECT_TRUE(run.ok) << run.error;
-    return run.summary;
+    return run;
   }
   static bool hasEvent(const RaceSummary& s, const std::string& prefix) {
     return std::any_of(s.events.begin(), s.events.end(),
@@ -182,6 +186,73 @@ TEST_F(RaceRunnerTest, SameSeedAndDriverGiveTheSameRace) {
   engine::Engine::instance().reset();
   const RaceSummary b = race(trackLevel("checkpoints", 3, 30), drive);
   EXPECT_EQ(a.toJson(), b.toJson());
+}
+
+// A drive that steers, brakes and repairs, so every kind of recorded value is played.
+constexpr const char* kBusyDrive =
+    "{\"t\":1.2,\"press\":\"GasPedal\"}\n{\"t\":2.5,\"tilt\":-20}\n"
+    "{\"t\":3,\"key\":\"R\"}\n{\"t\":3.5,\"tilt\":10}\n{\"t\":4,\"key\":\"Space\"}\n";
+
+TEST_F(RaceRunnerTest, PlayingARecordedRaceBackGivesTheSameSummaryEachTime) {
+  const Level level = trackLevel("checkpoints", 3, 30);
+  GameSettings::setControlType(GameSettings::controlType::Gyro);
+  frames(17);  // the race does not start on a round clock
+  const RaceRun recorded = raceRun(level, script(kBusyDrive));
+  ASSERT_EQ(recorded.summary.result, "win");
+  ASSERT_FALSE(recorded.replay.frames.empty());
+  EXPECT_EQ(recorded.replay.header.result, "win");
+  const auto& f = recorded.replay.frames;
+  EXPECT_TRUE(
+      std::any_of(f.begin(), f.end(), [](const ReplayFrame& x) { return x.controls.handBrake; }));
+  EXPECT_TRUE(
+      std::any_of(f.begin(), f.end(), [](const ReplayFrame& x) { return x.controls.refresh; }));
+
+  // Settings changed since, and other races run in between: the playback still repeats it, and so
+  // does a second playback in the same process.
+  GameSettings::setControlType(GameSettings::controlType::LRButtons);
+  race(level, "idle", 3);
+  for (int i = 0; i < 2; ++i) {
+    const ReplayRun played = playReplay(recorded.replay, level);
+    ASSERT_TRUE(played.ok) << played.error;
+    EXPECT_EQ(played.divergence, "");
+    EXPECT_EQ(played.summary.toJson(), recorded.summary.toJson());
+    EXPECT_EQ(encodeReplay(played.replayed), encodeReplay(recorded.replay));
+  }
+  EXPECT_EQ(GameSettings::getControlType(), GameSettings::controlType::LRButtons);
+}
+
+TEST_F(RaceRunnerTest, APlaybackThatStopsMatchingItsRecordingSaysWhere) {
+  const Level level = trackLevel("checkpoints", 3, 30);
+  Replay replay = raceRun(level, script(kBusyDrive)).replay;
+  ASSERT_GT(replay.frames.size(), 200u);
+  ASSERT_TRUE(replay.frames[200].carRead);
+  replay.frames[200].carRead = false;
+  const ReplayRun played = playReplay(replay, level);
+  ASSERT_TRUE(played.ok) << played.error;
+  EXPECT_EQ(played.divergence, "the car read controls in frame 201, where the recording has none");
+
+  replay.header.contentVersion ^= 1;
+  EXPECT_EQ(
+      playReplay(replay, level).error.rfind("the replay was recorded with other game content", 0),
+      0u);
+}
+
+TEST_F(RaceRunnerTest, TheReplayDriverDrivesTheRecordedRaceAgain) {
+  const Level level = trackLevel("lap", 1, 40);
+  const RaceRun recorded = raceRun(level, script("{\"t\":1.2,\"press\":\"GasPedal\"}\n"));
+  ASSERT_EQ(recorded.summary.result, "win");
+  const auto file = dir_ / "run.vmr";
+  std::ofstream(file, std::ios::binary) << encodeReplay(recorded.replay);
+  const RaceSummary again = race(level, "replay:" + file.string());
+  EXPECT_EQ(again.result, "win");
+  EXPECT_EQ(again.checkPointInfo, "1/1");
+  EXPECT_NEAR(again.odometer, recorded.summary.odometer, 1.0);
+
+  std::ofstream(file, std::ios::binary) << "not a replay";
+  RaceOptions options;
+  options.car = "Saleen";
+  options.driver = "replay:" + file.string();
+  EXPECT_EQ(runRace(options).error, file.string() + ": not a replay file");
 }
 
 TEST_F(RaceRunnerTest, BadChoicesAreOneLineErrors) {

@@ -1,0 +1,111 @@
+#include "commands/replay_command.hpp"
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app_context.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/host/platform_run.hpp"
+#include "engine/platform/data_paths.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/vehicle/vehicle_components.hpp"
+#include "velmorine/driving/replay/replay_runner.hpp"
+#include "velmorine/game/register_game.hpp"
+#include "velmorine/ui/menu/menu_page_manager.hpp"
+
+namespace velmorine::app {
+namespace {
+
+struct ReplayArgs {
+  std::string file;
+  bool json = false;
+  bool window = false;
+  bool verify = false;
+  std::optional<double> expectTime;
+};
+
+bool sameFloat(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// What differs between the playback and what was expected, or "" when nothing does.
+std::string mismatch(const ReplayRun& run, const ReplayHeader& recorded,
+                     const std::optional<double>& expectTime) {
+  if (!run.divergence.empty()) return "the playback diverged: " + run.divergence;
+  const RaceSummary& s = run.summary;
+  if (s.result != recorded.result)
+    return "the result is " + s.result + ", the recording has " + recorded.result;
+  if (s.stars != recorded.stars)
+    return std::to_string(s.stars) + " stars, the recording has " + std::to_string(recorded.stars);
+  if (!sameFloat(s.timerTime, recorded.timerTime))
+    return "the clock ends at " + std::to_string(s.timerTime) + ", the recording at " +
+           std::to_string(recorded.timerTime);
+  if (expectTime && !sameFloat(s.timerTime, static_cast<float>(*expectTime)))
+    return "the clock ends at " + std::to_string(s.timerTime) + ", not the expected " +
+           std::to_string(*expectTime);
+  return "";
+}
+
+}  // namespace
+
+void addReplayCommand(CLI::App& root) {
+  static ReplayArgs args;
+  auto* cmd = root.add_subcommand("replay", "Play a recorded race back exactly and sum it up");
+  addGlobalOptions(*cmd);
+  cmd->add_option("file", args.file, "The replay file (replays/ in the data directory)")
+      ->required();
+  cmd->add_flag("--json", args.json, "Print the summary as one JSON object on the last line");
+  cmd->add_flag("--window", args.window, "Show the playback in a window, at the recorded pace");
+  auto* verify = cmd->add_flag("--verify", args.verify,
+                               "Exit 0 only when the playback gives the recorded result");
+  cmd->add_option("--expect-time", args.expectTime,
+                  "With --verify: the race clock the playback must end at, in seconds")
+      ->needs(verify);
+  cmd->callback([] {
+    auto& o = globalOptions();
+    if (!o.dataDir.empty()) engine::DataPaths::setDataDir(o.dataDir);
+    if (!o.assetsDir.empty()) engine::DataPaths::setAssetsDir(o.assetsDir);
+    engine::log::setQuiet(true);  // the playback runs on a scratch store; nothing of it is kept
+    registerGameComponents();
+    engine::registerVehicleComponents();
+
+    std::string error;
+    std::optional<Replay> replay = readReplayFile(args.file, error);
+    if (!replay) throw UsageError(error);
+    std::optional<Level> level;
+    const auto type = static_cast<GameManager::GameType>(replay->header.gameType);
+    if (type == GameManager::GameType::SPORT) level = MenuPageManager::sportLevel();
+    if (type == GameManager::GameType::CITY) level = MenuPageManager::cityLevel();
+    // A free drive's scene is drawn at random by the menu; the recording names it.
+    if (level) level->scene = replay->header.levelScene;
+
+    engine::PlatformOptions platform;
+    platform.window = args.window;
+    std::unique_ptr<engine::PlatformRun> run = engine::PlatformRun::start(platform);
+    if (!run) throw std::runtime_error("the window cannot be opened");
+    ReplayRun played = playReplay(*replay, level);
+    run.reset();
+    if (!played.ok) throw UsageError(args.file + ": " + played.error);
+    if (args.json)
+      std::printf("%s\n", played.summary.toJson().c_str());
+    else
+      std::printf("%s", played.summary.toText().c_str());
+    std::fflush(stdout);
+    if (args.verify) {
+      const std::string why = mismatch(played, replay->header, args.expectTime);
+      if (!why.empty()) {
+        std::fprintf(stderr, "velmorine: %s: %s\n", args.file.c_str(), why.c_str());
+        std::exit(1);
+      }
+    } else if (!played.divergence.empty()) {
+      std::fprintf(stderr, "velmorine: %s: the playback diverged: %s\n", args.file.c_str(),
+                   played.divergence.c_str());
+    }
+  });
+}
+
+}  // namespace velmorine::app

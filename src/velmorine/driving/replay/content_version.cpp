@@ -1,0 +1,91 @@
+#include "velmorine/driving/replay/content_version.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/platform/data_paths.hpp"
+#include "velmorine/catalogue/levels.hpp"
+#include "velmorine/catalogue/vehicles.hpp"
+
+namespace velmorine {
+namespace {
+
+class Hash {
+ public:
+  std::uint64_t value = 0xcbf29ce484222325ULL;
+  void bytes(const char* data, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      value ^= static_cast<unsigned char>(data[i]);
+      value *= 0x100000001b3ULL;
+    }
+  }
+  void text(const std::string& s) {
+    number(static_cast<double>(s.size()));
+    bytes(s.data(), s.size());
+  }
+  void number(double v) { bytes(reinterpret_cast<const char*>(&v), sizeof v); }
+};
+
+void hashFiles(Hash& hash, const std::filesystem::path& root, const char* folder) {
+  std::error_code ec;
+  const std::filesystem::path dir = root / folder;
+  std::vector<std::filesystem::path> files;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file(ec)) files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  std::vector<char> buffer(1 << 16);
+  for (const auto& file : files) {
+    hash.text(std::filesystem::relative(file, root, ec).generic_string());
+    std::ifstream in(file, std::ios::binary);
+    while (in) {
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      hash.bytes(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    }
+  }
+}
+
+std::uint64_t compute() {
+  Hash hash;
+  const std::filesystem::path& root = engine::DataPaths::assetsDir();
+  for (const char* folder : {"scenes", "templates", "materials"}) hashFiles(hash, root, folder);
+  for (const auto& [groupName, group] : Levels::instance().groups()) {
+    hash.text(groupName);
+    for (const auto& [name, l] : group) {
+      hash.text(name);
+      hash.number(l.id);
+      hash.text(l.gameType);
+      hash.text(l.scene);
+      for (double v : {static_cast<double>(l.goodFinishTime), static_cast<double>(l.gameTimeLimit),
+                       static_cast<double>(l.checkPointTimeToAdd),
+                       static_cast<double>(l.neededCheckpointsCount)})
+        hash.number(v);
+    }
+  }
+  for (const auto& [name, v] : Vehicles::instance().getLevels()) {
+    hash.text(name);
+    for (double x : {static_cast<double>(v.id), static_cast<double>(v.engine),
+                     static_cast<double>(v.speed), static_cast<double>(v.brakes),
+                     static_cast<double>(v.controls), static_cast<double>(v.minStarsToUnlock)})
+      hash.number(x);
+  }
+  return hash.value;
+}
+
+}  // namespace
+
+std::uint64_t contentVersion() {
+  static std::filesystem::path computedFor;
+  static std::uint64_t value = 0;
+  const std::filesystem::path& root = engine::DataPaths::assetsDir();
+  if (value == 0 || computedFor != root) {
+    value = compute();
+    computedFor = root;
+  }
+  return value;
+}
+
+}  // namespace velmorine

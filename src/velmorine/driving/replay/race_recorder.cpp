@@ -1,0 +1,85 @@
+#include "velmorine/driving/replay/race_recorder.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/time.hpp"
+#include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/catalogue/player_model.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
+#include "velmorine/driving/replay/content_version.hpp"
+#include "velmorine/driving/session/race_choices.hpp"
+#include "velmorine/race/game_manager.hpp"
+#include "velmorine/services/rate_us_util.hpp"
+
+namespace velmorine {
+
+RaceRecorder::~RaceRecorder() {
+  if (recording_) HumanPlayerScript::controlsTap = nullptr;
+}
+
+void RaceRecorder::start(const std::string& car, int level, int gameType, const std::string& scene,
+                         const std::string& levelScene) {
+  replay_ = Replay{};
+  ReplayHeader& h = replay_.header;
+  h.contentVersion = contentVersion();
+  h.car = car;
+  h.level = level;
+  h.gameType = gameType;
+  h.scene = scene;
+  h.levelScene = levelScene;
+  h.random = engine::Random::state();
+  h.clock = engine::Engine::instance().clockState();
+  h.controlType = static_cast<int>(GameSettings::getControlType());
+  h.weather = static_cast<int>(weatherChoice());
+  h.esp = GameSettings::assists.esp;
+  h.abs = GameSettings::assists.abs;
+  h.tc = GameSettings::assists.tc;
+  h.levelStars = PlayerModel::instance().getLevelStars(car, level);
+  h.totalStars = PlayerModel::instance().getTotalStars();
+  h.ratingDone = RateUsUtil::isRatingDone();
+  recording_ = true;
+  overflow_ = false;
+  steps_ = 0;
+  HumanPlayerScript::controlsTap = [this](const DriverControls& controls) {
+    frame_.carRead = true;
+    frame_.controls = controls;
+  };
+}
+
+void RaceRecorder::beforeFrame() {
+  frame_ = ReplayFrame{};
+  frame_.timeScale = engine::Time::timeScale();
+}
+
+void RaceRecorder::afterFrame() {
+  if (!recording_ || overflow_) return;
+  if (replay_.frames.size() >= replay_limits::kMaxFrames) {
+    overflow_ = true;
+    return;
+  }
+  frame_.seconds = engine::Engine::instance().frameSeconds();
+  replay_.frames.push_back(frame_);
+}
+
+void RaceRecorder::onPhysicsStep(float) {
+  if (!recording_ || steps_++ % kStepsPerPose != 0) return;
+  HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+  if (!human || replay_.poses.size() >= replay_limits::kMaxPoses) return;
+  const engine::Transform& t = human->gameObject().transform();
+  replay_.poses.push_back(
+      {engine::Time::time() - GameManager::instance().gameStartTime, t.position(), t.rotation()});
+}
+
+Replay RaceRecorder::finish(const std::string& result, int stars, float timerTime,
+                            double raceSeconds) {
+  if (recording_) HumanPlayerScript::controlsTap = nullptr;
+  recording_ = false;
+  ReplayHeader& h = replay_.header;
+  h.result = result;
+  h.stars = stars;
+  h.timerTime = timerTime;
+  h.raceSeconds = raceSeconds;
+  if (overflow_) replay_.frames.clear();
+  return std::move(replay_);
+}
+
+}  // namespace velmorine

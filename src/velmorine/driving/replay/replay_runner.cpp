@@ -1,0 +1,92 @@
+#include "velmorine/driving/replay/replay_runner.hpp"
+
+#include <memory>
+
+#include "engine/platform/preferences.hpp"
+#include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/driving/replay/content_version.hpp"
+#include "velmorine/driving/replay/replay_driver.hpp"
+#include "velmorine/driving/session/race_choices.hpp"
+
+namespace velmorine {
+namespace {
+
+// The preference store and in-memory settings of the caller, put aside for one playback.
+class Sandbox {
+ public:
+  Sandbox()
+      : store_(engine::Preferences::exchange(std::make_unique<engine::MemoryPreferenceStore>())),
+        assists_(GameSettings::assists),
+        control_(GameSettings::currentControlTypeSetting),
+        units_(GameSettings::currentSpeedUnitsSetting),
+        weather_(weatherChoice()) {}
+  ~Sandbox() {
+    engine::Preferences::install(std::move(store_));
+    GameSettings::assists = assists_;
+    GameSettings::currentControlTypeSetting = control_;
+    GameSettings::currentSpeedUnitsSetting = units_;
+    setWeatherChoice(weather_);
+  }
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+ private:
+  std::unique_ptr<engine::PreferenceStore> store_;
+  GameSettings::Assists assists_;
+  GameSettings::controlType control_;
+  GameSettings::speedUnits units_;
+  WeatherChoice weather_;
+};
+
+}  // namespace
+
+ReplayRun playReplay(const Replay& replay, const std::optional<Level>& levelOverride) {
+  ReplayRun out;
+  const ReplayHeader& h = replay.header;
+  if (h.contentVersion != contentVersion()) {
+    out.error = "the replay was recorded with other game content (content version " +
+                std::to_string(h.contentVersion) + ", this build has " +
+                std::to_string(contentVersion()) + ")";
+    return out;
+  }
+  if (replay.frames.empty()) {
+    out.error = "the replay holds no frames";
+    return out;
+  }
+  const auto type = static_cast<GameManager::GameType>(h.gameType);
+  if (type == GameManager::GameType::ONLINE) {
+    out.error = "an online race cannot be played back";
+    return out;
+  }
+  if (type != GameManager::GameType::NONE && !levelOverride) {
+    out.error = "a free drive's replay needs its level";
+    return out;
+  }
+
+  Sandbox sandbox;
+  ReplayDriver driver(replay, true);
+  RaceOptions options;
+  options.car = h.car;
+  options.level = h.level;
+  options.gameType = type;
+  options.levelOverride = levelOverride;
+  if (h.scene != h.levelScene) options.scene = h.scene;
+  options.driverInstance = &driver;
+  options.maxSeconds = 1e12;  // the recorded frames decide
+  RaceRun run = runRace(options);
+  if (!run.ok) {
+    out.error = run.error;
+    return out;
+  }
+  if (!run.summary.scene.empty() && run.summary.scene != h.scene) {
+    out.error = "the replay's scene \"" + h.scene + "\" is not the level's";
+    return out;
+  }
+  out.ok = true;
+  out.divergence = driver.divergence();
+  out.summary = std::move(run.summary);
+  out.replayed = std::move(run.replay);
+  return out;
+}
+
+}  // namespace velmorine
