@@ -20,6 +20,7 @@
 #include "engine/platform/preferences.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
 #include "missions/child_runs.hpp"
+#include "number_checks.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
@@ -225,12 +226,12 @@ void addMissionsCommand(CLI::App& root) {
   addGlobalOptions(*cmd);
   cmd->add_flag("--json", o.json, "Print the report as one JSON object");
   cmd->add_option("--jobs", o.jobs, "Races run at once (default: the machine's cores)")
-      ->check(CLI::Range(1, 256));
+      ->check(wholeNumber(1, 256));
   cmd->add_option("--casual", o.casualText, "Skill of the casual autopilot, in (0, 1]")
       ->capture_default_str();
   cmd->add_option("--car", o.car, "Only this car's missions");
   cmd->add_option("--level", o.level, "Only this level of each car (0..5)")
-      ->check(CLI::Range(0, 5));
+      ->check(wholeNumber(0, 5));
   cmd->callback([] {
     std::string problem;
     const auto casual = AutopilotDriver::parseSkill(o.casualText, problem);

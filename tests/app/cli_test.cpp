@@ -101,6 +101,8 @@ TEST_F(CliTest, FatalErrorsPrintOneLineInEveryMode) {
       {"race --mode sport --driver script:/dev/zero " + dataDir(), 2,
        "/dev/zero: is not a regular file"},
   };
+  std::filesystem::create_directories(dir / "odd" / "events.ndjson");
+  cases.push_back({"events --data-dir " + (dir / "odd").string(), 1, "not a regular file"});
   if (geteuid() != 0) {  // permissions do not hold back root
     std::filesystem::create_directories(dir / "locked");
     std::filesystem::permissions(
