@@ -1,61 +1,76 @@
 #!/usr/bin/env python3
-"""Measures the autopilot's pace per mission from race summaries and stores it for the scene
+"""Measures the autopilot's pace per mission from the content report and stores it for the scene
 generator (tools/make_scenes_calibration.json), so track lengths and checkpoint bonuses follow
 what a good driver really does on each track.
 
-Input: a file of race summaries, one JSON object a line (the last line of
-`velmorine race --car C --level N --driver autopilot --json`; other lines are ignored).
-    python3 tools/make_scenes_calibrate.py RESULTS.jsonl
-Then run tools/make_scenes.py again. Two or three rounds settle the sizes (a longer loop has
-gentler curves, so it is driven faster).
+    build/default/app/velmorine missions --json > REPORT.json
+    python3 tools/make_scenes_calibrate.py REPORT.json
+    python3 tools/make_scenes.py
+
+Stored per mission ("Car id"): "pace", the expert's average speed over the route (m/s; for a
+checkpoint mission over the chain); and "casual", how many times longer the casual autopilot
+took. A resized track drives a little differently (a longer loop has
+gentler bends), so new measurements are averaged with the stored ones; two or three rounds
+settle the sizes.
 """
 import json
 import sys
 from pathlib import Path
 
-SPAWN_WAIT = 1.0  # seconds before the car is in the race
+RELEASE_WAIT = 1.0  # seconds before the car is on the road
 
 
-def measure(summary):
-    kind = summary.get("gameType")
-    race = max(float(summary.get("raceSeconds", 0)) - SPAWN_WAIT, 1.0)
-    if summary.get("result") == "unfinished":
+def measure(mission):
+    expert = mission.get("expert", {})
+    if "routeLength" not in mission or "raceSeconds" not in expert:
         return None
+    driving = max(float(expert["raceSeconds"]) - RELEASE_WAIT, 1.0)
+    kind = mission["type"]
     if kind == "checkpoints":
-        passed = int(str(summary.get("checkPointInfo", "0/0")).split("/")[0] or 0)
-        return round(race / passed, 2) if passed > 0 else None
+        # A lost chain still tells the pace: the checkpoints passed in the time it ran.
+        passed = int(str(expert.get("progress", "0/0")).split("/")[0] or 0)
+        needed = mission.get("needed") or 0
+        if not passed or not needed:
+            return None
+        return round(float(mission["routeLength"]) * passed / needed / driving, 2)
+    if expert.get("result") != "win":
+        return None
     if kind in ("lap", "racing"):
-        odometer = float(summary.get("odometer", 0))
-        return round(odometer / race, 2) if odometer > 10 else None
+        return round(float(mission["routeLength"]) / driving, 2)
     return None
+
+
+def casual_ratio(mission):
+    expert, casual = mission.get("expert", {}), mission.get("casual", {})
+    if expert.get("result") != "win" or casual.get("result") != "win":
+        return None
+    if mission["type"] not in ("lap", "racing", "checkpoints"):
+        return None
+    return round((float(casual["raceSeconds"]) - RELEASE_WAIT) /
+                 max(float(expert["raceSeconds"]) - RELEASE_WAIT, 1.0), 3)
 
 
 def main():
     if len(sys.argv) != 2:
-        sys.exit("usage: make_scenes_calibrate.py RESULTS.jsonl")
+        sys.exit("usage: make_scenes_calibrate.py REPORT.json")
+    try:
+        report = json.loads(Path(sys.argv[1]).read_text())
+        missions = report["missions"]
+    except (OSError, ValueError, KeyError, TypeError) as e:
+        sys.exit("make_scenes_calibrate.py: %s is not a content report (%s)" % (sys.argv[1], e))
     root = Path(__file__).resolve().parent.parent
     out = root / "tools" / "make_scenes_calibration.json"
     table = json.loads(out.read_text()) if out.exists() else {}
-    for line in Path(sys.argv[1]).read_text().splitlines():
-        start = line.find("{")
-        if start < 0:
-            continue
-        try:
-            summary = json.loads(line[start:])
-        except json.JSONDecodeError:
-            continue
-        value = measure(summary)
-        if value is None:
-            continue
-        key = "%s %d" % (summary["car"], summary["level"])
-        old = table.get(key)
-        if old is None:
-            table[key] = value
-        elif summary.get("gameType") == "checkpoints":
-            # Legs differ with the random chain; keep the slowest seen so the bonus stays safe.
-            table[key] = max(old, value)
-        else:
-            table[key] = round((old + value) / 2, 2)  # damped: a resized track drives differently
+    for m in missions:
+        key = "%s %d" % (m["car"], m["level"])
+        entry = table.setdefault(key, {})
+        for name, value in (("pace", measure(m)), ("casual", casual_ratio(m))):
+            if value is None:
+                continue
+            old = entry.get(name)
+            entry[name] = value if old is None else round((old + value) / 2, 3)
+        if not entry:
+            del table[key]
     out.write_text(json.dumps(dict(sorted(table.items())), indent=1) + "\n")
     print("%d missions calibrated in %s" % (len(table), out))
 

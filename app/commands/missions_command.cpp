@@ -123,6 +123,7 @@ json raceEntry(const Mission& m, const json& r) {
             {"stars", int(number(r, "stars"))},
             {"raceSeconds", number(r, "raceSeconds")}};
   if (timed(m.level)) {
+    e["progress"] = text(r, "checkPointInfo");
     e["timeLeft"] = number(r, "timerTime");
     // The clock ran from the scene's start: what it shows plus what it ran is all it was given.
     e["timeGiven"] = number(r, "timerTime") + number(r, "raceSeconds");
@@ -148,6 +149,7 @@ json report(const std::vector<Mission>& missions, const std::map<std::string, Ca
               {"type", m.level.gameType},
               {"scene", m.level.scene},
               {"topSpeed", top}};
+    if (timed(m.level)) e["needed"] = m.level.neededCheckpointsCount;
     if (!m.survey.ok) {
       e["error"] = m.survey.error;
     } else {

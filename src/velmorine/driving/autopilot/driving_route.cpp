@@ -28,7 +28,7 @@ RoutePath DrivingRoute::path() const {
   std::vector<Vec3> world;
   world.reserve(points.size());
   for (Vec3 p : points) world.push_back(transform().transformPoint(p));
-  return RoutePath(world, closed);
+  return RoutePath(world, closed, 2.0f, 8.0f, speeds);
 }
 
 DrivingRoute* DrivingRoute::nearestTo(Vec3 position) {
@@ -64,13 +64,16 @@ std::vector<Vec3> StreetNetwork::plan(Vec3 from, Vec3 heading, Vec3 to, float mi
   if (n == 0) return {from, to};
   heading.y = 0;
   heading = heading.normalized();
+  auto flat = [](Vec3 v) {
+    v.y = 0;
+    return v;
+  };
   // Start at the nearest intersection straight ahead that the car can still turn at.
   auto nearestAhead = [&](float atLeast) {
     int best = -1;
     float bestD = std::numeric_limits<float>::max();
     for (int i = 0; i < n; ++i) {
-      Vec3 d = nodes[i] - from;
-      d.y = 0;
+      Vec3 d = flat(nodes[i] - from);
       float dist = d.length();
       // Straight ahead on the car's own street: in front, and little to the side.
       const float along = engine::dot(d, heading);
@@ -86,7 +89,12 @@ std::vector<Vec3> StreetNetwork::plan(Vec3 from, Vec3 heading, Vec3 to, float mi
   int start = nearestAhead(minAhead);
   if (start < 0) start = nearestAhead(0);
   if (start < 0) start = nearestNode(from);
-  const int goal = nearestNode(to);
+
+  // A goal on the car's own street before that intersection is driven to directly.
+  const Vec3 toGoal = flat(to - from);
+  if (engine::dot(toGoal, heading) > 0 && engine::cross(heading, toGoal).length() < 8.0f &&
+      toGoal.length() < flat(nodes[start] - from).length())
+    return {from, to, to + heading * 30.0f};
 
   std::vector<std::vector<int>> adj(n);
   for (std::size_t e = 0; e + 1 < edges.size(); e += 2) {
@@ -95,6 +103,25 @@ std::vector<Vec3> StreetNetwork::plan(Vec3 from, Vec3 heading, Vec3 to, float mi
     adj[a].push_back(b);
     adj[b].push_back(a);
   }
+  // The goal's street: the ends of the street it lies on (both, when it stands between two
+  // intersections, so the car comes at it from whichever side is shorter), or its intersection.
+  std::vector<int> ends{nearestNode(to)};
+  float nearestStreet = 3.0f;  // metres from the street's centre line
+  for (std::size_t e = 0; e + 1 < edges.size(); e += 2) {
+    const int a = edges[e], b = edges[e + 1];
+    if (a < 0 || b < 0 || a >= n || b >= n) continue;
+    const Vec3 ab = flat(nodes[b] - nodes[a]), at = flat(to - nodes[a]);
+    const float len2 = ab.lengthSquared();
+    if (len2 < 1e-6f) continue;
+    const float t = engine::dot(at, ab) / len2;
+    if (t <= 0.05f || t >= 0.95f) continue;
+    const float off = (at - ab * t).length();
+    if (off < nearestStreet) {
+      nearestStreet = off;
+      ends = {a, b};
+    }
+  }
+
   std::vector<float> dist(n, std::numeric_limits<float>::max());
   std::vector<int> prev(n, -1);
   using Item = std::pair<float, int>;
@@ -105,12 +132,10 @@ std::vector<Vec3> StreetNetwork::plan(Vec3 from, Vec3 heading, Vec3 to, float mi
     auto [d, u] = open.top();
     open.pop();
     if (d > dist[u]) continue;
-    if (u == goal) break;
     for (int v : adj[u]) {
       // No turning back at the first intersection.
       if (u == start) {
-        Vec3 back = nodes[v] - nodes[u];
-        back.y = 0;
+        Vec3 back = flat(nodes[v] - nodes[u]);
         if (engine::dot(back, heading) < -0.7f * back.length()) continue;
       }
       float nd = d + engine::distance(nodes[u], nodes[v]);
@@ -121,8 +146,16 @@ std::vector<Vec3> StreetNetwork::plan(Vec3 from, Vec3 heading, Vec3 to, float mi
       }
     }
   }
+  int goal = -1;
+  float best = std::numeric_limits<float>::max();
+  for (int e : ends)
+    if (dist[e] != std::numeric_limits<float>::max() &&
+        dist[e] + engine::distance(nodes[e], to) < best) {
+      best = dist[e] + engine::distance(nodes[e], to);
+      goal = e;
+    }
   std::vector<Vec3> out{from};
-  if (dist[goal] == std::numeric_limits<float>::max()) {
+  if (goal < 0) {
     out.push_back(to);
     return out;
   }
@@ -131,12 +164,8 @@ std::vector<Vec3> StreetNetwork::plan(Vec3 from, Vec3 heading, Vec3 to, float mi
   std::reverse(chain.begin(), chain.end());
   for (int v : chain) out.push_back(nodes[v]);
   // Past the goal's intersection to the goal itself, and on a little, so the car drives through.
-  Vec3 last = out.back();
-  Vec3 through = (to - last);
-  through.y = 0;
-  if (through.length() > 1.0f) out.push_back(to);
-  Vec3 dir = (out.back() - out[out.size() - 2]);
-  dir.y = 0;
+  if (flat(to - out.back()).length() > 1.0f) out.push_back(to);
+  Vec3 dir = flat(out.back() - out[out.size() - 2]);
   out.push_back(out.back() + dir.normalized() * 30.0f);
   return out;
 }
@@ -153,7 +182,9 @@ void registerRouteTypes() {
             .field("closed", r.closed)
             .field("jump", r.jump)
             .field("grip", r.grip);
-        f.field("maxSpeed", r.maxSpeed);
+        f.field("maxSpeed", r.maxSpeed).field("speeds", r.speeds);
+        if (!r.speeds.empty() && r.speeds.size() != r.points.size())
+          f.fail("field \"speeds\" needs one speed per point");
         if (!(r.maxSpeed > 0)) f.fail("field \"maxSpeed\" must be positive");
         if (r.points.size() < 2) f.fail("field \"points\" needs at least two points");
         if (!(r.grip > 0)) f.fail("field \"grip\" must be positive");

@@ -90,33 +90,21 @@ float expectedChainLength(const StreetNetwork& streets,
     return out;
   };
   auto at = [&](int i) { return spots[i]->transform().position(); };
-  // A leg from `from` (arriving with `heading`) to spot `to`: its length and the heading there.
   auto leg = [&](Vec3 from, Vec3 heading, int to) {
-    const std::vector<Vec3> plan = streets.plan(from, heading, at(to));
-    const float length = planLength(plan, at(to));
-    Vec3 arrive = at(to) - from;
-    for (std::size_t i = plan.size() - 1; i > 0; --i)
-      if (engine::distance(plan[i - 1], at(to)) > 1.0f) {
-        arrive = at(to) - plan[i - 1];
-        break;
-      }
-    arrive.y = 0;
-    return std::pair{length, arrive.normalized()};
+    return planLength(streets.plan(from, heading, at(to)), at(to));
   };
-  // remaining[k][{prev, cur}]: expected metres still to drive with k checkpoints left after the
-  // one at cur, reached from prev.
-  std::map<std::pair<int, int>, float> memo[17];
-  auto remaining = [&](auto&& self, int prev, int cur, int left) -> float {
+  // remaining[k][cur]: expected metres still to drive with k checkpoints left after the one at
+  // cur. A spawn position faces the way its street is driven, so the car leaves it that way.
+  std::map<int, float> memo[17];
+  auto remaining = [&](auto&& self, int cur, int left) -> float {
     if (left <= 0) return 0;
-    auto key = std::pair{prev, cur};
-    if (auto it = memo[left].find(key); it != memo[left].end()) return it->second;
+    if (auto it = memo[left].find(cur); it != memo[left].end()) return it->second;
     const std::vector<int> next = neighbours(cur);
+    Vec3 heading = spots[cur]->transform().forward();
+    heading.y = 0;
     float sum = 0;
-    const Vec3 heading = (at(cur) - at(prev)).normalized();
-    for (int n : next) sum += leg(at(cur), heading, n).first + self(self, cur, n, left - 1);
-    const float value = next.empty() ? 0 : sum / float(next.size());
-    memo[left][key] = value;
-    return value;
+    for (int n : next) sum += leg(at(cur), heading.normalized(), n) + self(self, n, left - 1);
+    return memo[left][cur] = next.empty() ? 0 : sum / float(next.size());
   };
   int starter = -1;
   for (std::size_t i = 0; i < spots.size(); ++i)
@@ -124,10 +112,7 @@ float expectedChainLength(const StreetNetwork& streets,
   if (starter < 0 || count > 16) return 0;
   const std::vector<int> first = neighbours(starter);
   float sum = 0;
-  for (int n : first) {
-    const float l = leg(carAt, carHeading, n).first;
-    sum += l + remaining(remaining, starter, n, count - 1);
-  }
+  for (int n : first) sum += leg(carAt, carHeading, n) + remaining(remaining, n, count - 1);
   return first.empty() ? 0 : sum / float(first.size());
 }
 

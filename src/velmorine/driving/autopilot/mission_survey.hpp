@@ -6,8 +6,9 @@
 //   lap          laps × the length of the closed driving line;
 //   racing, jump the driving line from the start to the finish line;
 //   checkpoints  the expected length of the checkpoint chain (each next checkpoint at a random
-//                neighbour, as the chain draws it) over the city's streets, from the start; the
-//                template's own timeToAdd counts towards the time the chain gives.
+//                neighbour, as the chain draws it) over the city's streets, from the start, each
+//                spawn position passed the way it faces; the template's own timeToAdd counts
+//                towards the time the chain gives.
 #include <optional>
 #include <string>
 

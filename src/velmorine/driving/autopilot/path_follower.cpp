@@ -16,11 +16,13 @@ constexpr float kTippedFor = 1.0f;      // s on its side or roof before a reset
 constexpr int kBackOutsBeforeReset = 2;
 }  // namespace
 
-float DrivingStyle::cornerGrip() const { return lateralGrip * (0.4f + 0.6f * skill); }
+float DrivingStyle::speedShare() const { return pace * (0.7f + 0.3f * skill); }
+
+float DrivingStyle::cornerGrip() const { return lateralGrip * (0.3f + 0.7f * skill); }
 
 float DrivingStyle::straightSpeed() const {
   if (carTopSpeed <= 0 || skill >= 1) return topSpeed;
-  return std::min(topSpeed, carTopSpeed * (0.6f + 0.4f * skill));
+  return std::min(topSpeed, carTopSpeed * (0.5f + 0.5f * skill));
 }
 
 float DrivingStyle::brakeDelay() const { return 0.8f * (1.0f - skill); }
@@ -50,6 +52,23 @@ float PathFollower::allowedSpeed(int i, float currentSpeed) const {
       const float ahead = d > 0 ? d + late : 0.0f;  // the bend under the car is no surprise
       allowed = std::min(allowed, std::sqrt(corner * corner + 2.0f * style_.braking * ahead));
     }
+    j = path_.advance(j, 1);
+    d += path_.spacing();
+  }
+  return allowed;
+}
+
+float PathFollower::lineSpeed(int i, float currentSpeed) const {
+  float allowed = 1e9f;
+  if (path_.empty()) return allowed;
+  const float horizon = currentSpeed * currentSpeed / (2.0f * style_.braking) + 30.0f;
+  const int steps = std::min(path_.size(), static_cast<int>(horizon / path_.spacing()) + 1);
+  float d = 0;
+  int j = i;
+  for (int k = 0; k < steps; ++k) {
+    if (const float v = path_.speedAt(j); v > 0)
+      allowed = std::min(allowed, std::sqrt(v * v + 2.0f * style_.braking * d));
+    if (path_.isEnd(j)) break;
     j = path_.advance(j, 1);
     d += path_.spacing();
   }
@@ -106,13 +125,17 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
 
   float wanted =
       style_.flatOut ? style_.straightSpeed() : allowedSpeed(index_, std::max(speed, 0.0f));
+  wanted *= style_.speedShare();
+  wanted = std::min(wanted, lineSpeed(index_, std::max(speed, 0.0f)));
   if (goalIndex_ >= 0 && index_ <= goalIndex_) {
     const float d = float(goalIndex_ - index_) * path_.spacing();
-    wanted = std::min(wanted, std::sqrt(goalSpeed_ * goalSpeed_ + 2.0f * style_.braking * d));
+    // A less practised driver arrives slower, as it takes every bend slower.
+    const float arrive = goalSpeed_ * std::sqrt(style_.cornerGrip() / style_.lateralGrip);
+    wanted = std::min(wanted, std::sqrt(arrive * arrive + 2.0f * style_.braking * d));
   }
   // A big heading error (a turn not yet made, or facing the wrong way) wants a slow car.
-  if (!style_.flatOut && std::fabs(err) > 0.6f) wanted = std::min(wanted, 8.0f);
-  wanted *= style_.pace;
+  if (!style_.flatOut && std::fabs(err) > 0.6f)
+    wanted = std::min(wanted, 8.0f * style_.speedShare());
   cmd.targetSpeed = wanted;
   if (speed < wanted - 0.5f) {
     cmd.throttle = 1;

@@ -32,15 +32,16 @@ struct DrivingStyle {
   float steerGain = 2.2f;    // steering per radian of heading error
   bool flatOut = false;      // never lift (jumps: speed is what clears the gap)
   float lane = 0;            // metres right of the line to drive at (robots keep to a side)
-  // How practised the driver is, in (0, 1]; 1 drives the best line. A lower skill uses less of
-  // the grip in curves, holds back on straights (from `carTopSpeed`, the car's own limit) and
-  // brakes late, believing the bend is further than it is: see skilled().
+  // How practised the driver is, in (0, 1]; 1 drives the best line. A lower skill drives slower
+  // everywhere, uses less of the grip in curves, holds back more on straights (from
+  // `carTopSpeed`, the car's own limit) and brakes late, believing the bend further than it is.
   float skill = 1.0f;
   float carTopSpeed = 0;  // m/s; 0: the car's limit is unknown and straights are not held back
 
   // The style with the skill's shares applied.
-  float cornerGrip() const;     // m/s² planned for curves: lateralGrip × (0.4 + 0.6 × skill)
-  float straightSpeed() const;  // m/s asked for on straights: carTopSpeed × (0.6 + 0.4 × skill)
+  float speedShare() const;     // of every speed it plans: pace × (0.7 + 0.3 × skill)
+  float cornerGrip() const;     // m/s² planned for curves: lateralGrip × (0.3 + 0.7 × skill)
+  float straightSpeed() const;  // m/s asked for on straights: carTopSpeed × (0.5 + 0.5 × skill)
   float brakeDelay() const;     // s late on the brakes: 0.8 × (1 − skill)
 };
 
@@ -63,8 +64,11 @@ class PathFollower {
 
   // One decision for this moment; dt is the time since the last one.
   DriveCommand drive(const DriveState& state, float dt);
-  // The speed the road ahead of sample i allows now (m/s).
+  // The speed the road ahead of sample i allows now (m/s), for this driver's skill.
   float allowedSpeed(int i, float currentSpeed) const;
+  // The speed the line itself asks for ahead of sample i (a jump's run-up), whatever the skill:
+  // no more than what still lets the car slow to each speed it names ahead; none: very fast.
+  float lineSpeed(int i, float currentSpeed) const;
 
  private:
   RoutePath path_;

@@ -1,16 +1,22 @@
 #include "velmorine/driving/autopilot/robot_driver.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/component_registry.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/time.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "velmorine/driving/autopilot/driving_route.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
 
 namespace {
+constexpr float kRoomLane = 4.5f;   // metres off the line a robot moves over to
+constexpr float kLaneShift = 3.0f;  // m/s it moves across the road
 void setLayerDeep(engine::Transform& t, int layer) {
   t.gameObject().setLayer(layer);
   // Waypoint routes follow cars tagged "Player"; a robot built from a player's car template is not
@@ -32,6 +38,9 @@ void RobotDriver::start() {
   }
   DrivingStyle style;
   style.pace = pace;
+  style.skill = skill;
+  if (auto* car = gameObject().getComponent<engine::VehicleController>())
+    style.carTopSpeed = car->tuning().maxForwardSpeed;
   style.lateralGrip = line->grip;
   style.flatOut = line->jump;
   style.topSpeed = line->maxSpeed;
@@ -53,6 +62,7 @@ void RobotDriver::fixedUpdate() {
   DriveState s{transform().position(), transform().forward(), car->forwardSpeed(),
                transform().up()};
   DriveCommand c = follower_.drive(s, engine::Time::fixedDeltaTime());
+  giveWay(c, engine::Time::fixedDeltaTime());
   if (c.reset) {
     car->resetUpright();
     return;
@@ -68,11 +78,43 @@ void RobotDriver::fixedUpdate() {
   }
 }
 
+void RobotDriver::giveWay(DriveCommand& c, float dt) {
+  HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+  engine::VehicleController* player = human ? human->currentVehicleController() : nullptr;
+  float wantedLane = lane;
+  if (player) {
+    const engine::Vec3 rel = human->transform().position() - transform().position();
+    engine::Vec3 fwd = transform().forward();
+    fwd.y = 0;
+    fwd = fwd.normalized();
+    const engine::Vec3 right = engine::cross(engine::Vec3::up(), fwd);
+    const float ahead = engine::dot(rel, fwd), side = engine::dot(rel, right);
+    // Beside it, or about to be: make room on the far side of the road.
+    if (std::fabs(ahead) < 12 && std::fabs(side) < 7)
+      wantedLane = side > 0 ? -kRoomLane : kRoomLane;
+    // Just ahead in its path and no faster: do not run into it.
+    const float playerAlong =
+        engine::dot(fwd, human->transform().forward()) * player->forwardSpeed();
+    auto* self = gameObject().getComponent<engine::VehicleController>();
+    const float speed = self ? self->forwardSpeed() : 0.0f;
+    if (ahead > 0 && ahead < 16 && std::fabs(side) < 3.0f && speed > playerAlong - 0.5f) {
+      c.throttle = 0;
+      if (ahead < 10) c.brake = 1;
+    }
+  }
+  float& current = follower_.style().lane;
+  current += std::clamp(wantedLane - current, -kLaneShift * dt, kLaneShift * dt);
+}
+
 void registerRobotDriver() {
   engine::ComponentRegistry::add<RobotDriver>(
       "RobotDriver", [](RobotDriver& d, engine::FieldReader& f) {
-        f.required("route", d.route).field("pace", d.pace).field("lane", d.lane);
+        f.required("route", d.route)
+            .field("skill", d.skill)
+            .field("pace", d.pace)
+            .field("lane", d.lane);
         if (!(d.pace > 0)) f.fail("field \"pace\" must be positive");
+        if (!(d.skill > 0 && d.skill <= 1)) f.fail("field \"skill\" must be above 0 and at most 1");
       });
 }
 

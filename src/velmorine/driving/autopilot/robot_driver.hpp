@@ -1,10 +1,12 @@
 #pragma once
 // Drives a robot car along its mission's route by writing the car's inputs each physics step
-// (robots are not players). It starts when the human player's car is in the race, at `pace` of
-// the speed the route allows. At creation it puts the whole car (its children's colliders too)
-// on the root object's layer (and drops a "Player" tag), so a robot authored on a layer of its
-// own never counts as the player. Scene data fields: "route" (the object carrying the
-// DrivingRoute), "pace", "lane" (metres right of the line).
+// (robots are not players). It starts when the human player's car is in the race and drives
+// like the autopilot at its `skill` (see DrivingStyle), at `pace` of that, keeping `lane` metres
+// right of the line. It gives way to the player: it moves over to the far side of the road while
+// the player's car is beside it and lifts (or brakes) rather than run into it from behind. At
+// creation it puts the whole car (its children's colliders too) on the root object's layer (and
+// drops a "Player" tag), so a robot authored on a layer of its own never counts as the player.
+// Scene data fields: "route" (the object carrying the DrivingRoute), "skill", "pace", "lane".
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 #include "velmorine/driving/autopilot/path_follower.hpp"
@@ -19,7 +21,8 @@ namespace velmorine {
 class RobotDriver : public engine::Component {
  public:
   engine::Ref<engine::GameObject> route;
-  float pace = 0.8f;
+  float skill = 1.0f;
+  float pace = 1.0f;
   float lane = 0;
 
   void awake() override;
@@ -29,6 +32,9 @@ class RobotDriver : public engine::Component {
   const PathFollower& follower() const { return follower_; }
 
  private:
+  // Changes the command to keep clear of the player's car.
+  void giveWay(DriveCommand& c, float dt);
+
   PathFollower follower_;
   bool ready_ = false;
 };

@@ -10,13 +10,17 @@ using engine::Vec3;
 
 namespace {
 
-// Points every `spacing` metres along the polyline.
-std::vector<Vec3> resample(const std::vector<Vec3>& pts, bool closed, float spacing) {
+// Points every `spacing` metres along the polyline, each with the index of the point its
+// stretch of the line starts from.
+std::vector<Vec3> resample(const std::vector<Vec3>& pts, bool closed, float spacing,
+                           std::vector<int>& from) {
   std::vector<Vec3> out;
+  from.clear();
   if (pts.size() < 2) return out;
   std::vector<Vec3> line = pts;
   if (closed) line.push_back(pts.front());
   out.push_back(line.front());
+  from.push_back(0);
   float carry = 0;  // distance walked since the last sample
   for (std::size_t i = 1; i < line.size(); ++i) {
     Vec3 a = line[i - 1], b = line[i];
@@ -24,24 +28,35 @@ std::vector<Vec3> resample(const std::vector<Vec3>& pts, bool closed, float spac
     float d = spacing - carry;
     while (d <= seg) {
       out.push_back(engine::lerp(a, b, d / seg));
+      from.push_back(int(i - 1) % int(pts.size()));
       d += spacing;
     }
     carry = seg - (d - spacing);
   }
-  if (!closed && engine::distance(out.back(), line.back()) > spacing * 0.25f)
+  if (!closed && engine::distance(out.back(), line.back()) > spacing * 0.25f) {
     out.push_back(line.back());
-  if (closed && out.size() > 2 && engine::distance(out.back(), out.front()) < spacing * 0.5f)
+    from.push_back(int(pts.size()) - 1);
+  }
+  if (closed && out.size() > 2 && engine::distance(out.back(), out.front()) < spacing * 0.5f) {
     out.pop_back();
+    from.pop_back();
+  }
   return out;
 }
 
 }  // namespace
 
-RoutePath::RoutePath(const std::vector<Vec3>& points, bool closed, float spacing, float roundness)
+RoutePath::RoutePath(const std::vector<Vec3>& points, bool closed, float spacing, float roundness,
+                     const std::vector<float>& speeds)
     : closed_(closed), spacing_(std::max(spacing, 0.5f)) {
-  std::vector<Vec3> raw = resample(points, closed, spacing_);
+  std::vector<int> from;
+  std::vector<Vec3> raw = resample(points, closed, spacing_, from);
   const int n = static_cast<int>(raw.size());
   if (n < 2) return;
+  if (speeds.size() == points.size()) {
+    speeds_.resize(n);
+    for (int i = 0; i < n; ++i) speeds_[i] = std::max(speeds[from[i]], 0.0f);
+  }
   // A moving average over the rounding window turns corners into arcs.
   const int w = std::max(0, static_cast<int>(roundness / spacing_));
   samples_.resize(n);

@@ -11,9 +11,10 @@ class RoutePath {
  public:
   RoutePath() = default;
   // `points` in world space; a closed path joins its last point to the first. Corners are
-  // rounded over about `roundness` metres each side.
+  // rounded over about `roundness` metres each side. `speeds` (optional, one per point, 0 for
+  // none) is the speed the line asks for from each point to the next (a jump's run-up).
   RoutePath(const std::vector<engine::Vec3>& points, bool closed, float spacing = 2.0f,
-            float roundness = 8.0f);
+            float roundness = 8.0f, const std::vector<float>& speeds = {});
 
   bool empty() const { return samples_.size() < 2; }
   bool closed() const { return closed_; }
@@ -25,6 +26,8 @@ class RoutePath {
   engine::Vec3 direction(int i) const;
   // Curvature (1 / radius, 1/m) at sample i, from the heading change around it.
   float curvature(int i) const { return curvature_[wrap(i)]; }
+  // The speed the line asks for at sample i (m/s), 0 where it asks for none.
+  float speedAt(int i) const { return speeds_.empty() ? 0.0f : speeds_[wrap(i)]; }
   // Sample index `i` moved by `steps` (wrapped on a closed path, clamped on an open one).
   int advance(int i, int steps) const;
   // Nearest sample to `p` among those from `from - back` to `from + ahead`; the whole path when
@@ -36,6 +39,7 @@ class RoutePath {
   int wrap(int i) const;
   std::vector<engine::Vec3> samples_;
   std::vector<float> curvature_;
+  std::vector<float> speeds_;
   bool closed_ = false;
   float spacing_ = 2.0f;
   float length_ = 0;

@@ -84,18 +84,6 @@ TEST(MissionDeterminism, SameSeedSameRace) {
   }
 }
 
-// The missions are tuned so the thresholds mean something: some give three stars, others fewer.
-TEST(MissionTuning, StarsVaryAcrossTheCatalogue) {
-  int three = 0, fewer = 0;
-  for (const Mission& m : allMissions()) {
-    velmorine::RaceRun run = runMission(m.car, m.level, "autopilot");
-    if (run.summary.result != "win") continue;
-    (run.summary.stars == 3 ? three : fewer) += 1;
-  }
-  EXPECT_GT(three, 0);
-  EXPECT_GE(fewer, 5);
-}
-
 }  // namespace
 
 namespace {

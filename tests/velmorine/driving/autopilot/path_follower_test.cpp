@@ -111,16 +111,12 @@ TEST(AutopilotSkill, ALowerSkillIsSlowerInCurvesAndOnStraightsAndBrakesLater) {
   EXPECT_LT(casual.allowedSpeed(corner, 10), 0.95f * expert.allowedSpeed(corner, 10));
   EXPECT_GE(expert.allowedSpeed(0, 0), 60);  // the expert asks the car for all it has
   EXPECT_LT(casual.allowedSpeed(0, 0), 0.9f * 60);
-  // Approaching the bend fast: where each one first brakes.
-  auto firstBrake = [&](float skill) {
-    for (float z = 0; z < 200; z += 1) {
-      PathFollower f = follower(skill);
-      if (f.drive({{0, 0, z}, {0, 0, 1}, 38}, 0.02f).brake > 0.5f) return z;
-    }
-    return 200.0f;
-  };
-  EXPECT_GT(firstBrake(0.5f), firstBrake(1) + 10);
-  EXPECT_LT(firstBrake(0.5f), 190);  // late, not never
+  // Late on the brakes: the faster a casual driver comes, the further off it thinks the bend is
+  // and the more speed it still allows itself 60 m before it; the expert judges it the same.
+  const int before = expert.path().nearest({0, 0, 140});
+  EXPECT_NEAR(expert.allowedSpeed(before, 38), expert.allowedSpeed(before, 20), 0.01f);
+  PathFollower late = follower(0.5f);
+  EXPECT_GT(late.allowedSpeed(before, 38), late.allowedSpeed(before, 20) + 1);
 }
 
 TEST(PathFollower, BacksOutWhenStuckThenResetsWhenThatFails) {

@@ -1,0 +1,1 @@
+"""The pieces of the race-scene generator (tools/make_scenes.py)."""
