@@ -1,7 +1,8 @@
 // Preference store latency on this machine's disk, beside the disk's own floor measured in the
 // same run:
 //   BM_DiskFdatasync      the floor: rewrite 4 KB of a file and fdatasync it
-//   BM_PreferenceSet      an acknowledged `set` (committed when it returns, as `prefs set` does)
+//   BM_PreferenceSet/N    an acknowledged `set` (committed when it returns, as `prefs set` does),
+//                         back to back (N = 0) or one every N microseconds
 //   BM_PreferenceWinWrite a win's two keys as one blocking transaction
 //   BM_PreferenceSubmit   what the game thread pays for a write (queued; the writer commits it)
 //   BM_PreferenceRead     a read
@@ -84,9 +85,12 @@ void BM_DiskFdatasync(benchmark::State& state) {
 }
 BENCHMARK(BM_DiskFdatasync)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
+// range(0): microseconds between sets (0: back to back, a storm no caller makes; 1000: a set
+// every millisecond, still far more often than the game or `prefs set` write).
 void BM_PreferenceSet(benchmark::State& state) {
   const auto file = benchFile("set.db");
   auto store = engine::SqlitePreferenceStore::open(file);
+  const auto pause = std::chrono::microseconds(state.range(0));
   Latencies latencies;
   int i = 0;
   for (auto _ : state) {
@@ -97,12 +101,18 @@ void BM_PreferenceSet(benchmark::State& state) {
     }
     latencies.add(start);
     ++i;
+    if (pause.count() > 0) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(pause);
+      state.ResumeTiming();
+    }
   }
   store.reset();
   removeStore(file);
   latencies.report(state);
 }
-BENCHMARK(BM_PreferenceSet)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+BENCHMARK(BM_PreferenceSet)->Unit(benchmark::kMicrosecond)->Arg(0)->Iterations(20000);
+BENCHMARK(BM_PreferenceSet)->Unit(benchmark::kMicrosecond)->Arg(1000)->Iterations(5000);
 
 void BM_PreferenceWinWrite(benchmark::State& state) {
   const auto file = benchFile("win.db");
