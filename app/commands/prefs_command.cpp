@@ -95,7 +95,9 @@ void addPrefsCommand(CLI::App& root) {
     } else {
       ok = engine::Preferences::store().set(args.key, args.value);
     }
-    if (!ok) throw std::runtime_error("the preference store could not save \"" + args.key + "\"");
+    if (!ok)
+      throw std::runtime_error("the preference store could not save \"" + args.key +
+                               "\": " + engine::Preferences::store().lastError());
   });
 
   auto* reset = prefs->add_subcommand("reset", "Delete every stored key");
@@ -103,7 +105,8 @@ void addPrefsCommand(CLI::App& root) {
   reset->callback([] {
     requireServices();
     if (!engine::Preferences::store().clear())
-      throw std::runtime_error("the preference store could not be cleared");
+      throw std::runtime_error("the preference store could not be cleared: " +
+                               engine::Preferences::store().lastError());
   });
 }
 

@@ -246,6 +246,8 @@ void failed(sqlite3* db, OpenProblem& problem, int rc) {
   problem.message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   const int primary = (db ? sqlite3_extended_errcode(db) : rc) & 0xff;
   problem.damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  if (primary == SQLITE_BUSY)
+    problem.message = "in use by another program (" + problem.message + ")";
 }
 
 // Opens the database, checks that it is a sound, writable store with our table, and reads it.
@@ -297,7 +299,6 @@ std::unique_ptr<SqlitePreferenceStore::Impl> tryOpen(const std::filesystem::path
   char* err = nullptr;
   if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, &err)) != SQLITE_OK) {
     failed(db, problem, rc);
-    if (err) problem.message = err;
     sqlite3_free(err);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return nullptr;
