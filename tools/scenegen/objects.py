@@ -51,26 +51,29 @@ def ref(path):
 LOOKS = {
     "city": dict(ground=(0.32, 0.33, 0.35, 1), road=(0.18, 0.18, 0.2, 1), sky_top=(0.35, 0.55, 0.85, 1),
                  horizon=(0.75, 0.82, 0.9, 1), fog=(0.7, 0.75, 0.8, 1), sun=(1, 0.97, 0.9, 1),
-                 sun_rot=(50, 30, 0), ambient=(0.45, 0.45, 0.5, 1), material=0),
+                 sun_rot=(50, 30, 0), ambient=(0.45, 0.45, 0.5, 1), material=0, surface="grass"),
     "desert": dict(ground=(0.86, 0.72, 0.48, 1), road=(0.35, 0.3, 0.27, 1), sky_top=(0.3, 0.55, 0.9, 1),
                    horizon=(0.95, 0.85, 0.7, 1), fog=(0.95, 0.85, 0.7, 1), sun=(1, 0.92, 0.75, 1),
-                   sun_rot=(60, -40, 0), ambient=(0.55, 0.5, 0.42, 1), material=0),
+                   sun_rot=(60, -40, 0), ambient=(0.55, 0.5, 0.42, 1), material=0, surface="sand"),
     "mountains": dict(ground=(0.3, 0.45, 0.25, 1), road=(0.22, 0.22, 0.23, 1), sky_top=(0.35, 0.4, 0.5, 1),
                       horizon=(0.6, 0.65, 0.7, 1), fog=(0.55, 0.6, 0.65, 1), sun=(0.85, 0.87, 0.95, 1),
-                      sun_rot=(40, 120, 0), ambient=(0.4, 0.42, 0.45, 1), material=1),
+                      sun_rot=(40, 120, 0), ambient=(0.4, 0.42, 0.45, 1), material=1, surface="grass"),
     "winter": dict(ground=(0.92, 0.94, 0.97, 1), road=(0.4, 0.42, 0.46, 1), sky_top=(0.55, 0.65, 0.8, 1),
                    horizon=(0.85, 0.88, 0.92, 1), fog=(0.85, 0.88, 0.92, 1), sun=(0.95, 0.95, 1, 1),
-                   sun_rot=(30, 200, 0), ambient=(0.6, 0.62, 0.68, 1), material=1),
+                   sun_rot=(30, 200, 0), ambient=(0.6, 0.62, 0.68, 1), material=1, surface="snow"),
 }
 
 # The loose ground beside the roads: it holds a car that leaves the road to a crawl.
-GROUND_SURFACE = {"city": "grass", "desert": "sand", "mountains": "grass", "winter": "snow"}
+GROUND_SURFACE = {scene: look["surface"] for scene, look in LOOKS.items()}
 
 
 def road_object(name, points, closed, look, width=12.0, banking=None, embankment=2.5):
     road = {"type": "SplineRoad", "points": [r3(p) for p in points], "width": width,
             "closed": closed, "materialType": look["material"], "embankment": embankment,
             "groundLevel": 0}
+    if embankment > 0:  # the sides of a raised road are the scene's loose ground
+        road["shoulder"] = look["surface"]
+        road["shoulderColor"] = [round(c * 0.92, 3) for c in look["ground"][:3]] + [1]
     if banking:
         road["banking"] = banking
     surface = obj("Surface", components=[{"type": "SurfaceScript"}], tag="Road")

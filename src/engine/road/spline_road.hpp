@@ -6,14 +6,19 @@
 //     Marker (RoadMarker: the road and its material type)
 //       Surface (MeshRenderer with the road mesh, MeshCollider with its triangles)
 // Scene data may author the Marker and Surface children (to put game components on them, such as
-// the surface script); missing ones are created. Scene data fields: "points" (array of [x,y,z]),
-// "banking" (array of degrees), "width", "closed", "spacing", "embankment", "groundLevel",
-// "materialType", "collider".
+// the surface script); missing ones are created. With "shoulder" (a surface name) the sloping
+// shoulders of an embankment are not road: they become a child "Shoulders" of their own, drawn
+// in "shoulderColor" and rolled on as that surface (a raised road's sides are loose ground).
+// Scene data fields: "points" (array of [x,y,z]), "banking" (array of degrees), "width",
+// "closed", "spacing", "embankment", "groundLevel", "materialType", "collider", "shoulder",
+// "shoulderColor".
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/physics/physics_types.hpp"
 #include "engine/road/road_geometry.hpp"
 
 namespace engine {
@@ -33,6 +38,9 @@ class SplineRoad : public Component {
   RoadShape shape;
   int materialType = 0;
   bool collider = true;  // give the surface a triangle collider
+  // The embankment's shoulders as ground of their own (see above); nothing: they are road.
+  std::optional<SurfaceMaterial> shoulder;
+  Color shoulderColor{0.4f, 0.4f, 0.35f, 1};
 
   // Builds (or rebuilds) the samples, the mesh and the marker/surface children.
   void rebuild();
@@ -51,6 +59,7 @@ class SplineRoad : public Component {
 
  private:
   void buildSurface(GameObject& surface) const;
+  void buildShoulders(const std::vector<int>& triangles) const;
   std::vector<RoadSample> samples_;
   RoadMesh mesh_;
   Ref<RoadMarker> marker_;
