@@ -22,7 +22,8 @@ std::string name(const json& m) {
 bool timed(const json& m) { return m["type"] == "lap" || m["type"] == "checkpoints"; }
 
 TEST(ContentTargets, HoldOverEveryMission) {
-  const unsigned jobs = std::max(2u, std::thread::hardware_concurrency());
+  // Half the machine: the rest of the suite runs beside it, some of it against the clock.
+  const unsigned jobs = std::clamp(std::thread::hardware_concurrency() / 2, 2u, 6u);
   const testing_support::Result run =
       testing_support::run("missions --json --seed 7 --jobs " + std::to_string(jobs));
   ASSERT_EQ(run.status, 0) << run.out;
