@@ -66,8 +66,10 @@ std::string timeStamp() {
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  char full[48];
-  std::snprintf(full, sizeof full, "%s.%03d", text, static_cast<int>(ms));
+  // Runs saved within one millisecond still get names of their own, in order.
+  static unsigned sequence = 0;
+  char full[64];
+  std::snprintf(full, sizeof full, "%s.%03d-%04u", text, static_cast<int>(ms), sequence++ % 10000);
   return full;
 }
 

@@ -42,6 +42,7 @@ void RaceRecorder::start(const std::string& car, int level, int gameType, const 
   HumanPlayerScript::controlsTap = [this](const DriverControls& controls) {
     frame_.carRead = true;
     frame_.controls = controls;
+    if (controls.refresh > 0) samplePose();  // where the car was before the repair moves it
   };
 }
 
@@ -58,6 +59,16 @@ void RaceRecorder::afterFrame() {
   }
   frame_.seconds = engine::Engine::instance().frameSeconds();
   replay_.frames.push_back(frame_);
+  if (frame_.controls.refresh > 0) samplePose();  // and where it put the car
+}
+
+void RaceRecorder::samplePose() {
+  HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+  if (!human || replay_.poses.size() >= replay_limits::kMaxPoses) return;
+  const engine::Transform& t = human->gameObject().transform();
+  const double step = engine::Engine::instance().clockState().fixedTime;
+  replay_.poses.push_back({static_cast<float>(step) - GameManager::instance().gameStartTime,
+                           t.position(), t.rotation()});
 }
 
 void RaceRecorder::onPhysicsStep(float) {
@@ -71,7 +82,10 @@ void RaceRecorder::onPhysicsStep(float) {
 
 Replay RaceRecorder::finish(const std::string& result, int stars, float timerTime,
                             double raceSeconds) {
-  if (recording_) HumanPlayerScript::controlsTap = nullptr;
+  if (recording_) {
+    HumanPlayerScript::controlsTap = nullptr;
+    samplePose();  // the ghost ends where the car did
+  }
   recording_ = false;
   ReplayHeader& h = replay_.header;
   h.result = result;

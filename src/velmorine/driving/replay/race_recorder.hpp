@@ -2,8 +2,9 @@
 // Writes a race down as it runs, for its replay (see replay_file.hpp). The race runner starts it
 // right before the race scene loads, calls it around every frame, and takes the replay at the
 // end; as an engine module it also samples the player's car ten times a second of game time for
-// the ghost. It reads the controls the car consumed through HumanPlayerScript::controlsTap,
-// which it holds while it records.
+// the ghost, and at the end and around every repair, which moves the car at once. It reads the
+// controls the car consumed through HumanPlayerScript::controlsTap, which it holds while it
+// records.
 #include <string>
 
 #include "engine/core/engine_module.hpp"
@@ -35,6 +36,7 @@ class RaceRecorder : public engine::EngineModule {
   void onPhysicsStep(float dt) override;
 
  private:
+  void samplePose();
   Replay replay_;
   ReplayFrame frame_;
   bool recording_ = false;

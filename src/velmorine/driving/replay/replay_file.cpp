@@ -31,7 +31,7 @@ constexpr long long kMaxTicks = 2500;  // Engine::kMaxFrameSeconds in real-clock
 
 constexpr float kPoseUnit = 0.01f;        // positions in centimetres
 constexpr float kPoseRotation = 32767.f;  // quaternion components
-constexpr float kPoseTime = 0.001f;       // pose times in milliseconds
+constexpr float kPoseTime = GhostPose::kTimeStep;
 constexpr float kMaxCoordinate = 1e6f;
 
 std::uint64_t fnv1a(std::string_view bytes) {

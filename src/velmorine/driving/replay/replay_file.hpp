@@ -66,6 +66,8 @@ struct ReplayFrame {
 
 // The player's car at a moment of game time since the race started.
 struct GhostPose {
+  static constexpr float kTimeStep = 0.001f;  // times are kept to the millisecond
+
   float time = 0;
   engine::Vec3 position;
   engine::Quat rotation;

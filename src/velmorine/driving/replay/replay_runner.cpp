@@ -5,6 +5,7 @@
 #include "engine/platform/preferences.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/driving/replay/content_version.hpp"
+#include "velmorine/driving/replay/ghost_car.hpp"
 #include "velmorine/driving/replay/replay_driver.hpp"
 #include "velmorine/driving/session/race_choices.hpp"
 
@@ -64,6 +65,8 @@ ReplayRun playReplay(const Replay& replay, const std::optional<Level>& levelOver
   }
 
   Sandbox sandbox;
+  // The playback repeats the run alone: no ghost of whatever best run the data directory holds.
+  engine::Preferences::setInt(GhostCar::kOptionKey, 0);
   ReplayDriver driver(replay, true);
   RaceOptions options;
   options.car = h.car;

@@ -9,6 +9,7 @@
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/players/human_player_script.hpp"
+#include "velmorine/driving/replay/ghost_car.hpp"
 #include "velmorine/driving/session/online_positions_manager.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/native_controller.hpp"
@@ -147,6 +148,7 @@ void GamePlayController::finishSpawn(engine::GameObject& car) {
   if (!GameManager::instance().isGameStarted && isOnlineGame())
     HumanPlayerScript::holdCar(car, true);
   car.setActive(true);
+  if (!isOnlineGame()) GhostCar::attachBest(car);
 }
 
 void GamePlayController::winGame() {

@@ -11,16 +11,21 @@
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/layers.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_module.hpp"
+#include "engine/physics/colliders.hpp"
 #include "engine/physics/physics_components.hpp"
 #include "engine/platform/data_paths.hpp"
+#include "engine/platform/preferences.hpp"
 #include "engine/render/render_components.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
 #include "velmorine/driving/input/input_manager.hpp"
 #include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/driving/register_driving.hpp"
+#include "velmorine/driving/replay/best_runs.hpp"
+#include "velmorine/driving/replay/ghost_car.hpp"
 #include "velmorine/driving/replay/replay_runner.hpp"
 #include "velmorine/driving/session/race_runner.hpp"
 #include "velmorine/race/race_components.hpp"
@@ -253,6 +258,61 @@ TEST_F(RaceRunnerTest, TheReplayDriverDrivesTheRecordedRaceAgain) {
   options.car = "Saleen";
   options.driver = "replay:" + file.string();
   EXPECT_EQ(runRace(options).error, file.string() + ": not a replay file");
+}
+
+// Watches the ghost each frame: how far it is from the player's car, and whether it has any part
+// that could touch the world.
+struct GhostProbe : engine::EngineModule {
+  float worst = 0;
+  int frames = 0;
+  bool solid = false;
+  void onPresent() override {
+    engine::GameObject* ghost = engine::GameObject::find("Ghost");
+    HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+    if (!ghost || !human) return;
+    ++frames;
+    const float d = (ghost->transform().position() - human->transform().position()).length();
+    worst = std::max(worst, d);
+    for (engine::GameObject* part : ghost->hierarchy())
+      solid = solid || part->layer() != engine::Layers::find(GhostCar::kLayer) ||
+              !part->getComponents<engine::Collider>().empty();
+  }
+};
+
+TEST_F(RaceRunnerTest, TheGhostOfTheBestRunFollowsItsPathWithinATenthOfAMetre) {
+  engine::DataPaths::setDataDir(dir_);
+  const Level level = trackLevel("checkpoints", 3, 30);
+  const std::string drive = script(kBusyDrive);
+  engine::Engine::instance().reset();
+  const RaceRun best = raceRun(level, drive);
+  ASSERT_EQ(best.summary.result, "win");
+  ASSERT_GT(best.replay.poses.size(), 20u);
+  // The catalogue's mission the test track stands in for holds the run as its best.
+  Replay kept = best.replay;
+  kept.header.level = level.id;
+  std::string error;
+  ASSERT_TRUE(BestRuns::save(kept, error)) << error;
+
+  // The same race again, with the ghost of the first beside it: the car drives the path the ghost
+  // was recorded on, so the ghost stays on it as long as it follows the recording.
+  GhostProbe probe;
+  engine::Engine::instance().reset();
+  engine::Engine::instance().addModule(&probe);
+  const RaceRun again = raceRun(level, drive);
+  engine::Engine::instance().removeModule(&probe);
+  EXPECT_EQ(again.summary.toJson(), best.summary.toJson());  // the ghost changed nothing
+  EXPECT_GT(probe.frames, 100);
+  EXPECT_LT(probe.worst, 0.1f);
+  EXPECT_FALSE(probe.solid);
+
+  // Hidden by the option.
+  engine::Preferences::setInt(GhostCar::kOptionKey, 0);
+  GhostProbe hidden;
+  engine::Engine::instance().addModule(&hidden);
+  raceRun(level, drive);
+  engine::Engine::instance().removeModule(&hidden);
+  EXPECT_EQ(hidden.frames, 0);
+  engine::Preferences::deleteKey(GhostCar::kOptionKey);
 }
 
 TEST_F(RaceRunnerTest, BadChoicesAreOneLineErrors) {

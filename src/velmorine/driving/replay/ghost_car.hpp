@@ -1,0 +1,44 @@
+#pragma once
+// The ghost: the player's best run of the mission driving along as a see-through copy of the
+// car. It is a look only: no rigid body, no collider, on its own layer "Ghost", so it collides
+// with nothing, triggers nothing, draws nothing from the random source and never changes the
+// race. Its poses are the ones recorded with the best run (ten a second), interpolated to each
+// frame's moment; in a window the moment is the one the player's car is drawn at (between
+// physics steps), so the two move alike.
+//
+// The stored option "ghost" (1 shown, the default; 0 hidden) switches it off.
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "velmorine/driving/replay/replay_file.hpp"
+
+namespace engine {
+class GameObject;
+}
+
+namespace velmorine {
+
+class GhostCar : public engine::Component {
+ public:
+  static constexpr const char* kLayer = "Ghost";
+  static constexpr const char* kOptionKey = "ghost";
+  static constexpr float kOpacity = 0.35f;
+
+  // The ghost of the current mission's best run beside the just spawned `car`, or null (no best
+  // run, a free drive, or the option hides it).
+  static GhostCar* attachBest(const engine::GameObject& car);
+  // A ghost with the look of `car` driving `poses`: an object named "Ghost".
+  static GhostCar* create(const engine::GameObject& car, std::vector<GhostPose> poses);
+  // The pose at `t` seconds since the race started: between samples interpolated, before the
+  // first and after the last the end pose.
+  static GhostPose poseAt(const std::vector<GhostPose>& poses, float t);
+
+  const std::vector<GhostPose>& poses() const { return poses_; }
+  void lateUpdate() override;
+
+ private:
+  std::vector<GhostPose> poses_;
+};
+
+}  // namespace velmorine
