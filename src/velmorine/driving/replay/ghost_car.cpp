@@ -10,6 +10,7 @@
 #include "engine/core/render_poses.hpp"
 #include "engine/core/time.hpp"
 #include "engine/platform/preferences.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/replay/best_runs.hpp"
@@ -66,6 +67,10 @@ GhostCar* GhostCar::create(const engine::GameObject& car, std::vector<GhostPose>
   root->transform().setPosition(car.transform().position());
   root->transform().setRotation(car.transform().rotation());
   copyLook(car, *root, layer);
+  // The chase camera draws the layers a race scene names; the ghost's is added to it.
+  if (engine::GameObject* eye = engine::GameObject::findWithTag("MainCamera"))
+    if (auto* camera = eye->getComponent<engine::Camera>())
+      camera->cullingMask |= engine::Layers::bit(layer);
   GhostCar& ghost = root->addComponent<GhostCar>();
   ghost.poses_ = std::move(poses);
   return &ghost;
