@@ -1,5 +1,5 @@
 // Room service benchmarks: the state record's codec, the traffic of one online player with
-// every header counted, and the room server's memory with 100 busy rooms.
+// every header counted, the room server's memory with 100 busy rooms, and the server under floods.
 //   build/<dir>/bench/net_bench
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -9,10 +9,12 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/net/flood.hpp"
 #include "engine/net/network_client.hpp"
 #include "engine/net/protocol.hpp"
 #include "engine/net/room_server.hpp"
@@ -179,6 +181,12 @@ BENCHMARK(BM_OnlinePlayerTraffic)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+ServerConfig floodServerConfig() {
+  ServerConfig config;
+  config.port = 0;
+  return config;
+}
+
 long residentKb(pid_t pid, const char* field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -232,5 +240,120 @@ void BM_RoomServerMemory100Rooms(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RoomServerMemory100Rooms)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// --- Floods ---------------------------------------------------------------------------------
+// The room server in a process of its own under hostile load from this one (see
+// tests/engine/net/flood.hpp): a fresh client's time into a room (p50, p99 and how many did not
+// get in within 5 s), whether a real two-player match still completes, and the server's CPU
+// share. The floor is the same figures without a flood, measured first in the same run.
+
+struct ServerProcess {
+  pid_t pid = -1;
+  std::uint16_t port = 0;
+  explicit ServerProcess(ServerConfig config) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      RoomServer server(config);
+      std::uint16_t p = server.start() ? server.port() : 0;
+      if (write(fds[1], &p, sizeof p) != sizeof p) _exit(1);
+      while (true) server.serviceOnce(5);
+    }
+    close(fds[1]);
+    if (read(fds[0], &port, sizeof port) != sizeof port) port = 0;
+    close(fds[0]);
+  }
+  ~ServerProcess() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  // User plus system CPU seconds so far.
+  double cpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::stod(field);
+      if (i == 15) stime = std::stod(field);
+    }
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+};
+
+void runFlood(benchmark::State& state, net_flood::FloodPlan plan) {
+  log::setQuiet(true);
+  for (auto _ : state) {
+    ServerProcess server(floodServerConfig());
+    if (server.port == 0) {
+      state.SkipWithError("server did not start");
+      return;
+    }
+    const std::string address = "127.0.0.1:" + std::to_string(server.port);
+    plan.port = server.port;
+    net_flood::Flood flood(plan);
+    flood.start();
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the flood takes hold
+    const double cpu0 = server.cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<double> times;
+    int failed = 0;
+    constexpr int kProbes = 60;
+    for (int i = 0; i < kProbes; ++i) {
+      const double ms = net_flood::timeIntoRoom(address, plan.version, "probe" + std::to_string(i));
+      if (ms < 0)
+        ++failed;
+      else
+        times.push_back(ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const bool match = net_flood::playMatch(address, plan.version, "match-mountains");
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = server.cpuSeconds() - cpu0;
+    flood.stop();
+    state.counters["intoRoomP50ms"] = net_flood::percentile(times, 0.5);
+    state.counters["intoRoomP99ms"] = net_flood::percentile(times, 0.99);
+    state.counters["probesFailed"] = failed;
+    state.counters["matchCompleted"] = match ? 1 : 0;
+    state.counters["serverCpuPct"] = 100.0 * cpu / wall;
+    state.counters["flooderSessions"] = static_cast<double>(flood.counts().flooderSessions);
+    state.counters["flooderDrops"] = static_cast<double>(flood.counts().flooderDrops);
+    state.counters["floodMsgsPerSec"] =
+        static_cast<double>(flood.counts().messagesSent) / (wall + 2);
+    state.counters["connectsEstablished"] = static_cast<double>(flood.counts().connectsEstablished);
+  }
+}
+
+void BM_FloodFloorNoFlood(benchmark::State& state) { runFlood(state, {}); }
+BENCHMARK(BM_FloodFloorNoFlood)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_FloodConnects(benchmark::State& state) {
+  net_flood::FloodPlan plan;
+  plan.connectsPerSecond = static_cast<int>(state.range(0));
+  runFlood(state, plan);
+}
+BENCHMARK(BM_FloodConnects)->Arg(1100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_FloodMessages(benchmark::State& state) {
+  net_flood::FloodPlan plan;
+  plan.flooders = static_cast<int>(state.range(0));
+  plan.messagesPerSecond = static_cast<int>(state.range(1));
+  runFlood(state, plan);
+}
+BENCHMARK(BM_FloodMessages)
+    ->Args({1, 20000})
+    ->Args({12, 20000})
+    ->Args({12, 60000})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

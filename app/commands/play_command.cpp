@@ -111,14 +111,17 @@ void runPlay() {
   eng.addModule(&engine::NetworkModule::instance());
   // The player's volumes, keys and window (a size on the command line wins over the stored one).
   PlayerOptions::restore(a.windowGiven);
-  // Online on one computer: with no room server answering, this process serves the rooms.
-  // An online race runs on the real clock (the other player's program shares it); headless runs
-  // are paced to the frame rate.
-  std::unique_ptr<OnlineSession> online;
-  if (a.mode == "online") {
-    ensureServer(a.server);
-    online = std::make_unique<OnlineSession>(a.server, headless);
-  }
+  // Online on one computer: with no room server answering, this process serves the rooms (at
+  // once for --mode online, after the first failed attempt from the menu). An online race runs
+  // on the real clock (the other player's program shares it); headless runs are paced to the
+  // frame rate.
+  if (a.mode == "online") ensureServer(a.server);
+  OnlineSession::Options onlineOptions;
+  onlineOptions.server = a.server;
+  onlineOptions.pace = headless;
+  onlineOptions.onlyInOnlineRaces = a.mode != "online";
+  onlineOptions.serveWhenNoneAnswers = true;
+  auto online = std::make_unique<OnlineSession>(onlineOptions);
 
   std::string error;
   std::unique_ptr<Driver> driver;

@@ -25,6 +25,8 @@ namespace velmorine::app {
 namespace {
 
 constexpr double kMaxSeconds = 1e6;  // longer than anyone runs a race
+// An online race gives up when no room server answered for this long (or at --max-seconds).
+constexpr double kOnlineConnectTimeout = 20;
 
 struct RaceArgs {
   RaceOptions options;
@@ -136,9 +138,15 @@ void addRaceCommand(CLI::App& root) {
     PlayerOptions::restore(/*keepWindowSize=*/true);
 
     std::unique_ptr<OnlineSession> online;
-    if (args.options.gameType == GameManager::GameType::ONLINE)
-      online = std::make_unique<OnlineSession>(args.server, !args.window);
+    if (args.options.gameType == GameManager::GameType::ONLINE) {
+      OnlineSession::Options o;
+      o.server = args.server;
+      o.pace = !args.window;
+      o.connectTimeout = kOnlineConnectTimeout;
+      online = std::make_unique<OnlineSession>(o);
+    }
     RaceRun result = runRace(args.options);
+    const std::string unreached = online ? online->unreachedLine() : std::string();
     online.reset();  // leaves the room after the last remote call went out
     // The scene goes the way every scene goes (its objects' last moments run, its sequences end).
     engine::Engine::instance().reset();
@@ -153,6 +161,11 @@ void addRaceCommand(CLI::App& root) {
       std::fflush(stdout);
       throw std::runtime_error("the race's progress could not be saved: " +
                                engine::Preferences::store().lastError());
+    }
+    // An online race that never reached a room server did not run: say so and fail.
+    if (!unreached.empty()) {
+      std::fflush(stdout);
+      throw std::runtime_error(unreached);
     }
   });
 }

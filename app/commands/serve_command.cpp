@@ -6,6 +6,7 @@
 
 #include "app_context.hpp"
 #include "engine/platform/log.hpp"
+#include "velmorine/online/online_rules.hpp"
 
 namespace velmorine::app {
 
@@ -37,7 +38,16 @@ void addServeCommand(CLI::App& root) {
   serve->add_option("--port", config.port, "UDP port (0: any free port)")
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
+  serve
+      ->add_option("--max-peers", config.maxPeers,
+                   "Most players connected at once (the default fits this machine's memory)")
+      ->check(CLI::Range(1, engine::kMaxServerPeers))
+      ->capture_default_str();
   serve->callback([] {
+    // The game's own rules: its remote calls and car templates; a room needs a player, so there
+    // are never more rooms than players.
+    config.rooms = onlineRoomRules();
+    config.rooms.maxRooms = config.maxPeers;
     startServices();
     stopRequested = false;
     std::signal(SIGINT, requestStop);

@@ -6,7 +6,8 @@
 #include "engine/net/room_server.hpp"
 
 namespace velmorine::app {
-// velmorine serve [--bind 127.0.0.1] [--port P]: runs the room server until SIGINT or SIGTERM.
+// velmorine serve [--bind 127.0.0.1] [--port P] [--max-peers N]: runs the room server with the
+// game's rules until SIGINT or SIGTERM.
 void addServeCommand(CLI::App& root);
 
 // Serves with `config` until `stop` becomes true. Returns 0, or 1 when the socket cannot be

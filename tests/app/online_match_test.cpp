@@ -8,6 +8,7 @@
 #include "engine/net/net_test_support.hpp"
 #include "engine/net/room_server.hpp"
 #include "online_support.hpp"
+#include "velmorine/online/online_rules.hpp"
 
 namespace online_e2e {
 namespace {
@@ -29,10 +30,11 @@ class OnlineMatchE2E : public ::testing::Test {
     assets_ = makeOnlineAssets(root_);
     engine::ServerConfig config;
     config.port = 0;
+    config.rooms = velmorine::onlineRoomRules();
     ASSERT_TRUE(server_.start(config));
     address_ = "127.0.0.1:" + std::to_string(server_.port());
     observer_.client.setNickname("Observer");
-    ASSERT_TRUE(observer_.client.connect("v1.2", address_));
+    ASSERT_TRUE(observer_.client.connect(std::string(velmorine::kOnlineVersion), address_));
     ASSERT_TRUE(waitFor([&] { return observer_.has("connected"); }, 5000ms, pump()));
     observer_.client.joinLobby();
     ASSERT_TRUE(waitFor([&] { return observer_.has("lobby"); }, 5000ms, pump()));
@@ -184,7 +186,8 @@ TEST_F(OnlineMatchE2E, APlayerGoneWhileTheOtherWaitsDecidesNothing) {
   // A peer of the test makes the room and never starts the race; the program joins and waits.
   net_test::RawPeer host;
   ASSERT_TRUE(host.connect(server_.port()));
-  host.send(engine::msg::Hello{engine::kProtocolRevision, "v1.2", "Host"});
+  host.send(engine::msg::Hello{engine::kProtocolRevision, std::string(velmorine::kOnlineVersion),
+                               "Host"});
   host.send(engine::msg::CreateRoom{"Host-mountains", 2, true, true});
   ASSERT_TRUE(waitFor([&] { return onlineRooms() == 1; }, 5000ms,
                       [&] {

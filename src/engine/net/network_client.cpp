@@ -79,12 +79,25 @@ bool NetworkClient::connect(std::string_view version, std::string_view address) 
     return false;
   }
   std::string text = address.empty() ? defaultServerAddress() : std::string(address);
-  auto parsed = parseServerAddress(text);
-  if (!parsed) {
+  if (!parseServerAddress(text)) {
     log::error("network: bad server address \"" + text + "\" (expected host:port)");
     return false;
   }
   if (!enet_support::initialise()) return false;
+  address_ = text;
+  version_ = std::string(version);
+  attempt_ = 0;
+  stats_ = {};
+  if (!startAttempt()) {
+    host_.reset();
+    return false;
+  }
+  state_ = ClientState::Connecting;
+  return true;
+}
+
+bool NetworkClient::startAttempt() {
+  auto parsed = parseServerAddress(address_);
   ENetAddress target{};
   if (enet_address_set_host(&target, parsed->first.c_str()) != 0) {
     log::error("network: cannot resolve server host " + parsed->first);
@@ -92,7 +105,12 @@ bool NetworkClient::connect(std::string_view version, std::string_view address) 
   }
   target.port = parsed->second;
   auto host = std::make_unique<Host>();
-  host->host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+  ENetAddress local{};
+  if (!localAddress_.empty() && enet_address_set_host_ip(&local, localAddress_.c_str()) != 0) {
+    log::error("network: bad local address " + localAddress_);
+    return false;
+  }
+  host->host = enet_host_create(localAddress_.empty() ? nullptr : &local, 1, kChannelCount, 0, 0);
   if (!host->host) {
     log::error("network: cannot open a client socket");
     return false;
@@ -104,16 +122,48 @@ bool NetworkClient::connect(std::string_view version, std::string_view address) 
     return false;
   }
   enet_support::configurePeer(host->peer, kTimeoutMs);
+  if (host_) {
+    // Counts carry over the attempts.
+    stats_.bytesSent += host_->host->totalSentData;
+    stats_.bytesReceived += host_->host->totalReceivedData;
+    stats_.packetsSent += host_->host->totalSentPackets;
+    stats_.packetsReceived += host_->host->totalReceivedPackets;
+  }
   host_ = std::move(host);
-  version_ = std::string(version);
-  state_ = ClientState::Connecting;
+  ++attempt_;
   welcomed_ = false;
-  stats_ = {};
+  refusal_.clear();
+  fatalRefusal_ = false;
+  nextAttemptAt_ = 0;
+  attemptDeadline_ = nowSeconds() + retry_.attemptSeconds;
   return true;
+}
+
+void NetworkClient::attemptFailed(std::string reason) {
+  if (host_ && host_->peer) {
+    enet_peer_reset(host_->peer);
+    host_->peer = nullptr;
+  }
+  const bool more = !fatalRefusal_ && (retry_.maxAttempts <= 0 || attempt_ < retry_.maxAttempts);
+  ConnectFailure failure{attempt_, std::move(reason), -1};
+  if (more) {
+    double delay = retry_.firstDelay;
+    for (int i = 1; i < attempt_ && delay < retry_.maxDelay; ++i) delay *= 2;
+    failure.retryInSeconds = std::min(delay, retry_.maxDelay);
+    nextAttemptAt_ = nowSeconds() + failure.retryInSeconds;
+  }
+  log::warning("network: connection attempt " + std::to_string(failure.attempt) + " to " +
+               address_ + " failed: " + failure.reason);
+  notify([&](NetworkListener& l) { l.onConnectFailed(failure); });
+  if (!more && state_ == ClientState::Connecting) finishDisconnect();
 }
 
 void NetworkClient::disconnect() {
   if (state_ == ClientState::Disconnected || state_ == ClientState::Disconnecting) return;
+  if (!host_ || !host_->peer) {
+    finishDisconnect();  // between attempts: nothing to close
+    return;
+  }
   if (inRoom_) leaveRoom();
   state_ = ClientState::Disconnecting;
   disconnectDeadline_ = nowSeconds() + 1.0;
@@ -124,15 +174,17 @@ void NetworkClient::disconnect() {
 
 void NetworkClient::finishDisconnect() {
   if (host_) {
-    stats_.bytesSent = host_->host->totalSentData;
-    stats_.bytesReceived = host_->host->totalReceivedData;
-    stats_.packetsSent = host_->host->totalSentPackets;
-    stats_.packetsReceived = host_->host->totalReceivedPackets;
+    stats_.bytesSent += host_->host->totalSentData;
+    stats_.bytesReceived += host_->host->totalReceivedData;
+    stats_.packetsSent += host_->host->totalSentPackets;
+    stats_.packetsReceived += host_->host->totalReceivedPackets;
   }
   host_.reset();
   state_ = ClientState::Disconnected;
   welcomed_ = false;
+  nextAttemptAt_ = 0;
   inLobby_ = false;
+  watching_ = false;
   roomList_.clear();
   pendingRoomRequest_ = false;
   clearRoom();
@@ -140,11 +192,24 @@ void NetworkClient::finishDisconnect() {
 }
 
 void NetworkClient::service() {
-  if (!host_) return;
+  serviceOnce();
+  notify([](NetworkListener& l) { l.onServiced(); });
+}
+
+void NetworkClient::serviceOnce() {
+  if (state_ == ClientState::Connecting && nextAttemptAt_ > 0) {
+    // Waiting to try again.
+    if (nowSeconds() < nextAttemptAt_) return;
+    if (!startAttempt()) {
+      attemptFailed("the connection could not be started");
+      return;
+    }
+  }
+  if (!host_ || !host_->peer) return;
   ENetEvent event;
   bool lost = false;
   int handled = 0;
-  while (!lost && handled++ < kMaxEventsPerService && host_ &&
+  while (!lost && handled++ < kMaxEventsPerService && host_ && host_->peer &&
          enet_host_service(host_->host, &event, 0) > 0) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
@@ -171,6 +236,19 @@ void NetworkClient::service() {
     }
   }
   if (!host_) return;
+  const bool attempting =
+      (state_ == ClientState::Connecting || state_ == ClientState::Connected) && !welcomed_;
+  if (attempting && (lost || nowSeconds() > attemptDeadline_)) {
+    // Back to Connecting: this attempt is over, whatever it reached.
+    state_ = ClientState::Connecting;
+    std::string reason =
+        !refusal_.empty() ? "refused: " + refusal_
+        : lost            ? "no answer from the server"
+                          : "no answer within " +
+                     std::to_string(static_cast<int>(retry_.attemptSeconds + 0.5)) + " s";
+    attemptFailed(std::move(reason));
+    return;
+  }
   if (!lost && state_ == ClientState::Disconnecting && nowSeconds() > disconnectDeadline_) {
     enet_peer_reset(host_->peer);
     host_->peer = nullptr;
@@ -230,16 +308,22 @@ void NetworkClient::handle(const Message& m) {
   } else if (auto* x = std::get_if<msg::Refused>(&m)) {
     log::warning("network: the server refused this client: " + x->message + " (" +
                  std::to_string(x->code) + ")");
+    refusal_ = x->message;
+    fatalRefusal_ = x->code == netcode::kProtocolMismatch || x->code == netcode::kBadRequest;
   } else if (std::holds_alternative<msg::LobbyJoined>(m)) {
-    inLobby_ = true;
+    if (inRoom_)
+      watching_ = true;
+    else
+      inLobby_ = true;
     notify([](NetworkListener& l) { l.onJoinedLobby(); });
   } else if (auto* x = std::get_if<msg::RoomList>(&m)) {
-    if (!inLobby_) return;
+    if (!inLobby_ && !watchingLobby()) return;
     roomList_ = x->rooms;
     notify([](NetworkListener& l) { l.onRoomListUpdate(); });
   } else if (auto* x = std::get_if<msg::RoomJoined>(&m)) {
     pendingRoomRequest_ = false;
     inLobby_ = false;
+    watching_ = false;
     roomList_.clear();
     clearRoom();
     inRoom_ = true;
@@ -282,6 +366,11 @@ void NetworkClient::handle(const Message& m) {
     notify([&](NetworkListener& l) { l.onPlayerPropertiesUpdate(updated); });
   } else if (auto* x = std::get_if<msg::ObjectCreated>(&m)) {
     if (!inRoom_ || x->ownerId == localId_ || !findPlayer(x->ownerId)) return;
+    if (std::find(allowedTemplates_.begin(), allowedTemplates_.end(), x->path) ==
+        allowedTemplates_.end()) {
+      ++stats_.refusedObjects;
+      return;
+    }
     for (const auto& o : objects_)
       if (o.viewId == x->viewId) return;
     objects_.push_back({x->viewId, x->ownerId, x->path, x->position, x->rotation, x->group});
@@ -300,6 +389,13 @@ void NetworkClient::handle(const Message& m) {
   } else if (auto* x = std::get_if<msg::RemoteCallFrom>(&m)) {
     if (!inRoom_) return;
     if (std::find(allowedCalls_.begin(), allowedCalls_.end(), x->name) == allowedCalls_.end()) {
+      ++stats_.droppedRemoteCalls;
+      return;
+    }
+    // The room's own view, or one of the sender's objects.
+    if (x->viewId != 0 && std::none_of(objects_.begin(), objects_.end(), [&](const NetObject& o) {
+          return o.viewId == x->viewId && o.ownerId == x->senderId;
+        })) {
       ++stats_.droppedRemoteCalls;
       return;
     }
@@ -337,8 +433,8 @@ void NetworkClient::handle(const Message& m) {
 }
 
 bool NetworkClient::joinLobby() {
-  if (!isConnected() || inRoom_) {
-    log::warning("network: joinLobby needs a connection outside a room");
+  if (!isConnected()) {
+    log::warning("network: joinLobby needs a connection");
     return false;
   }
   return sendMessage(msg::JoinLobby{});
@@ -376,6 +472,9 @@ bool NetworkClient::joinRoom(std::string_view name) {
 bool NetworkClient::leaveRoom() {
   if (!inRoom_) return false;
   sendMessage(msg::LeaveRoom{});
+  // A player that watched the list from its room is in the lobby once out.
+  if (watching_) inLobby_ = true;
+  watching_ = false;
   clearRoom();
   return true;
 }
@@ -449,6 +548,10 @@ bool NetworkClient::isMasterClient() const { return inRoom_ && masterId_ == loca
 
 bool NetworkClient::remoteCall(std::string_view name, int viewId) {
   if (!inRoom_) return false;
+  if (viewId != 0 && !isMine(viewId)) {
+    log::warning("network: remote call \"" + std::string(name) + "\" on a view of another player");
+    return false;
+  }
   if (std::find(allowedCalls_.begin(), allowedCalls_.end(), name) == allowedCalls_.end()) {
     log::warning("network: remote call \"" + std::string(name) + "\" is not allowed");
     return false;
@@ -466,7 +569,7 @@ int NetworkClient::instantiate(std::string_view templatePath, Vec3 position, Qua
   int own = static_cast<int>(std::count_if(
       objects_.begin(), objects_.end(), [&](const NetObject& o) { return o.ownerId == localId_; }));
   if (templatePath.empty() || !validText(templatePath, kMaxTemplatePathLength) ||
-      !isFinite(position) || !isValidRotation(rotation) || group < 0 || group > kMaxGroup ||
+      !isBounded(position) || !isValidRotation(rotation) || group < 0 || group > kMaxGroup ||
       own >= kMaxObjectsPerPlayer) {
     log::warning("network: instantiate refused for \"" + std::string(templatePath) + "\"");
     return 0;
@@ -541,10 +644,10 @@ void NetworkClient::removeListener(NetworkListener* listener) { std::erase(liste
 ClientStats NetworkClient::stats() const {
   ClientStats s = stats_;
   if (host_) {
-    s.bytesSent = host_->host->totalSentData;
-    s.bytesReceived = host_->host->totalReceivedData;
-    s.packetsSent = host_->host->totalSentPackets;
-    s.packetsReceived = host_->host->totalReceivedPackets;
+    s.bytesSent += host_->host->totalSentData;
+    s.bytesReceived += host_->host->totalReceivedData;
+    s.packetsSent += host_->host->totalSentPackets;
+    s.packetsReceived += host_->host->totalReceivedPackets;
   }
   return s;
 }

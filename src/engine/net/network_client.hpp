@@ -6,7 +6,12 @@
 //
 // Local rules mirror the server's: a client streams only its own objects, sets only its own
 // properties (the master client also the other players'), sends and dispatches only the allowed
-// remote-call names, and drops received records that fail validation or arrive too fast.
+// remote-call names (and received calls only on the room's view or a view their sender owns),
+// creates copies only of the allowed templates, and drops received records that fail validation
+// or arrive too fast. The game names what is allowed; by default nothing is.
+//
+// Connecting: each attempt has a deadline for the server's welcome; a failed attempt is reported
+// (onConnectFailed) and, under the retry policy, followed by another after a growing delay.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,7 +26,8 @@
 namespace engine {
 
 struct ClientStats {
-  std::uint64_t droppedRemoteCalls = 0;  // names outside the allowed set
+  std::uint64_t droppedRemoteCalls = 0;  // names outside the allowed set, or a foreign view
+  std::uint64_t refusedObjects = 0;      // templates outside the allowed set
   std::uint64_t rejectedStates = 0;      // unknown object, own object or invalid record
   std::uint64_t rateLimited = 0;         // received records and calls over the per-peer limit
   std::uint64_t invalidMessages = 0;
@@ -41,9 +47,18 @@ class NetworkClient {
   NetworkClient& operator=(const NetworkClient&) = delete;
 
   // Connects to `address` ("host:port"; empty: defaultServerAddress()) and introduces itself
-  // with `version`; only clients of the same version meet. Ends in onConnectedToMaster or
-  // onDisconnected.
+  // with `version`; only clients of the same version meet. Ends in onConnectedToMaster, or in
+  // onDisconnected once the last attempt failed (each failure reported by onConnectFailed).
   bool connect(std::string_view version, std::string_view address = {});
+  void setConnectRetry(const ConnectRetry& retry) { retry_ = retry; }
+  const ConnectRetry& connectRetry() const { return retry_; }
+  // The local IPv4 address to send from (empty: the system's choice); for machines with several
+  // addresses, and tests that play several machines on the loopback block. Applies from the next
+  // connect().
+  void setLocalAddress(std::string ip) { localAddress_ = std::move(ip); }
+  // Attempts made by the last connect() so far.
+  int connectAttempts() const { return attempt_; }
+  const std::string& serverAddress() const { return address_; }
   // Leaves gracefully; onDisconnected follows.
   void disconnect();
   void service();
@@ -52,8 +67,11 @@ class NetworkClient {
   bool isConnected() const { return state_ == ClientState::Connected && welcomed_; }
   const std::string& version() const { return version_; }
 
+  // Joins the lobby's room list. Inside a room it keeps the room and only receives the list
+  // (onRoomListUpdate) until it enters another room.
   bool joinLobby();
   bool inLobby() const { return inLobby_; }
+  bool watchingLobby() const { return inRoom_ && watching_; }
   const std::vector<RoomInfo>& roomList() const { return roomList_; }
 
   bool createRoom(std::string_view name, const RoomOptions& options = {});
@@ -83,8 +101,10 @@ class NetworkClient {
   // Calls `name` on the other players of the room. `viewId` names the view the call travels
   // through (0: the scene's own view, the same on every player's side); it is passed along.
   bool remoteCall(std::string_view name, int viewId = 0);
-  // The only names sent and dispatched (by default the game's three calls).
+  // The only names sent and dispatched (the game's own; none by default).
   void setAllowedRemoteCalls(std::vector<std::string> names) { allowedCalls_ = std::move(names); }
+  // The only template paths created here for other players' objects (none by default).
+  void setAllowedTemplates(std::vector<std::string> paths) { allowedTemplates_ = std::move(paths); }
 
   // Creates an object on the other players' side, now and for players who join later, until
   // this player leaves or destroys it. Returns its view id, or 0 when refused.
@@ -107,6 +127,9 @@ class NetworkClient {
 
  private:
   struct Host;
+  void serviceOnce();
+  bool startAttempt();
+  void attemptFailed(std::string reason);
   void handle(const Message& m);
   void finishDisconnect();
   void clearRoom();
@@ -121,11 +144,20 @@ class NetworkClient {
   ClientState state_ = ClientState::Disconnected;
   bool welcomed_ = false;
   double disconnectDeadline_ = 0;
+  ConnectRetry retry_;
+  std::string localAddress_;
+  std::string address_;
+  int attempt_ = 0;
+  double attemptDeadline_ = 0;
+  double nextAttemptAt_ = 0;   // > 0: waiting to try again
+  std::string refusal_;        // what the server said when it refused this attempt
+  bool fatalRefusal_ = false;  // trying again cannot help (another protocol, a bad version)
   std::string version_;
   std::string nickname_;
   PropertyList localProperties_;
 
   bool inLobby_ = false;
+  bool watching_ = false;
   std::vector<RoomInfo> roomList_;
   bool pendingRoomRequest_ = false;
   bool inRoom_ = false;
@@ -137,7 +169,8 @@ class NetworkClient {
   std::vector<NetObject> objects_;
   int nextViewSerial_ = 1;
 
-  std::vector<std::string> allowedCalls_ = {"challengeStarted", "winGame", "looseGame"};
+  std::vector<std::string> allowedCalls_;
+  std::vector<std::string> allowedTemplates_;
   std::map<int, StateObserver*> observers_;
   std::vector<NetworkListener*> listeners_;
   int sendRate_ = 25;

@@ -23,7 +23,10 @@ class NetworkListener {
   virtual void onPlayerEnteredRoom(const NetPlayer& /*player*/) {}
   virtual void onPlayerLeftRoom(const NetPlayer& /*player*/) {}
   virtual void onPlayerPropertiesUpdate(const NetPlayer& /*player*/) {}
-  // Lost the server, could not reach it, or disconnect() completed.
+  // A connection attempt failed (no answer, refused, or no welcome in time); another follows in
+  // `failure.retryInSeconds`, or none (negative) and onDisconnected comes next.
+  virtual void onConnectFailed(const ConnectFailure& /*failure*/) {}
+  // Lost the server, could not reach it (after the last attempt), or disconnect() completed.
   virtual void onDisconnected() {}
   virtual void onRemoteCall(const RemoteCallEvent& /*call*/) {}
   // Another player's object, also the ones that existed before this player joined.
@@ -31,6 +34,8 @@ class NetworkListener {
   virtual void onObjectRemoved(int /*viewId*/) {}
   // A validated state record of another player's object (after its observer read it).
   virtual void onStateRecord(int /*viewId*/, StateReader /*record*/) {}
+  // At the end of every service() call, after its notifications (a listener's periodic work).
+  virtual void onServiced() {}
 };
 
 // Writes (owner) or reads (copy) the state record of one networked object each stream tick.

@@ -40,13 +40,14 @@ std::optional<ServerConfig> loopbackServerConfig(std::string_view address) {
   return config;
 }
 
-bool NetworkModule::startEmbeddedServer(std::string_view address) {
+bool NetworkModule::startEmbeddedServer(std::string_view address, const RoomServiceConfig& rules) {
   if (server_.running()) return true;
   auto config = loopbackServerConfig(address);
   if (!config) {
     log::warning("network: no embedded server for " + std::string(address) + " (not this machine)");
     return false;
   }
+  config->rooms = rules;
   return server_.start(*config);
 }
 

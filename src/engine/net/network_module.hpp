@@ -16,10 +16,11 @@ class NetworkModule final : public EngineModule {
   NetworkClient& client() { return client_; }
   void onEvents() override { client_.service(); }
 
-  // Starts a room server in a background thread for `address` ("host:port") when its host is
-  // this machine (127.x.x.x or localhost) and none runs here yet; for an online game that finds
-  // no server answering. False when the address is elsewhere or the port cannot be bound.
-  bool startEmbeddedServer(std::string_view address);
+  // Starts a room server with the game's `rules` in a background thread for `address`
+  // ("host:port") when its host is this machine (127.x.x.x or localhost) and none runs here yet;
+  // for an online game that finds no server answering. False when the address is elsewhere or
+  // the port cannot be bound.
+  bool startEmbeddedServer(std::string_view address, const RoomServiceConfig& rules);
   void stopEmbeddedServer() { server_.stop(); }
   bool embeddedServerRunning() const { return server_.running(); }
 

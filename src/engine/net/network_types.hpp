@@ -49,6 +49,20 @@ struct RemoteCallEvent {
   int viewId = 0;
 };
 
+// How a client keeps trying to reach its server.
+struct ConnectRetry {
+  double attemptSeconds = 3;  // an attempt not welcomed by the server within this fails
+  double firstDelay = 0.5;    // before the second attempt; doubled after each further failure
+  double maxDelay = 8;
+  int maxAttempts = 1;  // 0: until disconnect()
+};
+
+struct ConnectFailure {
+  int attempt = 0;  // 1 for the first
+  std::string reason;
+  double retryInSeconds = -1;  // negative: no further attempt
+};
+
 // Parses "host:port"; nullopt when the port is missing or not 1..65535.
 std::optional<std::pair<std::string, std::uint16_t>> parseServerAddress(std::string_view text);
 

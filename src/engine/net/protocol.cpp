@@ -48,7 +48,7 @@ Vec3 getVec3(ByteReader& r) {
   v.x = r.f32();
   v.y = r.f32();
   v.z = r.f32();
-  if (!isFinite(v)) r.fail();
+  if (!isBounded(v)) r.fail();
   return v;
 }
 Quat getQuat(ByteReader& r) {
@@ -417,6 +417,11 @@ void mergeProperties(PropertyList& into, const PropertyList& changes) {
 }
 
 bool isFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool isBounded(Vec3 v) {
+  return isFinite(v) && std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate &&
+         std::fabs(v.z) <= kMaxCoordinate;
+}
 
 bool isValidRotation(const Quat& q) {
   if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))

@@ -39,6 +39,7 @@ constexpr int kMaxObjectsPerPlayer = 16;
 constexpr int kViewIdsPerPlayer = 1000;  // view id = player id * 1000 + 1..999
 constexpr int kMaxPlayerId = 2'000'000;  // keeps view ids inside int32
 constexpr std::uint8_t kMaxGroup = 255;
+constexpr float kMaxCoordinate = 1e6f;  // |axis| of a networked object's position
 
 // Failure codes carried by join and create failures and by errors.
 namespace netcode {
@@ -228,5 +229,7 @@ std::optional<Message> decodeMessage(std::span<const std::uint8_t> bytes);
 // A rotation sent in full: finite and of unit length (within 1e-3 after normalising).
 bool isValidRotation(const Quat& q);
 bool isFinite(Vec3 v);
+// Finite and within +-kMaxCoordinate on every axis (positions of networked objects).
+bool isBounded(Vec3 v);
 
 }  // namespace engine

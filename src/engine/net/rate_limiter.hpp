@@ -5,7 +5,9 @@ namespace engine {
 class TokenBucket {
  public:
   TokenBucket() = default;
-  TokenBucket(double rate, double burst) : rate_(rate), burst_(burst), tokens_(burst) {}
+  // Full at `now`.
+  TokenBucket(double rate, double burst, double now = 0)
+      : rate_(rate), burst_(burst), tokens_(burst), last_(now) {}
 
   // Refills for the time since the last call, then takes a token if there is one.
   bool take(double nowSeconds) {

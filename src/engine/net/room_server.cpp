@@ -1,7 +1,11 @@
 #include "engine/net/room_server.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/net/enet_support.hpp"
 #include "engine/platform/log.hpp"
@@ -17,12 +21,21 @@ double nowSeconds() {
 constexpr int kMaxEventsPerService = 4096;
 }  // namespace
 
+int defaultMaxPeers() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 1024;
+  const double quarter = static_cast<double>(pages) * static_cast<double>(pageSize) / 4;
+  const double perPeer = 256.0 * 1024;
+  return std::clamp(static_cast<int>(quarter / perPeer), 64, kMaxServerPeers);
+}
+
 struct RoomServer::Impl {
   ServerConfig config;
   ENetHost* host = nullptr;
   std::uint16_t port = 0;
   std::unique_ptr<RoomService> service;
-  std::unordered_map<ClientId, ENetPeer*> peers;
+  std::unordered_map<ClientId, ENetPeer*> peers;  // admitted by the service
+  std::unordered_set<ClientId> closing;            // being disconnected: nothing they send counts
   ClientId nextId = 1;
   mutable std::mutex statsMutex;
   ServerStats snapshot;
@@ -36,28 +49,38 @@ struct RoomServer::Impl {
     return static_cast<ClientId>(reinterpret_cast<std::uintptr_t>(p->data));
   }
 
-  void handle(const ENetEvent& event) {
+  void handle(const ENetEvent& event, double now) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         ClientId id = nextId++;
         if (nextId == 0) nextId = 1;
         event.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
         enet_support::configurePeer(event.peer, config.peerTimeoutMs);
+        std::string why;
+        if (!service->connected(id, event.peer->address.host, now, &why)) {
+          // Told why, then let go; the service holds nothing for it.
+          enet_support::send(event.peer, msg::Refused{netcode::kServerFull, why});
+          enet_peer_disconnect_later(event.peer, 0);
+          closing.insert(id);
+          break;
+        }
         peers[id] = event.peer;
-        service->connected(id);
         break;
       }
       case ENET_EVENT_TYPE_RECEIVE: {
         ClientId id = idOf(event.peer);
-        if (auto m = decodeMessage(enet_support::bytes(event.packet)))
-          service->handle(id, *m, nowSeconds());
-        else
-          service->invalid(id);
+        if (peers.contains(id) && !closing.contains(id)) {
+          if (auto m = decodeMessage(enet_support::bytes(event.packet)))
+            service->handle(id, *m, now);
+          else
+            service->invalid(id, now);
+        }
         enet_packet_destroy(event.packet);
         break;
       }
       case ENET_EVENT_TYPE_DISCONNECT: {
         ClientId id = idOf(event.peer);
+        closing.erase(id);
         if (peers.erase(id)) service->disconnected(id);
         event.peer->data = nullptr;
         break;
@@ -66,11 +89,25 @@ struct RoomServer::Impl {
     }
   }
 
+  // A dropped peer. Gracefully: what was queued for it (a refusal) is delivered, then the
+  // disconnect. At once: the disconnect goes out now and ENet discards whatever else the peer
+  // sends until it is acknowledged.
+  void kick(ClientId id, bool graceful) {
+    ENetPeer* p = peer(id);
+    if (!p) return;
+    closing.insert(id);
+    if (graceful)
+      enet_peer_disconnect_later(p, 0);
+    else
+      enet_peer_disconnect(p, 0);
+  }
+
   void updateSnapshot() {
     std::lock_guard lock(statsMutex);
     snapshot.peers = service->clientCount();
     snapshot.rooms = service->roomCount();
     snapshot.versions = service->versionCount();
+    snapshot.addresses = service->addressCount();
     snapshot.counters = service->counters();
     if (host) {
       snapshot.bytesSent = host->totalSentData;
@@ -91,6 +128,11 @@ bool RoomServer::start() {
   Impl& s = *impl_;
   if (s.host) return true;
   if (!enet_support::initialise()) return false;
+  if (s.config.maxPeers < 1 || s.config.maxPeers > kMaxServerPeers) {
+    log::error("room server: the peer limit must be 1.." + std::to_string(kMaxServerPeers) +
+               " (got " + std::to_string(s.config.maxPeers) + ")");
+    return false;
+  }
   ENetAddress address{};
   if (enet_address_set_host_ip(&address, s.config.bindAddress.c_str()) != 0) {
     log::error("room server: bad bind address " + s.config.bindAddress);
@@ -105,6 +147,9 @@ bool RoomServer::start() {
     return false;
   }
   enet_support::configureHost(s.host);
+  // Connection requests beyond the per-address limit are turned away by ENet itself, before they
+  // take a peer slot.
+  s.host->duplicatePeers = static_cast<std::size_t>(std::max(1, s.config.rooms.maxPeersPerAddress));
   ENetAddress bound{};
   enet_socket_get_address(s.host->socket, &bound);
   s.port = bound.port;
@@ -113,11 +158,10 @@ bool RoomServer::start() {
       [&s](ClientId id, const Message& m) {
         if (ENetPeer* p = s.peer(id)) enet_support::send(p, m);
       },
-      [&s](ClientId id) {
-        if (ENetPeer* p = s.peer(id)) enet_peer_disconnect_later(p, 0);
-      });
+      [&s](ClientId id, bool graceful) { s.kick(id, graceful); });
   s.updateSnapshot();
-  log::info("room server listening on " + s.config.bindAddress + ":" + std::to_string(s.port));
+  log::info("room server listening on " + s.config.bindAddress + ":" + std::to_string(s.port) +
+            " for up to " + std::to_string(s.config.maxPeers) + " players");
   return true;
 }
 
@@ -131,12 +175,14 @@ void RoomServer::serviceOnce(int timeoutMs) {
   ENetEvent event;
   int handled = 0;
   int rc = enet_host_service(s.host, &event, static_cast<enet_uint32>(timeoutMs));
+  const double now = nowSeconds();
   while (rc > 0) {
-    s.handle(event);
+    s.handle(event, now);
     if (++handled >= kMaxEventsPerService) break;
     rc = enet_host_check_events(s.host, &event);
     if (rc <= 0) rc = enet_host_service(s.host, &event, 0);
   }
+  s.service->expire(nowSeconds());
   s.service->flush();
   enet_host_flush(s.host);
   s.updateSnapshot();
@@ -146,8 +192,10 @@ void RoomServer::stop() {
   Impl& s = *impl_;
   if (!s.host) return;
   enet_host_flush(s.host);  // what is queued goes out before the disconnects
-  for (auto& [id, peer] : s.peers) enet_peer_disconnect_now(peer, 0);
+  for (ENetPeer* peer = s.host->peers; peer < &s.host->peers[s.host->peerCount]; ++peer)
+    if (peer->state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect_now(peer, 0);
   s.peers.clear();
+  s.closing.clear();
   enet_host_destroy(s.host);
   s.host = nullptr;
   s.service.reset();

@@ -13,11 +13,19 @@
 
 namespace engine {
 
+// The most peers one ENet host can serve (its peer ids have 12 bits).
+constexpr int kMaxServerPeers = 4095;
+
+// The peer count that fits this machine: the memory a peer may tie up in buffers (its waiting
+// data, at most 256 kB) times the peers stays within a quarter of the physical memory, and ENet's
+// own ceiling holds.
+int defaultMaxPeers();
+
 struct ServerConfig {
   std::string bindAddress = "127.0.0.1";
   std::uint16_t port = kDefaultServerPort;  // 0 picks a free port
-  int maxPeers = 1024;
-  int peerTimeoutMs = 3000;  // a silent peer is dropped after this
+  int maxPeers = defaultMaxPeers();         // 1..kMaxServerPeers
+  int peerTimeoutMs = 3000;                 // a silent peer is dropped after this
   RoomServiceConfig rooms;
 };
 
@@ -25,6 +33,7 @@ struct ServerStats {
   int peers = 0;
   int rooms = 0;
   int versions = 0;
+  int addresses = 0;
   RoomServiceCounters counters;
   std::uint64_t bytesSent = 0, bytesReceived = 0;  // ENet's counts, its own headers included
   std::uint64_t packetsSent = 0, packetsReceived = 0;

@@ -1,8 +1,20 @@
 #pragma once
 // The rules of the room service, apart from the transport: versions, the default lobby and its
 // room list, rooms with their players, master client, properties, networked objects, remote
-// calls and state relay, with the per-peer limits. The transport feeds it decoded messages and
-// delivers what it sends; tests may drive it directly with a clock of their own.
+// calls and state relay, with the limits that keep one source from exhausting the server. The
+// transport feeds it decoded messages and delivers what it sends; tests may drive it directly
+// with a clock of their own.
+//
+// Limits, each counted per source address as well as server-wide, so no single address can fill
+// a server-wide table:
+//   - connections per address; an address whose peer was dropped is refused for a while;
+//   - a Hello within `helloSeconds` of connecting, or the peer is dropped;
+//   - distinct versions per address, rooms created per address, one room per peer; version
+//     groups and rooms without anybody in them are reclaimed;
+//   - per-peer message rates; every message over a rate, invalid or refused costs a strike, and a
+//     peer over its strike budget is dropped;
+//   - networked objects only from the templates the game names, remote calls only under the
+//     names it names and only on the room's own view (0) or on a view the caller owns.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,15 +27,26 @@
 namespace engine {
 
 using ClientId = std::uint32_t;
+// Where a client connects from (an IPv4 address in host order, or any key a transport picks).
+using PeerAddress = std::uint32_t;
 
 struct RoomServiceConfig {
-  int maxRooms = 1000;
-  int maxVersions = 16;  // distinct version strings served at once
+  int maxRooms = 4096;
+  int maxVersions = 64;  // distinct version strings served at once
+  int maxPeersPerAddress = 8;
+  int maxVersionsPerAddress = 2;
+  int maxRoomsPerAddress = 4;  // rooms made by this address's peers that still exist
+  double helloSeconds = 3;     // from connecting to the Hello
+  // An address whose peer was dropped for misbehaving is refused for this long, doubled for each
+  // further drop while refused (at most maxBanSeconds).
+  double banSeconds = 10, maxBanSeconds = 300;
   RateLimits limits;
-  // The only remote-call names relayed; every other name is dropped and counted.
-  std::vector<std::string> allowedRemoteCalls = {"challengeStarted", "winGame", "looseGame"};
-  // Invalid or refused messages a client may send before it is disconnected.
-  int strikeLimit = 100;
+  // Strikes a peer may collect at once, and how many it is forgiven a second.
+  double strikeBudget = 50, strikeRefillPerSecond = 1;
+  // What the game allows (the game names them at start-up): the remote-call names relayed and
+  // the template paths that may be created over the network. Empty: none.
+  std::vector<std::string> allowedRemoteCalls;
+  std::vector<std::string> allowedTemplates;
 };
 
 struct RoomServiceCounters {
@@ -31,35 +54,46 @@ struct RoomServiceCounters {
   std::uint64_t droppedRemoteCalls = 0;
   std::uint64_t rejectedStates = 0;  // for objects the sender does not own
   std::uint64_t rateLimited = 0;
-  std::uint64_t notAllowed = 0;  // properties of another player without being master
-  std::uint64_t kicked = 0;
+  std::uint64_t notAllowed = 0;          // properties, objects or calls the peer may not touch
+  std::uint64_t kicked = 0;              // dropped for misbehaving (strikes, no Hello)
+  std::uint64_t refusedConnections = 0;  // over the per-address limit or from a refused address
   std::uint64_t relayedStates = 0;
 };
 
 class RoomService {
  public:
   using Send = std::function<void(ClientId, const Message&)>;
-  using Kick = std::function<void(ClientId)>;
+  // Disconnects the client. `graceful`: what was sent to it just before (a refusal) reaches it
+  // first; otherwise at once (it misbehaved; whatever it still sends is not worth reading).
+  using Kick = std::function<void(ClientId, bool graceful)>;
 
   RoomService(RoomServiceConfig config, Send send, Kick kick);
   ~RoomService();
   RoomService(const RoomService&) = delete;
   RoomService& operator=(const RoomService&) = delete;
 
-  void connected(ClientId id);
+  // A new connection from `address`. False when it is refused (too many from that address, or the
+  // address is refused for a while), with the reason in `why`; the transport then closes it, and
+  // the client is not known.
+  bool connected(ClientId id, PeerAddress address, double nowSeconds, std::string* why = nullptr);
   // The client is gone (left or lost): it leaves its room, which passes on its master role,
   // removes its objects and tells the others.
   void disconnected(ClientId id);
   void handle(ClientId id, const Message& m, double nowSeconds);
   // A datagram that did not decode.
-  void invalid(ClientId id);
+  void invalid(ClientId id, double nowSeconds);
+  // Drops the clients whose Hello is overdue and forgets expired refusals; call regularly.
+  void expire(double nowSeconds);
   // Pushes the changed room lists to the lobby members; call after each batch of messages.
   void flush();
 
   int clientCount() const;
   int roomCount() const;
   int versionCount() const;
+  // Addresses with connections, rooms or a refusal on record.
+  int addressCount() const;
   const RoomServiceCounters& counters() const;
+  const RoomServiceConfig& config() const;
 
  private:
   struct Impl;

@@ -8,7 +8,8 @@
 namespace engine {
 
 namespace {
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool bounded(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxStateValue; }
+bool bounded(Vec3 v) { return bounded(v.x) && bounded(v.y) && bounded(v.z); }
 
 std::size_t kindBytes(std::size_t count) { return (count * 3 + 7) / 8; }
 
@@ -30,7 +31,7 @@ bool StateWriter::add(StateKind kind) {
 }
 
 void StateWriter::writeFloat(float v) {
-  if (!std::isfinite(v)) ok_ = false;
+  if (!bounded(v)) ok_ = false;
   if (!add(StateKind::Float32)) return;
   ByteWriter w;
   w.f32(v);
@@ -44,7 +45,7 @@ void StateWriter::writeUnit(float v) {
 }
 
 void StateWriter::writeVec3(Vec3 v) {
-  if (!finite(v)) ok_ = false;
+  if (!bounded(v)) ok_ = false;
   if (!add(StateKind::Vec3F32)) return;
   ByteWriter w;
   w.f32(v.x);
@@ -56,7 +57,7 @@ void StateWriter::writeVec3(Vec3 v) {
 void StateWriter::writePosition(Vec3 v) {
   using quantize::kPositionRange;
   if (std::fabs(v.x) > kPositionRange || std::fabs(v.y) > kPositionRange ||
-      std::fabs(v.z) > kPositionRange || !finite(v)) {
+      std::fabs(v.z) > kPositionRange || !bounded(v)) {
     writeVec3(v);
     return;
   }
@@ -68,7 +69,8 @@ void StateWriter::writePosition(Vec3 v) {
 
 void StateWriter::writeVelocity(Vec3 v) {
   constexpr float kLimit = 60000.0f;
-  if (std::fabs(v.x) > kLimit || std::fabs(v.y) > kLimit || std::fabs(v.z) > kLimit || !finite(v)) {
+  if (std::fabs(v.x) > kLimit || std::fabs(v.y) > kLimit || std::fabs(v.z) > kLimit ||
+      !bounded(v)) {
     writeVec3(v);
     return;
   }
@@ -135,7 +137,7 @@ std::optional<StateReader> StateReader::parse(std::span<const std::uint8_t> byte
     switch (e.kind) {
       case StateKind::Float32:
         e.v[0] = r.f32();
-        if (!std::isfinite(e.v[0])) return std::nullopt;
+        if (!bounded(e.v[0])) return std::nullopt;
         break;
       case StateKind::Unit8: {
         auto v = quantize::fromUnit8(r.u8());
@@ -146,7 +148,7 @@ std::optional<StateReader> StateReader::parse(std::span<const std::uint8_t> byte
       case StateKind::Vec3F32:
         for (int c = 0; c < 3; ++c) {
           e.v[c] = r.f32();
-          if (!std::isfinite(e.v[c])) return std::nullopt;
+          if (!bounded(e.v[c])) return std::nullopt;
         }
         break;
       case StateKind::Vec3Half:

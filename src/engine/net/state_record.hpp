@@ -8,7 +8,8 @@
 //   Float32 4 B (exact) · Unit8 1 B (-1..1 in 1/127 steps) · Vec3F32 12 B (exact) · Vec3Half 6 B
 //   (half floats, for velocities) · Position24 9 B (1/1024 m steps, |axis| <= 8191) · QuatSmallest3
 //   4 B.
-// Every decoded value is finite and every rotation a unit quaternion, or the record is rejected.
+// Every decoded value is finite and within +-kMaxStateValue, and every rotation a unit quaternion,
+// or the record is rejected.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,6 +21,9 @@
 namespace engine {
 
 constexpr int kMaxStateElements = 32;
+// The largest magnitude a streamed value may have: far beyond any world a game builds, small
+// enough that sums and products of a few of them stay finite.
+constexpr float kMaxStateValue = 1e6f;
 constexpr std::size_t kMaxStateRecordBytes = 256;
 
 enum class StateKind : std::uint8_t {
@@ -44,7 +48,8 @@ class StateWriter {
   // A rotation; it must be a unit quaternion (length within 1 +- 0.01).
   void writeQuat(Quat q);
 
-  // False once a value was not finite, a rotation not unit length, or the record too long;
+  // False once a value was not finite or beyond kMaxStateValue, a rotation not unit length, or
+  // the record too long;
   // such a record is never sent.
   bool ok() const { return ok_; }
   int count() const { return static_cast<int>(kinds_.size()); }

@@ -1,5 +1,6 @@
 #include "velmorine/online/online_match.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "engine/core/resources.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/net/network_client.hpp"
+#include "engine/net/network_module.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "velmorine/catalogue/player_model.hpp"
@@ -28,6 +30,18 @@ GameManager& game() { return GameManager::instance(); }
 
 std::string sceneName() { return game().getCurrentLevel().scene; }
 
+// The network runs on the real clock, whatever clock the frames run on.
+double wallSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", s);
+  return text;
+}
+
 }  // namespace
 
 OnlineMatch::OnlineMatch(engine::NetworkClient& client) : client_(client) {
@@ -40,6 +54,11 @@ OnlineMatch& OnlineMatch::install(engine::NetworkClient& client) {
   uninstall();
   installedMatch() = std::make_unique<OnlineMatch>(client);
   OnlineMatch* match = installedMatch().get();
+  client.setAllowedRemoteCalls(onlineRemoteCalls());
+  client.setAllowedTemplates(onlineCarTemplates());
+  engine::ConnectRetry retry;
+  retry.maxAttempts = 0;  // until the player leaves
+  client.setConnectRetry(retry);
   GamePlayController::onlineStartHook = [match](GamePlayController& c) { match->onlineStart(c); };
   GamePlayController::remoteCallHook = [match](std::string_view name) {
     match->client_.remoteCall(name);
@@ -74,11 +93,22 @@ bool OnlineMatch::raceRunning() {
   return g.gameType == GameManager::GameType::ONLINE && g.isGameStarted && !g.isGameFinished;
 }
 
+int OnlineMatch::connectAttempts() const { return client_.connectAttempts(); }
+
+std::string OnlineMatch::targetAddress() const {
+  return serverAddress_.empty() ? engine::defaultServerAddress() : serverAddress_;
+}
+
 void OnlineMatch::onlineStart(GamePlayController&) {
   ownCar_.reset();
   copies_.clear();
   roomRequestPending_ = false;
-  refusedRooms_.clear();
+  exiting_ = false;
+  everConnected_ = false;
+  searchAgainAt_ = 0;
+  reconnectAt_ = 0;
+  search_.clear();
+  search_.setScene(sceneName());
   client_.setNickname("Player" + std::to_string(engine::Random::range(1, 100)));
   client_.setScore(PlayerModel::instance().getTotalStars());
   // A retried race starts while the last match's connection is still closing (or still open):
@@ -98,7 +128,33 @@ void OnlineMatch::connect() {
     engine::log::error("online: the connection to the room server could not be requested");
 }
 
+void OnlineMatch::onConnectFailed(const engine::ConnectFailure& failure) {
+  const std::string again = failure.retryInSeconds >= 0
+                                ? "trying again in " + seconds(failure.retryInSeconds) + " s"
+                                : "giving up";
+  engine::log::info("online: connection attempt " + std::to_string(failure.attempt) + " to " +
+                    targetAddress() + " failed (" + failure.reason + "); " + again);
+  engine::NetworkModule& net = engine::NetworkModule::instance();
+  if (serveWhenNoneAnswers_ && !everConnected_ && !net.embeddedServerRunning() &&
+      engine::loopbackServerConfig(targetAddress())) {
+    if (net.startEmbeddedServer(targetAddress(), onlineRoomRules())) {
+      engine::log::info("online: no room server answered at " + targetAddress() +
+                        "; serving rooms in this process");
+      setStatus("No server answered. Serving rooms on this computer...");
+      return;
+    }
+    engine::log::warning("online: no room server answers at " + targetAddress() +
+                         " and none could be started here");
+  }
+  if (failure.retryInSeconds >= 0)
+    setStatus("Cannot reach the server (attempt " + std::to_string(failure.attempt) +
+              "). Trying again in " + seconds(failure.retryInSeconds) + " s...");
+  else
+    setStatus("Cannot reach the server.");
+}
+
 void OnlineMatch::onConnectedToMaster() {
+  everConnected_ = true;
   engine::log::info("connected to master");
   client_.joinLobby();
   NativeController::trackEvent("online_main_connected");
@@ -106,25 +162,52 @@ void OnlineMatch::onConnectedToMaster() {
 }
 
 void OnlineMatch::onJoinedLobby() {
+  if (client_.inRoom()) return;  // watching the list from a room: not a new arrival in the lobby
   engine::log::info("joined lobby");
   NativeController::trackEvent("online_main_lobby_joined");
 }
 
 void OnlineMatch::onRoomListUpdate() {
-  // Only a program still in the lobby searches; inside a room (or on the way there) it waits.
-  refusedRooms_.clear();
-  if (client_.inLobby() && !client_.inRoom() && !roomRequestPending_) CreateGame();
+  if (roomRequestPending_) return;
+  if (client_.inLobby() && !client_.inRoom()) {
+    CreateGame();
+    return;
+  }
+  // Waiting alone in its own room: an older room with a player waiting alone is where both
+  // players meet (that player stays, this one moves).
+  if (client_.watchingLobby() && client_.players().size() == 1 && !game().isGameStarted) {
+    const std::string older =
+        search_.roomToMoveTo(client_.roomList(), client_.roomName(), wallSeconds());
+    if (!older.empty()) moveTo(older);
+  }
+}
+
+void OnlineMatch::moveTo(const std::string& room) {
+  engine::log::info("online: leaving room " + client_.roomName() + " for the older room " + room +
+                    ", where a player waits alone");
+  dropOwnCar();
+  client_.leaveRoom();
+  roomRequestPending_ = client_.joinRoom(room);
+  joiningRoom_ = room;
+  NativeController::trackEvent("online_main_room_try_join");
+  setStatus("Opponent found! Starting game...");
+}
+
+void OnlineMatch::dropOwnCar() {
+  if (engine::GameObject* car = ownCar_.get()) engine::GameObject::destroy(car);
+  ownCar_.reset();
 }
 
 void OnlineMatch::CreateGame() {
   const auto& rooms = client_.roomList();
   engine::log::info("searching for a match");
   engine::log::info(std::to_string(rooms.size()) + " rooms");
-  const std::string scene = sceneName();
-  for (const engine::RoomInfo& room : rooms) {
-    if (!room.open || !room.name.ends_with(scene) || refusedRooms_.contains(room.name)) continue;
-    roomRequestPending_ = client_.joinRoom(room.name);
-    joiningRoom_ = room.name;
+  searchAgainAt_ = wallSeconds() + kSearchAgainSeconds;
+  search_.setScene(sceneName());
+  const std::string room = search_.roomToJoin(rooms, wallSeconds());
+  if (!room.empty()) {
+    roomRequestPending_ = client_.joinRoom(room);
+    joiningRoom_ = room;
     NativeController::trackEvent("online_main_room_try_join");
     setStatus("Opponent found! Starting game...");
     return;
@@ -133,13 +216,31 @@ void OnlineMatch::CreateGame() {
   NativeController::trackEvent("online_main_room_try_create");
   engine::RoomOptions options;
   options.maxPlayers = kRoomPlayers;
-  roomRequestPending_ = client_.createRoom(client_.nickname() + "-" + scene, options);
+  roomRequestPending_ = client_.createRoom(client_.nickname() + "-" + search_.scene(), options);
   setStatus("No free rooms found. Creating new room...");
+}
+
+void OnlineMatch::onServiced() {
+  const double now = wallSeconds();
+  if (reconnectAt_ > 0 && now >= reconnectAt_ &&
+      client_.state() == engine::ClientState::Disconnected) {
+    reconnectAt_ = 0;
+    if (!exiting_ && GamePlayController::instance && !game().isGameStarted) {
+      engine::log::info("online: connecting again to keep looking for an opponent");
+      connect();
+      setStatus("Connecting to server...");
+    }
+  }
+  // A player in the lobby with nothing on its way keeps searching (a creation refused for a
+  // reason other than the name, a room list that stopped changing).
+  if (client_.inLobby() && !client_.inRoom() && !roomRequestPending_ && now >= searchAgainAt_ &&
+      !exiting_)
+    CreateGame();
 }
 
 void OnlineMatch::onJoinRoomFailed(std::uint16_t, const std::string&) {
   roomRequestPending_ = false;
-  refusedRooms_.insert(joiningRoom_);
+  search_.refused(joiningRoom_, wallSeconds());
   engine::log::info("join room failed");
   NativeController::trackEvent("online_main_room_join_failed");
   CreateGame();
@@ -176,6 +277,8 @@ void OnlineMatch::onJoinedRoom() {
   while (checkSameNameOnPlayersList(name)) name += "-2";
   if (name != client_.nickname()) client_.setNickname(name);
   SetCustomProperties(client_.localPlayer().id, 0, static_cast<int>(client_.players().size()) - 1);
+  // Alone in the room: keep an eye on the room list for an older room with a player waiting.
+  if (client_.players().size() == 1) client_.joinLobby();
   if (GamePlayController* c = GamePlayController::instance)
     c->startCoroutine(c->createVehicle());
   else
@@ -204,6 +307,9 @@ void OnlineMatch::onPlayerLeftRoom(const engine::NetPlayer&) {
     if (GamePlayController* c = GamePlayController::instance) c->winGame();
   } else {
     NativeController::trackEvent("online_waiting_other_disconnected");
+    // Alone again before the start: look for a room with a player waiting, as after joining.
+    if (!game().isGameStarted && client_.players().size() == 1 && !client_.watchingLobby())
+      client_.joinLobby();
   }
 }
 
@@ -218,10 +324,23 @@ void OnlineMatch::onDisconnected() {
   if (connectWhenClosed_) {
     connectWhenClosed_ = false;
     connect();
+    return;
+  }
+  // Lost while still waiting for an opponent: the server dropped this player's car with its
+  // room; connect again and keep looking.
+  if (!exiting_ && everConnected_ && !game().isGameStarted && GamePlayController::instance) {
+    dropOwnCar();
+    for (auto& [view, copy] : copies_)
+      if (engine::GameObject* o = copy.get()) engine::GameObject::destroy(o);
+    copies_.clear();
+    reconnectAt_ = wallSeconds() + 1.0;
+    setStatus("Connection lost. Connecting again...");
   }
 }
 
 void OnlineMatch::exitingGame() {
+  exiting_ = true;
+  reconnectAt_ = 0;
   if (client_.inRoom()) client_.leaveRoom();
   if (client_.state() != engine::ClientState::Disconnected) client_.disconnect();
 }
@@ -268,6 +387,14 @@ engine::GameObject* OnlineMatch::instantiateCar(std::string_view templatePath,
 
 void OnlineMatch::onObjectInstantiated(const engine::NetObject& object) {
   if (copies_.contains(object.viewId) && copies_[object.viewId].get()) return;
+  // One car per player: a peer asking for more is ignored.
+  for (const auto& [view, copy] : copies_) {
+    if (view / engine::kViewIdsPerPlayer == object.ownerId && copy.get()) {
+      engine::log::warning("online: player " + std::to_string(object.ownerId) +
+                           " asked for a second car; ignored");
+      return;
+    }
+  }
   engine::GameObject* copy =
       engine::Resources::instantiate(object.path, object.position, object.rotation);
   if (!copy) {

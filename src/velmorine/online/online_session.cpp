@@ -9,9 +9,12 @@
 #include "engine/core/time.hpp"
 #include "engine/net/network_module.hpp"
 #include "engine/platform/log.hpp"
+#include "velmorine/driving/game_play_controller.hpp"
 #include "velmorine/online/online_match.hpp"
+#include "velmorine/online/online_rules.hpp"
 #include "velmorine/online/register_online.hpp"
 #include "velmorine/online/vehicle_script.hpp"
+#include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
 namespace {
@@ -37,7 +40,7 @@ bool ensureServer(const std::string& address, double seconds) {
   const std::string target = address.empty() ? engine::defaultServerAddress() : address;
   {
     engine::NetworkClient probe;
-    if (probe.connect(OnlineMatch::kVersion, target)) {
+    if (probe.connect(kOnlineVersion, target)) {
       const double end = wallSeconds() + seconds;
       while (!probe.isConnected() && probe.state() != engine::ClientState::Disconnected &&
              wallSeconds() < end) {
@@ -51,7 +54,7 @@ bool ensureServer(const std::string& address, double seconds) {
     }
   }
   engine::NetworkModule& net = engine::NetworkModule::instance();
-  if (!net.startEmbeddedServer(target)) {
+  if (!net.startEmbeddedServer(target, onlineRoomRules())) {
     engine::log::warning("online: no room server answers at " + target +
                          " and none could be started here");
     return false;
@@ -61,22 +64,69 @@ bool ensureServer(const std::string& address, double seconds) {
   return true;
 }
 
-OnlineSession::OnlineSession(std::string server, bool pace) : pace_(pace) {
+OnlineSession::OnlineSession(Options options) : options_(std::move(options)) {
   registerOnlineComponents();
-  OnlineMatch::installed()->setServerAddress(std::move(server));
+  OnlineMatch* match = OnlineMatch::installed();
+  match->setServerAddress(options_.server);
+  match->setServeWhenNoneAnswers(options_.serveWhenNoneAnswers);
   VehicleScript::resetFollowStats();
   startedAt_ = wallSeconds();
   engine::Engine& eng = engine::Engine::instance();
-  eng.setClock(engine::Engine::Clock::Real);
   eng.addModule(&engine::NetworkModule::instance());
-  if (pace_) eng.addModule(&pacer_);
+  eng.addModule(this);
+  if (!options_.onlyInOnlineRaces) {
+    eng.setClock(engine::Engine::Clock::Real);
+    realClock_ = true;
+  }
 }
 
 OnlineSession::~OnlineSession() {
   finish();
   engine::Engine& eng = engine::Engine::instance();
-  if (pace_) eng.removeModule(&pacer_);
+  eng.removeModule(this);
   eng.removeModule(&engine::NetworkModule::instance());
+}
+
+bool OnlineSession::onlineRaceRunning() const {
+  return GamePlayController::instance &&
+         GameManager::instance().gameType == GameManager::GameType::ONLINE;
+}
+
+void OnlineSession::onEvents() {
+  const bool online = onlineRaceRunning();
+  if (options_.onlyInOnlineRaces && online != realClock_) {
+    // The other player's program shares the real clock; menus and offline races keep theirs.
+    realClock_ = online;
+    engine::Engine::instance().setClock(online ? engine::Engine::Clock::Real
+                                               : engine::Engine::Clock::Virtual);
+  }
+  OnlineMatch* match = OnlineMatch::installed();
+  if (!online || !match || match->everConnected()) {
+    tryingSince_ = 0;
+    return;
+  }
+  const double now = wallSeconds();
+  if (tryingSince_ == 0) tryingSince_ = now;
+  if (options_.connectTimeout > 0 && !gaveUp_ && now - tryingSince_ >= options_.connectTimeout) {
+    gaveUp_ = true;
+    engine::log::warning(unreachedLine());
+    engine::Engine::instance().requestQuit();
+  }
+}
+
+void OnlineSession::onPresent() {
+  if (options_.pace && realClock_) pacer_.onPresent();
+}
+
+std::string OnlineSession::unreachedLine() const {
+  const OnlineMatch* match = OnlineMatch::installed();
+  if (!match || match->everConnected() || match->connectAttempts() == 0) return {};
+  const double since = tryingSince_ > 0 ? tryingSince_ : startedAt_;
+  char line[256];
+  std::snprintf(
+      line, sizeof line, "online: no room server answered at %s (%d connection attempts in %.1f s)",
+      match->client().serverAddress().c_str(), match->connectAttempts(), wallSeconds() - since);
+  return line;
 }
 
 void OnlineSession::finish(double seconds) {
@@ -90,6 +140,7 @@ void OnlineSession::finish(double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const VehicleScript::FollowStats& s = VehicleScript::followStats();
+  if (client.connectAttempts() == 0 && s.records == 0) return;  // no online race was played
   const engine::ClientStats net = client.stats();
   const double elapsed = std::max(wallSeconds() - startedAt_, 1e-3);
   char line[320];

@@ -61,11 +61,11 @@ class NetFixture : public ::testing::Test {
     EXPECT_TRUE(pump([&] { return c.has("joined"); })) << "room " << room << " not joined";
     return c;
   }
-  // A raw peer inside `room` (it joins as the next player).
-  RawPeer& rawIn(const std::string& room) {
+  // A raw peer inside `room` (it joins as the next player), sending from `from` (empty: any).
+  RawPeer& rawIn(const std::string& room, const std::string& from = {}) {
     raws.push_back(std::make_unique<RawPeer>());
     RawPeer& r = *raws.back();
-    EXPECT_TRUE(r.connect(server.port()));
+    EXPECT_TRUE(r.connect(server.port(), from));
     r.send(engine::msg::Hello{engine::kProtocolRevision, "v1.2", "raw"});
     r.send(engine::msg::JoinRoom{room});
     EXPECT_TRUE(pump([&] { return r.last<engine::msg::RoomJoined>() != nullptr; }));

@@ -25,6 +25,12 @@ namespace net_test {
 
 using namespace std::chrono_literals;
 
+// What the tests' servers and clients allow: the names and templates of a two-car race.
+inline std::vector<std::string> testRemoteCalls() {
+  return {"challengeStarted", "winGame", "looseGame"};
+}
+inline std::vector<std::string> testTemplates() { return {"Vehicles/Saleen", "Vehicles/Nissan"}; }
+
 // Services `clients` (and `extra`) every millisecond until `done` holds or `timeout` passes.
 inline bool pumpUntil(const std::function<void()>& service, const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = 5000ms) {
@@ -45,10 +51,15 @@ struct RecordingClient : engine::NetworkListener {
   std::vector<std::string> events;
   std::vector<engine::NetObject> instantiated;
   std::vector<int> removed;
+  std::vector<engine::ConnectFailure> failures;
   int records = 0;
   std::vector<engine::StateReader> lastRecords;
 
-  RecordingClient() { client.addListener(this); }
+  RecordingClient() {
+    client.addListener(this);
+    client.setAllowedRemoteCalls(testRemoteCalls());
+    client.setAllowedTemplates(testTemplates());
+  }
   ~RecordingClient() override { client.removeListener(this); }
 
   void onConnectedToMaster() override { events.push_back("connected"); }
@@ -72,6 +83,10 @@ struct RecordingClient : engine::NetworkListener {
     events.push_back("props " + std::to_string(p.id));
   }
   void onDisconnected() override { events.push_back("disconnected"); }
+  void onConnectFailed(const engine::ConnectFailure& f) override {
+    events.push_back("connectFailed " + std::to_string(f.attempt));
+    failures.push_back(f);
+  }
   void onRemoteCall(const engine::RemoteCallEvent& c) override {
     events.push_back("call " + c.name + " from " + std::to_string(c.senderId));
   }
@@ -114,9 +129,12 @@ class RawPeer {
     if (host_) enet_host_destroy(host_);
   }
 
-  bool connect(std::uint16_t port) {
+  // `from`: the loopback address to send from (empty: any), to play another machine.
+  bool connect(std::uint16_t port, const std::string& from = {}) {
     if (!engine::enet_support::initialise()) return false;
-    host_ = enet_host_create(nullptr, 1, engine::kChannelCount, 0, 0);
+    ENetAddress local{};
+    if (!from.empty()) enet_address_set_host_ip(&local, from.c_str());
+    host_ = enet_host_create(from.empty() ? nullptr : &local, 1, engine::kChannelCount, 0, 0);
     if (!host_) return false;
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
@@ -204,6 +222,9 @@ inline void sendRandomDatagrams(std::uint16_t port, int count, unsigned seed) {
 inline engine::ServerConfig testServerConfig() {
   engine::ServerConfig config;
   config.port = 0;  // a free port
+  config.maxPeers = 256;
+  config.rooms.allowedRemoteCalls = testRemoteCalls();
+  config.rooms.allowedTemplates = testTemplates();
   return config;
 }
 

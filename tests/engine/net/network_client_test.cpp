@@ -179,7 +179,6 @@ TEST_F(NetFixture, RemoteCallsReachTheOtherPlayersOnlyUnderAllowedNames) {
 TEST_F(NetFixture, ClientSendsAndReadsOnlyWhatItMay) {
   RecordingClient& a = creator("x-Desert");
   EXPECT_FALSE(a.client.createRoom("another-Desert"));  // already in a room
-  EXPECT_FALSE(a.client.joinLobby());
   EXPECT_EQ(a.client.instantiate("", {}, Quat::identity()), 0);
   EXPECT_EQ(a.client.instantiate("Vehicles/Saleen", {}, Quat{0, 0, 0, 2}), 0);
   EXPECT_FALSE(a.client.setCustomProperties(9, {{"car", 1}}));  // nobody with that id
@@ -246,7 +245,7 @@ TEST(NetworkModule, EmbeddedServerServesOnlyThisMachine) {
   std::string address = "127.0.0.1:" + std::to_string(probe.port());
   probe.stop();
   NetworkModule& module = NetworkModule::instance();
-  ASSERT_TRUE(module.startEmbeddedServer(address));
+  ASSERT_TRUE(module.startEmbeddedServer(address, net_test::testServerConfig().rooms));
   EXPECT_TRUE(module.embeddedServerRunning());
   net_test::RecordingClient listener;
   module.client().addListener(&listener);

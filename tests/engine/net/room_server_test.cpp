@@ -134,24 +134,44 @@ TEST_F(NetFixture, ServerRejectsInvalidAndForeignStateRecords) {
   EXPECT_TRUE(log.contains("not sent"));
 }
 
-TEST_F(NetFixture, ServerLimitsTheRateOfEachPeer) {
+TEST_F(NetFixture, ServerLimitsTheRateOfEachPeerAndDropsAPeerOverItsBudget) {
   RecordingClient& a = creator("f-Desert", {3, true, true});
-  RawPeer& raw = rawIn("f-Desert");
+  RawPeer& raw = rawIn("f-Desert", "127.0.0.5");
   raw.send(msg::Instantiate{2001, "Vehicles/Saleen", {}, Quat::identity(), 0});
   ASSERT_TRUE(pump([&] { return a.has("instantiated 2001"); }));
-  for (int i = 0; i < 300; ++i) raw.send(msg::State{2001, floatRecord(static_cast<float>(i))});
-  for (int i = 0; i < 100; ++i) raw.send(msg::RemoteCall{0, "winGame"});
+  // A little over the rates: the extra is not relayed, and the peer stays.
+  const RateLimits limits;
+  const int states = static_cast<int>(limits.stateBurst) + 15;
+  const int calls = static_cast<int>(limits.callBurst) + 10;
+  for (int i = 0; i < states; ++i) raw.send(msg::State{2001, floatRecord(static_cast<float>(i))});
+  for (int i = 0; i < calls; ++i) raw.send(msg::RemoteCall{0, "winGame"});
   settle(300ms);
-  RateLimits limits;
   EXPECT_GE(a.records, 10);
-  EXPECT_LE(a.records, static_cast<int>(limits.stateBurst) + 15);
-  EXPECT_LE(a.count("call winGame from 2"), static_cast<int>(limits.callBurst) + 5);
-  EXPECT_GE(server.stats().counters.rateLimited, 300u);
+  EXPECT_LE(a.records, static_cast<int>(limits.stateBurst) + 13);
+  EXPECT_LE(a.count("call winGame from 2"), static_cast<int>(limits.callBurst) + 3);
+  EXPECT_GE(server.stats().counters.rateLimited, 10u);
+  EXPECT_FALSE(raw.disconnected());
   // The limit refills: a record sent later still arrives.
   settle(1000ms);
-  int before = a.records;
+  const int before = a.records;
   raw.send(msg::State{2001, floatRecord(1000)});
   EXPECT_TRUE(pump([&] { return a.records == before + 1; }));
+
+  // A flood: each message over the rate is a strike, and over its strike budget the peer is
+  // dropped; its address is refused for a while, others are not.
+  for (int i = 0; i < 300; ++i) raw.send(msg::State{2001, floatRecord(static_cast<float>(i))});
+  ASSERT_TRUE(pump([&] { return raw.disconnected(); }));
+  ASSERT_TRUE(pump([&] { return a.has("left 2"); }));
+  EXPECT_EQ(server.stats().counters.kicked, 1u);
+  RawPeer again;
+  ASSERT_TRUE(again.connect(server.port(), "127.0.0.5"));
+  ASSERT_TRUE(pump([&] {
+    again.service();
+    return again.disconnected();
+  }));
+  ASSERT_NE(again.last<msg::Refused>(), nullptr);
+  EXPECT_NE(again.last<msg::Refused>()->message.find("refused for a while"), std::string::npos);
+  joiner("f-Desert");
 }
 
 TEST_F(NetFixture, ServerRefusesForeignPropertiesAndObjects) {
@@ -163,7 +183,7 @@ TEST_F(NetFixture, ServerRefusesForeignPropertiesAndObjects) {
   ASSERT_TRUE(pump([&] { return a.client.player(2) && a.client.player(2)->property("car") == 3; }));
   EXPECT_FALSE(a.client.localPlayer().property("spawn").has_value());
   EXPECT_FALSE(a.has("instantiated 1005"));
-  EXPECT_EQ(server.stats().counters.notAllowed, 1u);
+  EXPECT_EQ(server.stats().counters.notAllowed, 2u);
   int errors = 0;
   for (const auto& m : raw.received) errors += std::holds_alternative<msg::Error>(m);
   EXPECT_EQ(errors, 2);

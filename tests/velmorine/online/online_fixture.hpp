@@ -23,6 +23,7 @@
 #include "velmorine/driving/session/game_play_controller.hpp"
 #include "velmorine/driving/session/online_positions_manager.hpp"
 #include "velmorine/online/online_match.hpp"
+#include "velmorine/online/online_rules.hpp"
 #include "velmorine/online/vehicle_script.hpp"
 #include "velmorine/race/race_fixture.hpp"
 
@@ -52,6 +53,7 @@ class OnlineFixture : public RaceFixture {
     Registry::setSelectedVehicle("Saleen");
 
     engine::ServerConfig config = net_test::testServerConfig();
+    config.rooms = onlineRoomRules();
     config.peerTimeoutMs = 1000;
     ASSERT_TRUE(server_.start(config));
     address_ = "127.0.0.1:" + std::to_string(server_.port());
@@ -114,7 +116,7 @@ class OnlineFixture : public RaceFixture {
     opponents_.push_back(std::make_unique<net_test::RecordingClient>());
     net_test::RecordingClient& o = *opponents_.back();
     o.client.setNickname(nickname);
-    EXPECT_TRUE(o.client.connect("v1.2", address_));
+    EXPECT_TRUE(o.client.connect(std::string(kOnlineVersion), address_));
     EXPECT_TRUE(pump([&] { return o.has("connected"); }));
     EXPECT_TRUE(o.client.joinLobby());
     EXPECT_TRUE(pump([&] { return o.has("lobby"); }));

@@ -114,28 +114,28 @@ TEST_F(OnlineMatchTest, JoinerTakesTheRoomOfItsSceneGrowsAClashingNameAndRacesOn
   EXPECT_EQ(sent("online_game_won"), 1);
 }
 
-TEST_F(OnlineMatchTest, RefusedJoinSearchesAgainAndTakenNameGrowsTheNickname) {
+TEST_F(OnlineMatchTest, FullRoomsAreSkippedAndATakenNameGrowsTheNickname) {
   engine::LogCapture log;
   engine::Random::seed(9);
   const std::string nickname = "Player" + std::to_string(engine::Random::range(1, 100));
   engine::Random::seed(9);
-  // A full room of this scene, and an unlisted one that holds the name this player will try.
-  net_test::RecordingClient& full = roomMaker("Full-mountains", "A");
-  net_test::RecordingClient& second = opponent("B");
-  ASSERT_TRUE(second.client.joinRoom("Full-mountains"));
-  ASSERT_TRUE(pump([&] { return second.has("joined"); }));
+  // Full rooms of this scene, and an unlisted one that holds the name this player will try.
+  for (const char* room : {"Full1-mountains", "Full2-mountains"}) {
+    roomMaker(room, "A");
+    net_test::RecordingClient& second = opponent("B");
+    ASSERT_TRUE(second.client.joinRoom(room));
+    ASSERT_TRUE(pump([&] { return second.has("joined"); }));
+  }
   roomMaker(nickname + "-mountains", "Hidden", false);
-  (void)full;
 
   startScene();
   ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }))
       << status();
   EXPECT_EQ(client_.roomName(), nickname + "-2-mountains");
   EXPECT_EQ(client_.nickname(), nickname + "-2");
-  EXPECT_EQ(sent("online_main_room_try_join"), 1);
-  EXPECT_EQ(sent("online_main_room_join_failed"), 1);
+  // No join was tried: the list said the rooms were full.
+  EXPECT_EQ(sent("online_main_room_try_join"), 0);
   EXPECT_EQ(sent("online_main_room_try_create"), 2);
-  EXPECT_TRUE(log.contains("join room failed"));
   EXPECT_TRUE(log.contains("failed to create room"));
 }
 

@@ -1,18 +1,22 @@
-// The `serve` command (built here until the app's own tests take it over).
+// The `serve` command: its options, its ports and the game's rules it serves with.
 #include "commands/serve_command.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "net_test_support.hpp"
+#include "engine/net/net_test_support.hpp"
+#include "velmorine/online/online_rules.hpp"
 
 using namespace std::chrono_literals;
 
 TEST(ServeCommand, RejectsBadOptions) {
   for (std::vector<std::string> args : {std::vector<std::string>{"serve", "--port", "70000"},
                                         {"serve", "--port", "-1"},
-                                        {"serve", "--bind", "not-an-address"}}) {
+                                        {"serve", "--bind", "not-an-address"},
+                                        {"serve", "--max-peers", "0"},
+                                        {"serve", "--max-peers", "4096"},
+                                        {"serve", "--max-peers", "many"}}) {
     CLI::App root;
     velmorine::app::addServeCommand(root);
     std::reverse(args.begin(), args.end());  // CLI11 takes the vector back to front
@@ -33,7 +37,8 @@ TEST(ServeCommand, ServesUntilStoppedAndReportsABusyPort) {
   int rc = -1;
   std::thread serving([&] { rc = velmorine::app::runRoomServer(config, stop); });
   net_test::RecordingClient c;
-  ASSERT_TRUE(c.client.connect("v1.2", "127.0.0.1:" + std::to_string(config.port)));
+  ASSERT_TRUE(c.client.connect(std::string(velmorine::kOnlineVersion),
+                               "127.0.0.1:" + std::to_string(config.port)));
   EXPECT_TRUE(net_test::pumpUntil([&] { c.client.service(); }, [&] { return c.has("connected"); }));
   stop = true;
   serving.join();
