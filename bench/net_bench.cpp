@@ -181,9 +181,12 @@ BENCHMARK(BM_OnlinePlayerTraffic)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// The room server as `velmorine serve` runs it, with a car template and the match's calls.
 ServerConfig floodServerConfig() {
   ServerConfig config;
   config.port = 0;
+  config.rooms.allowedRemoteCalls = {"challengeStarted", "winGame", "looseGame"};
+  config.rooms.allowedTemplates = {"Vehicles/Saleen"};
   return config;
 }
 

@@ -221,6 +221,25 @@ TEST_F(OnlineMatchE2E, APlayerGoneWhileTheOtherWaitsDecidesNothing) {
   EXPECT_TRUE(waitForRooms(0)) << "the dead player's room stayed";
 }
 
+TEST_F(OnlineMatchE2E, TwoPlayersStartingTogetherAlwaysMeet) {
+  // Started in the same instant both may find no room and make one each; the one in the newer
+  // room moves to the older.
+  for (int trial = 0; trial < 3; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const std::string tag = "together" + std::to_string(trial);
+    auto a = race(tag + "-a", "Saleen", "idle", 41 + trial, 40);
+    auto b = race(tag + "-b", "Saleen", "idle", 51 + trial, 40);
+    EXPECT_TRUE(waitFor(
+        [&] { return a->sent("online_challenge_started") && b->sent("online_challenge_started"); },
+        25000ms, pump()))
+        << a->log() << "\n---\n"
+        << b->log();
+    a->kill();
+    b->kill();
+    EXPECT_TRUE(waitForRooms(0));
+  }
+}
+
 TEST_F(OnlineMatchE2E, MatchesInARowLeaveNoRoomsOrPlayersBehind) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("match " + std::to_string(i));
@@ -241,18 +260,62 @@ TEST_F(OnlineMatchE2E, MatchesInARowLeaveNoRoomsOrPlayersBehind) {
 namespace online_e2e {
 namespace {
 
+// A port of this machine where no server answers (one was free there a moment ago).
+std::uint16_t silentPort() {
+  engine::EmbeddedServer probe;
+  engine::ServerConfig config;
+  config.port = 0;
+  EXPECT_TRUE(probe.start(config));
+  return probe.port();
+}
+
+TEST(OnlineRace, WithNoServerTheRaceGivesUpWithOneLineAndStatusOne) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("velmorine-online-none-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  const std::string address = "127.0.0.1:" + std::to_string(silentPort());
+  RaceProcess race(dir, {"--mode", "online", "--driver", "idle", "--json", "--max-seconds", "8",
+                         "--server", address});
+  ASSERT_TRUE(race.waitExit(60s));
+  EXPECT_EQ(race.exitCode(), 1);
+  const std::string err = readFile(dir / "stderr.txt");
+  EXPECT_NE(err.find("no room server answered at " + address), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(race.summary().value("result", ""), "unfinished");
+  // Each failed attempt is in the log.
+  EXPECT_NE(race.log().find("online: connection attempt 2 to " + address + " failed"),
+            std::string::npos)
+      << race.log();
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
+TEST(OnlinePlay, FromTheMenuWithNoServerTheGameServesRoomsItselfAndWaitsInOne) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("velmorine-online-menu-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // The first scene, the showroom, then the online button; the race waits for an opponent.
+  std::ofstream(dir / "timeline.ndjson") << "{\"t\":4,\"tap\":\"StartOnlineMode\"}\n"
+                                            "{\"t\":14,\"quit\":true}\n";
+  RaceProcess play(dir,
+                   {"--headless", "--driver", "script:" + (dir / "timeline.ndjson").string(),
+                    "--server", "127.0.0.1:" + std::to_string(silentPort())},
+                   "play");
+  ASSERT_TRUE(play.waitExit(60s));
+  EXPECT_EQ(play.exitCode(), 0) << readFile(dir / "stderr.txt");
+  EXPECT_TRUE(play.sent("button_StartOnlineMode"));
+  EXPECT_NE(play.log().find("connection attempt 1"), std::string::npos) << play.log();
+  EXPECT_NE(play.log().find("serving rooms in this process"), std::string::npos) << play.log();
+  EXPECT_TRUE(play.sent("online_main_connected"));
+  EXPECT_TRUE(play.sent("online_main_room_joined"));
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
 TEST(OnlinePlay, WithNoServerAnsweringTheGameServesRoomsItself) {
   const fs::path dir =
       fs::temp_directory_path() / ("velmorine-online-play-" + std::to_string(getpid()));
   fs::remove_all(dir);
-  std::uint16_t port = 0;
-  {
-    engine::EmbeddedServer probe;  // a port that was free a moment ago
-    engine::ServerConfig config;
-    config.port = 0;
-    ASSERT_TRUE(probe.start(config));
-    port = probe.port();
-  }
+  const std::uint16_t port = silentPort();
   RaceProcess play(dir,
                    {"--headless", "--mode", "online", "--max-seconds", "4", "--server",
                     "127.0.0.1:" + std::to_string(port)},

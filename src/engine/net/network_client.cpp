@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "engine/net/byte_stream.hpp"
 #include "engine/net/enet_support.hpp"
@@ -152,8 +153,6 @@ void NetworkClient::attemptFailed(std::string reason) {
     failure.retryInSeconds = std::min(delay, retry_.maxDelay);
     nextAttemptAt_ = nowSeconds() + failure.retryInSeconds;
   }
-  log::warning("network: connection attempt " + std::to_string(failure.attempt) + " to " +
-               address_ + " failed: " + failure.reason);
   notify([&](NetworkListener& l) { l.onConnectFailed(failure); });
   if (!more && state_ == ClientState::Connecting) finishDisconnect();
 }
@@ -241,11 +240,11 @@ void NetworkClient::serviceOnce() {
   if (attempting && (lost || nowSeconds() > attemptDeadline_)) {
     // Back to Connecting: this attempt is over, whatever it reached.
     state_ = ClientState::Connecting;
-    std::string reason =
-        !refusal_.empty() ? "refused: " + refusal_
-        : lost            ? "no answer from the server"
-                          : "no answer within " +
-                     std::to_string(static_cast<int>(retry_.attemptSeconds + 0.5)) + " s";
+    char waited[48];
+    std::snprintf(waited, sizeof waited, "no answer within %.1f s", retry_.attemptSeconds);
+    std::string reason = !refusal_.empty() ? "refused: " + refusal_
+                         : lost            ? std::string("no answer from the server")
+                                           : std::string(waited);
     attemptFailed(std::move(reason));
     return;
   }
@@ -612,6 +611,8 @@ void NetworkClient::attachObserver(int viewId, StateObserver* observer) {
 void NetworkClient::detachObserver(int viewId) { observers_.erase(viewId); }
 
 void NetworkClient::sendStates() {
+  // Alone in the room nobody would receive them; a player who joins gets the next ones.
+  if (players_.size() < 2) return;
   double now = nowSeconds();
   if (now < nextSendTime_) return;
   double interval = 1.0 / sendRate_;

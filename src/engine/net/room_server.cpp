@@ -30,12 +30,41 @@ int defaultMaxPeers() {
 }
 
 struct RoomServer::Impl {
+  // The servers of this process by host, for ENet's datagram hook (which has no context of its
+  // own); each host is serviced by one thread, so the hook runs on its server's thread.
+  static std::mutex registryMutex;
+  static std::unordered_map<const ENetHost*, Impl*>& registry() {
+    static std::unordered_map<const ENetHost*, Impl*> map;
+    return map;
+  }
+
+  // Connection requests from an address being refused are dropped before ENet answers them: a
+  // refused flooder gets no handshake to repeat, and costs a look-up per datagram.
+  static int ENET_CALLBACK dropRefusedConnects(ENetHost* host, ENetEvent*) {
+    if (host->receivedDataLength < 2) return 0;
+    const auto word =
+        static_cast<enet_uint16>((host->receivedData[0] << 8) | host->receivedData[1]);
+    const auto peerId = static_cast<enet_uint16>(
+        word & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK));
+    if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
+    Impl* s = nullptr;
+    {
+      std::lock_guard lock(registryMutex);
+      auto it = registry().find(host);
+      if (it != registry().end()) s = it->second;
+    }
+    if (!s || !s->service->refusing(host->receivedAddress.host, nowSeconds())) return 0;
+    ++s->droppedConnects;
+    return 1;
+  }
+
   ServerConfig config;
+  std::uint64_t droppedConnects = 0;
   ENetHost* host = nullptr;
   std::uint16_t port = 0;
   std::unique_ptr<RoomService> service;
   std::unordered_map<ClientId, ENetPeer*> peers;  // admitted by the service
-  std::unordered_set<ClientId> closing;            // being disconnected: nothing they send counts
+  std::unordered_set<ClientId> closing;           // being disconnected: nothing they send counts
   ClientId nextId = 1;
   mutable std::mutex statsMutex;
   ServerStats snapshot;
@@ -109,6 +138,7 @@ struct RoomServer::Impl {
     snapshot.versions = service->versionCount();
     snapshot.addresses = service->addressCount();
     snapshot.counters = service->counters();
+    snapshot.droppedConnectRequests = droppedConnects;
     if (host) {
       snapshot.bytesSent = host->totalSentData;
       snapshot.bytesReceived = host->totalReceivedData;
@@ -117,6 +147,8 @@ struct RoomServer::Impl {
     }
   }
 };
+
+std::mutex RoomServer::Impl::registryMutex;
 
 RoomServer::RoomServer(ServerConfig config) : impl_(std::make_unique<Impl>()) {
   impl_->config = std::move(config);
@@ -159,6 +191,11 @@ bool RoomServer::start() {
         if (ENetPeer* p = s.peer(id)) enet_support::send(p, m);
       },
       [&s](ClientId id, bool graceful) { s.kick(id, graceful); });
+  {
+    std::lock_guard lock(Impl::registryMutex);
+    Impl::registry()[s.host] = &s;
+  }
+  s.host->intercept = &Impl::dropRefusedConnects;
   s.updateSnapshot();
   log::info("room server listening on " + s.config.bindAddress + ":" + std::to_string(s.port) +
             " for up to " + std::to_string(s.config.maxPeers) + " players");
@@ -196,6 +233,10 @@ void RoomServer::stop() {
     if (peer->state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect_now(peer, 0);
   s.peers.clear();
   s.closing.clear();
+  {
+    std::lock_guard lock(Impl::registryMutex);
+    Impl::registry().erase(s.host);
+  }
   enet_host_destroy(s.host);
   s.host = nullptr;
   s.service.reset();

@@ -35,6 +35,7 @@ struct ServerStats {
   int versions = 0;
   int addresses = 0;
   RoomServiceCounters counters;
+  std::uint64_t droppedConnectRequests = 0;        // from refused addresses, never answered
   std::uint64_t bytesSent = 0, bytesReceived = 0;  // ENet's counts, its own headers included
   std::uint64_t packetsSent = 0, packetsReceived = 0;
 };

@@ -234,6 +234,10 @@ void RoomService::flush() {
                 [](const auto& kv) { return kv.second->clients == 0 && kv.second->rooms.empty(); });
 }
 
+bool RoomService::refusing(PeerAddress address, double now) const {
+  return impl_->addresses.refused(address, now);
+}
+
 int RoomService::clientCount() const { return static_cast<int>(impl_->clients.size()); }
 int RoomService::roomCount() const { return impl_->roomCount; }
 int RoomService::versionCount() const { return static_cast<int>(impl_->groups.size()); }

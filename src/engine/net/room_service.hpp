@@ -87,6 +87,9 @@ class RoomService {
   // Pushes the changed room lists to the lobby members; call after each batch of messages.
   void flush();
 
+  // True while new connections from `address` are refused (a peer of it was dropped lately).
+  bool refusing(PeerAddress address, double nowSeconds) const;
+
   int clientCount() const;
   int roomCount() const;
   int versionCount() const;

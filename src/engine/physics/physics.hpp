@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/layers.hpp"
 #include "engine/math/vec.hpp"
@@ -41,6 +42,10 @@ class Physics {
   static void ignoreLayerCollision(int a, int b, bool ignore = true);
   static void ignoreLayerCollision(std::string_view a, std::string_view b, bool ignore = true);
   static bool getIgnoreLayerCollision(int a, int b);
+
+  // The box (lowest, highest corner) around every static, non-trigger collider: where the
+  // ground is. nullopt when there is none.
+  static std::optional<std::pair<Vec3, Vec3>> staticBounds();
 
   // Puts new colliders and moved transforms into the world (the step and ray casts do this).
   static void syncTransforms();

@@ -248,6 +248,11 @@ bool Physics::getIgnoreLayerCollision(int a, int b) {
   return !PhysicsScene::instance().world().layersCollide(a, b);
 }
 void Physics::syncTransforms() { PhysicsScene::instance().syncIn(); }
+
+std::optional<std::pair<Vec3, Vec3>> Physics::staticBounds() {
+  syncTransforms();
+  return world().staticBounds();
+}
 void Physics::step(float dt) { PhysicsScene::instance().step(dt); }
 void Physics::install() { PhysicsScene::instance().install(); }
 PhysicsWorld& Physics::world() { return PhysicsScene::instance().world(); }

@@ -209,6 +209,27 @@ PhysicsWorld::~PhysicsWorld() {
   while (!bodies_.empty()) destroyBody(bodies_.back().get());
 }
 
+std::optional<std::pair<Vec3, Vec3>> PhysicsWorld::staticBounds() const {
+  std::optional<std::pair<Vec3, Vec3>> box;
+  for (const auto& body : bodies_) {
+    if (body->type() != BodyType::Static || !body->hasEnabledShapes() || !body->bulletBody())
+      continue;
+    const btCollisionObject* o = body->bulletObject();
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    const Vec3 a{lo.x(), lo.y(), lo.z()}, b{hi.x(), hi.y(), hi.z()};
+    if (!box) {
+      box = std::make_pair(a, b);
+      continue;
+    }
+    box->first = {std::min(box->first.x, a.x), std::min(box->first.y, a.y),
+                  std::min(box->first.z, a.z)};
+    box->second = {std::max(box->second.x, b.x), std::max(box->second.y, b.y),
+                   std::max(box->second.z, b.z)};
+  }
+  return box;
+}
+
 btDiscreteDynamicsWorld& PhysicsWorld::bullet() const { return bt_->world; }
 
 PhysicsBody* PhysicsWorld::createBody(BodyType type, const Pose& pose, int layer, float mass) {

@@ -68,6 +68,10 @@ class PhysicsWorld {
   void addAction(PhysicsAction* action, PhysicsBody* body = nullptr);
   void removeAction(PhysicsAction* action);
 
+  // The box around every static collider that is not a trigger (the ground a car can be on);
+  // nullopt when there is none.
+  std::optional<std::pair<Vec3, Vec3>> staticBounds() const;
+
   btDiscreteDynamicsWorld& bullet() const;
   std::uint64_t stepCount() const { return steps_; }
 

@@ -7,7 +7,9 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/net/network_client.hpp"
+#include "engine/net/protocol.hpp"
 #include "engine/net/state_record.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
@@ -115,6 +117,21 @@ void VehicleScript::readState(engine::StateReader& in) {
                          " sent a record of another shape; ignored");
     return;
   }
+  if (!trackKnown_) {
+    // The scene's ground is all there by the first record (the race waits for the opponent).
+    track_ = engine::Physics::staticBounds();
+    trackKnown_ = true;
+  }
+  if (!plausible({input.steering, input.throttle, input.brake, input.handbrake, position, velocity,
+                  angularVelocity},
+                 track_)) {
+    // Logged at the first and then every 100th, so a hostile stream cannot flood the log.
+    if (implausible_++ % 100 == 0)
+      engine::log::warning("VehicleScript: view " + std::to_string(viewId) +
+                           " sent a record no car can be in (off the track, too fast or inputs "
+                           "out of range); ignored");
+    return;
+  }
   vehicle->input() = input;
   correctPlayerPos = position;
   correctPlayerRot = rotation;
@@ -128,6 +145,18 @@ void VehicleScript::readState(engine::StateReader& in) {
   ++s.records;
   s.sumError += error;
   s.maxError = std::max(s.maxError, error);
+}
+
+bool VehicleScript::plausible(const Record& r,
+                              const std::optional<std::pair<engine::Vec3, engine::Vec3>>& track) {
+  for (float v : {r.steering, r.throttle, r.brake, r.handbrake})
+    if (!(v >= -1.0f && v <= 1.0f)) return false;
+  if (!(r.velocity.length() <= kMaxSpeed) || !(r.angularVelocity.length() <= kMaxAngularSpeed))
+    return false;
+  if (!track) return engine::isBounded(r.position);
+  const engine::Vec3 lo = track->first, hi = track->second, p = r.position;
+  return p.x >= lo.x - kTrackMargin && p.x <= hi.x + kTrackMargin && p.z >= lo.z - kTrackMargin &&
+         p.z <= hi.z + kTrackMargin && p.y >= lo.y - kTrackMargin && p.y <= hi.y + kSkyMargin;
 }
 
 float VehicleScript::blendFactor(float step) {

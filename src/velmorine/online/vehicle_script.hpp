@@ -9,6 +9,8 @@
 // replication. The network side (view id, owner id, whether the view is this phone's) is set by
 // whoever creates the car over the network, before the car's first frame.
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
@@ -30,6 +32,13 @@ class VehicleScript : public engine::Component, public engine::StateObserver {
  public:
   static constexpr float kSnapDistance = 2.0f;
   static constexpr float kBlendPerSecond = 4.0f;
+  // What a car's record may say; a record beyond these is ignored (a peer cannot throw the copy
+  // off the world or into numbers that overflow). The track's bounds: the box of the scene's
+  // static ground, widened by kTrackMargin (and kSkyMargin upwards, for jumps).
+  static constexpr float kMaxSpeed = 150;        // m/s
+  static constexpr float kMaxAngularSpeed = 60;  // rad/s
+  static constexpr float kTrackMargin = 100;     // m
+  static constexpr float kSkyMargin = 500;       // m
 
   engine::Ref<AbstractPlayerScript> playerScript;  // human on the owner's phone, online on the copy
   engine::Rigidbody* thisRigidbody = nullptr;
@@ -56,6 +65,15 @@ class VehicleScript : public engine::Component, public engine::StateObserver {
 
   bool writeState(engine::StateWriter& out) override;
   void readState(engine::StateReader& in) override;
+
+  // Whether a received record is one a car can be in: inputs in -1..1, speeds below the limits,
+  // the position inside `track` (the ground's box; nullopt: no ground to check against).
+  struct Record {
+    float steering = 0, throttle = 0, brake = 0, handbrake = 0;
+    engine::Vec3 position, velocity, angularVelocity;
+  };
+  static bool plausible(const Record& r,
+                        const std::optional<std::pair<engine::Vec3, engine::Vec3>>& track);
 
   // One physics step of the copy's correction, as a pure function of the values it uses.
   struct Pose {
@@ -84,6 +102,9 @@ class VehicleScript : public engine::Component, public engine::StateObserver {
   bool bindPlayerScript();
   engine::NetworkClient* client_ = nullptr;
   bool received_ = false;
+  std::optional<std::pair<engine::Vec3, engine::Vec3>> track_;
+  bool trackKnown_ = false;
+  std::int64_t implausible_ = 0;
 };
 
 }  // namespace velmorine

@@ -60,6 +60,7 @@ struct FloodPlan {
 
 struct FloodCounts {
   std::atomic<std::uint64_t> connectRequests{0}, connectsEstablished{0};
+  // Sessions: connections the server welcomed; drops: welcomed sessions it ended.
   std::atomic<std::uint64_t> messagesSent{0}, flooderSessions{0}, flooderDrops{0};
 };
 
@@ -140,7 +141,7 @@ class Flood {
     w.writePosition({1, 2, 3});
     const std::vector<std::uint8_t> record = w.encode();
     ENetPeer* peer = nullptr;
-    bool connected = false;
+    bool connected = false, welcomed = false;
     const auto tick = 1ms;
     const double perTick = plan_.messagesPerSecond * 0.001;
     double owed = 0;
@@ -155,17 +156,22 @@ class Flood {
       while (peer && enet_host_service(host, &e, 0) > 0) {
         if (e.type == ENET_EVENT_TYPE_CONNECT) {
           connected = true;
-          ++counts_.flooderSessions;
+          welcomed = false;
           auto hello = engine::encodeMessage(engine::msg::Hello{
               engine::kProtocolRevision, plan_.version, "flood" + std::to_string(index)});
           enet_peer_send(peer, engine::kControlChannel,
                          enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
           sendRaw(peer, engine::msg::JoinLobby{});
         } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
-          if (connected) ++counts_.flooderDrops;
+          if (welcomed) ++counts_.flooderDrops;
           peer = nullptr;
-          connected = false;
+          connected = welcomed = false;
         } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+          auto m = engine::decodeMessage({e.packet->data, e.packet->dataLength});
+          if (m && std::holds_alternative<engine::msg::Welcome>(*m) && !welcomed) {
+            welcomed = true;
+            ++counts_.flooderSessions;
+          }
           enet_packet_destroy(e.packet);
         }
       }
@@ -207,7 +213,11 @@ struct Player : engine::NetworkListener, engine::StateObserver {
   int entered = 0, records = 0, writes = 0;
   std::vector<std::string> calls;
 
-  Player() { client.addListener(this); }
+  Player() {
+    client.addListener(this);
+    client.setAllowedRemoteCalls({"challengeStarted", "winGame", "looseGame"});
+    client.setAllowedTemplates({"Vehicles/Saleen"});
+  }
   ~Player() override { client.removeListener(this); }
   void onConnectedToMaster() override { connected = true; }
   void onJoinedRoom() override { joined = true; }

@@ -259,3 +259,60 @@ TEST(NetworkModule, EmbeddedServerServesOnlyThisMachine) {
   module.stopEmbeddedServer();
   EXPECT_FALSE(module.embeddedServerRunning());
 }
+
+namespace {
+// A loopback port that was free a moment ago.
+std::uint16_t freePort() {
+  RoomServer probe(net_test::testServerConfig());
+  EXPECT_TRUE(probe.start());
+  std::uint16_t port = probe.port();
+  probe.stop();
+  return port;
+}
+}  // namespace
+
+TEST(NetworkClient, RetriesWithAGrowingDelayUntilTheServerAnswers) {
+  const std::uint16_t port = freePort();
+  RecordingClient c;
+  c.client.setConnectRetry({0.3, 0.1, 0.2, 0});
+  ASSERT_TRUE(c.client.connect("v1.2", "127.0.0.1:" + std::to_string(port)));
+  ASSERT_TRUE(
+      net_test::pumpUntil([&] { c.client.service(); }, [&] { return c.failures.size() >= 3; }));
+  EXPECT_FALSE(c.has("disconnected"));
+  EXPECT_EQ(c.client.state(), ClientState::Connecting);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(c.failures[i].attempt, i + 1);
+    EXPECT_EQ(c.failures[i].reason, "no answer within 0.3 s");
+  }
+  EXPECT_DOUBLE_EQ(c.failures[0].retryInSeconds, 0.1);
+  EXPECT_DOUBLE_EQ(c.failures[1].retryInSeconds, 0.2);
+  EXPECT_DOUBLE_EQ(c.failures[2].retryInSeconds, 0.2) << "the delay stops growing at its limit";
+
+  // The server comes up late: the next attempt gets through.
+  ServerConfig config = net_test::testServerConfig();
+  config.port = port;
+  EmbeddedServer late;
+  ASSERT_TRUE(late.start(config));
+  EXPECT_TRUE(net_test::pumpUntil([&] { c.client.service(); }, [&] { return c.has("connected"); }));
+  EXPECT_GE(c.client.connectAttempts(), 4);
+}
+
+TEST(NetworkClient, GivesUpAfterTheLastAttemptAndSaysWhyEachFailed) {
+  // A server that refuses every version: the refusal is the reason, and trying again may help
+  // (a full server), so each attempt is made.
+  ServerConfig config = net_test::testServerConfig();
+  config.rooms.maxVersions = 0;
+  EmbeddedServer full;
+  ASSERT_TRUE(full.start(config));
+  RecordingClient c;
+  c.client.setConnectRetry({1.0, 0.05, 0.05, 2});
+  ASSERT_TRUE(c.client.connect("v1.2", "127.0.0.1:" + std::to_string(full.port())));
+  ASSERT_TRUE(
+      net_test::pumpUntil([&] { c.client.service(); }, [&] { return c.has("disconnected"); }));
+  ASSERT_EQ(c.failures.size(), 2u);
+  EXPECT_EQ(c.failures[0].reason, "refused: too many versions");
+  EXPECT_GT(c.failures[0].retryInSeconds, 0);
+  EXPECT_LT(c.failures[1].retryInSeconds, 0) << "the last attempt";
+  EXPECT_FALSE(c.has("connected"));
+  EXPECT_LT(c.indexOf("connectFailed 2"), c.indexOf("disconnected"));
+}

@@ -139,6 +139,76 @@ TEST_F(OnlineMatchTest, FullRoomsAreSkippedAndATakenNameGrowsTheNickname) {
   EXPECT_TRUE(log.contains("failed to create room"));
 }
 
+TEST_F(OnlineMatchTest, APlayerWaitingAloneMovesToAnOlderRoomWhereAnotherWaitsAlone) {
+  engine::LogCapture log;
+  // An older room, full when this player searches, so it makes a room of its own.
+  net_test::RecordingClient& older = roomMaker("Older-mountains", "Older");
+  net_test::RecordingClient& visitor = opponent("Visitor");
+  ASSERT_TRUE(visitor.client.joinRoom("Older-mountains"));
+  ASSERT_TRUE(pump([&] { return visitor.has("joined"); }));
+  startScene();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }));
+  ASSERT_TRUE(pump([&] { return ownCar() != nullptr; }));
+  const std::string own = client_.roomName();
+  EXPECT_NEAR(ownCar()->transform().position().x, -3, 1e-4f);
+  const engine::Ref<engine::GameObject> firstCar = ownCar();
+
+  // The visitor goes: now two players wait alone, and the newer room's player (this one) moves.
+  visitor.client.leaveRoom();
+  ASSERT_TRUE(pump([&] { return client_.roomName() == "Older-mountains" && ownCar() != nullptr; }))
+      << client_.roomName();
+  EXPECT_TRUE(
+      pump([&] { return older.has("entered " + std::to_string(client_.localPlayer().id)); }));
+  EXPECT_TRUE(log.contains("leaving room " + own + " for the older room Older-mountains"));
+  EXPECT_EQ(status(), "Opponent found! Starting game...");
+  // One car of this player, on the joiner's slot; its first car went with its room.
+  EXPECT_NEAR(ownCar()->transform().position().x, 3, 1e-4f);
+  EXPECT_TRUE(pump([&] { return older.instantiated.size() == 1; }));
+  EXPECT_EQ(firstCar.get(), nullptr);
+  // The master starts the race as usual.
+  older.client.remoteCall("challengeStarted");
+  EXPECT_TRUE(pump([&] { return game().isGameStarted; }));
+}
+
+TEST_F(OnlineMatchTest, ConnectionFailuresShowOnTheStatusLineUntilTheServerAnswers) {
+  engine::LogCapture log;
+  const std::uint16_t port = server_.port();
+  server_.stop();
+  startScene();
+  ASSERT_TRUE(
+      pump([&] { return status().starts_with("Cannot reach the server (attempt 1)"); }, 8000ms))
+      << status();
+  EXPECT_TRUE(log.contains("online: connection attempt 1 to " + address_ + " failed"));
+  EXPECT_EQ(sent("online_main_connected"), 0);
+  // The server comes up: the next attempt finds it and the match goes on.
+  engine::ServerConfig config = net_test::testServerConfig();
+  config.rooms = onlineRoomRules();
+  config.port = port;
+  ASSERT_TRUE(server_.start(config));
+  EXPECT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }, 15000ms))
+      << status();
+}
+
+TEST_F(OnlineMatchTest, WithNoServerAtThisMachinesAddressTheGameServesRoomsItself) {
+  engine::LogCapture log;
+  server_.stop();
+  match_->setServeWhenNoneAnswers(true);
+  startScene();
+  ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }, 15000ms))
+      << status();
+  EXPECT_TRUE(log.contains("online: no room server answered at " + address_ +
+                           "; serving rooms in this process"));
+  EXPECT_TRUE(engine::NetworkModule::instance().embeddedServerRunning());
+  // Another player of this machine finds the room there.
+  net_test::RecordingClient& rival = opponent();
+  EXPECT_TRUE(pump([&] { return rival.client.roomList().size() == 1; }));
+  opponents_.clear();
+  OnlineMatch::uninstall();
+  client_.disconnect();
+  pump([&] { return client_.state() == engine::ClientState::Disconnected; });
+  engine::NetworkModule::instance().stopEmbeddedServer();
+}
+
 TEST_F(OnlineMatchTest, OpponentGoneDuringTheRaceLeavesTheWinToTheOneWhoStayed) {
   net_test::RecordingClient& rival = opponent();
   startScene();

@@ -2,8 +2,13 @@
 // copy's player script, and no replication offline.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/core/time.hpp"
+#include "engine/net/byte_stream.hpp"
 #include "engine/net/state_record.hpp"
+#include "engine/physics/colliders.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "online_fixture.hpp"
@@ -136,6 +141,67 @@ TEST_F(VehicleScriptTest, TheCopyTakesTheOwnersRecordAndFollowsIt) {
   EXPECT_LT((ownerCar->transform().position() - ownerBefore).length(), 1e-3f)
       << "the owner was moved";
   EXPECT_EQ(VehicleScript::followStats().records, 2);
+}
+
+TEST_F(VehicleScriptTest, TheCopyIgnoresRecordsNoCarCanBeIn) {
+  // The track: a 200 x 200 ground around the origin.
+  engine::GameObject* ground = engine::GameObject::create("Ground");
+  ground->addComponent<engine::BoxCollider>().size = {200, 1, 200};
+  engine::GameObject* copyCar = car("Saleen(Clone)", {0, 1, 0});
+  auto& copy = copyCar->addComponent<VehicleScript>();
+  engine::Engine::instance().runFrame();
+  const float big = std::numeric_limits<float>::max();
+
+  struct Case {
+    const char* what;
+    float steering;
+    Vec3 position, velocity, angular;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"on the track", 0.2f, {50, 1, -50}, {20, 0, 0}, {0, 1, 0}, true},
+      {"past the margin", 0.2f, {500, 1, 0}, {20, 0, 0}, {0, 1, 0}, false},
+      {"far below", 0.2f, {0, -400, 0}, {20, 0, 0}, {0, 1, 0}, false},
+      {"high in a jump", 0.2f, {0, 300, 0}, {20, 0, 0}, {0, 1, 0}, true},
+      {"faster than any car", 0.2f, {0, 1, 0}, {0, 0, 5000}, {0, 1, 0}, false},
+      {"spinning", 0.2f, {0, 1, 0}, {20, 0, 0}, {0, 500, 0}, false},
+      {"steering out of range", 40.0f, {0, 1, 0}, {20, 0, 0}, {0, 1, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Vec3 before = copy.correctPlayerPos;
+    engine::StateWriter w;
+    w.writeFloat(c.steering);
+    w.writeUnit(1);
+    w.writeUnit(0);
+    w.writeUnit(0);
+    w.writeVec3(c.position);
+    w.writeQuat(Quat::identity());
+    w.writeVec3(c.velocity);
+    w.writeVec3(c.angular);
+    auto bytes = w.encode();
+    auto record = engine::StateReader::parse(bytes);
+    ASSERT_TRUE(record);
+    copy.readState(*record);
+    EXPECT_EQ(copy.correctPlayerPos == c.position, c.taken);
+    if (!c.taken) {
+      EXPECT_EQ(copy.correctPlayerPos, before);
+    }
+  }
+  // FLT_MAX does not even decode, so the copy never computes with it.
+  engine::StateWriter huge;
+  huge.writeVec3({big, 0, 0});
+  EXPECT_FALSE(huge.ok());
+  engine::ByteWriter raw;
+  raw.u8(1);
+  raw.u8(static_cast<std::uint8_t>(engine::StateKind::Vec3F32));
+  for (float v : {big, 0.0f, 0.0f}) raw.f32(v);
+  EXPECT_FALSE(engine::StateReader::parse(raw.bytes()));
+  // After all that the copy is where a car can be, with finite numbers.
+  advanceGameTime(0.5);
+  const Vec3 p = copyCar->transform().position();
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  EXPECT_LT(p.length(), 600.0f);  // the last record taken was the jump 300 up
 }
 
 TEST_F(VehicleScriptTest, ATickWithoutAPlayerScriptSendsNothing) {
