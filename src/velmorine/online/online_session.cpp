@@ -9,7 +9,7 @@
 #include "engine/core/time.hpp"
 #include "engine/net/network_module.hpp"
 #include "engine/platform/log.hpp"
-#include "velmorine/driving/game_play_controller.hpp"
+#include "velmorine/driving/session/game_play_controller.hpp"
 #include "velmorine/online/online_match.hpp"
 #include "velmorine/online/online_rules.hpp"
 #include "velmorine/online/register_online.hpp"

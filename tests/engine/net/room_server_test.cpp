@@ -163,14 +163,10 @@ TEST_F(NetFixture, ServerLimitsTheRateOfEachPeerAndDropsAPeerOverItsBudget) {
   ASSERT_TRUE(pump([&] { return raw.disconnected(); }));
   ASSERT_TRUE(pump([&] { return a.has("left 2"); }));
   EXPECT_EQ(server.stats().counters.kicked, 1u);
+  // Its connection requests go unanswered for a while.
   RawPeer again;
-  ASSERT_TRUE(again.connect(server.port(), "127.0.0.5"));
-  ASSERT_TRUE(pump([&] {
-    again.service();
-    return again.disconnected();
-  }));
-  ASSERT_NE(again.last<msg::Refused>(), nullptr);
-  EXPECT_NE(again.last<msg::Refused>()->message.find("refused for a while"), std::string::npos);
+  EXPECT_FALSE(again.connect(server.port(), "127.0.0.5"));
+  EXPECT_GT(server.stats().droppedConnectRequests, 0u);
   joiner("f-Desert");
 }
 
