@@ -85,7 +85,8 @@ TEST_F(NetFixture, StateRecordsStreamAtTheSendRateToTheOtherPlayers) {
   EXPECT_GE(sent, 32);  // 40 due; a loaded machine may service late
   EXPECT_LE(sent, 42);
   EXPECT_GE(reader.reads, sent - 3);  // loopback loses nothing; the last may be in flight
-  EXPECT_EQ(b.records, reader.reads);
+  // The first record may come in the same service as the object, before the reader is attached.
+  EXPECT_LE(b.records - reader.reads, 1);
   EXPECT_NEAR(reader.position.x, 100.25f, 1e-3f);
   EXPECT_LT(angle(reader.rotation, Quat::euler(0, 45, 0)), 0.25f);
   EXPECT_GT(reader.lastTick, static_cast<float>(startTicks));
