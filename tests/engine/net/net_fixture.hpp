@@ -58,7 +58,8 @@ class NetFixture : public ::testing::Test {
   RecordingClient& joiner(const std::string& room) {
     RecordingClient& c = inLobby();
     EXPECT_TRUE(c.client.joinRoom(room));
-    EXPECT_TRUE(pump([&] { return c.has("joined"); })) << "room " << room << " not joined";
+    EXPECT_TRUE(pump([&] { return c.has("joined"); }))
+        << "room " << room << " not joined: " << ::testing::PrintToString(c.events);
     return c;
   }
   // A raw peer inside `room` (it joins as the next player), sending from `from` (empty: any).

@@ -168,7 +168,7 @@ TEST_F(NetFixture, ServerLimitsTheRateOfEachPeerAndDropsAPeerOverItsBudget) {
   RawPeer again;
   EXPECT_FALSE(again.connect(server.port(), "127.0.0.5"));
   EXPECT_GT(server.stats().droppedConnectRequests, 0u);
-  joiner("f-Desert");
+  creator("after-Desert");  // from another address
 }
 
 TEST_F(NetFixture, ServerRefusesForeignPropertiesAndObjects) {
