@@ -162,7 +162,12 @@ void RoomService::expire(double now) {
     const ClientId id = s.hellos.front().id;
     s.hellos.pop_front();
     // An id is reused only after its client left, and a new client's deadline is queued later.
-    if (Client* c = s.client(id); c && c->phase == Phase::AwaitHello) s.drop(id, *c, true);
+    // Dropped, but its address is not refused: a silent peer takes one of the address's few
+    // connections and nothing else, and others behind the same address are not locked out.
+    if (Client* c = s.client(id); c && c->phase == Phase::AwaitHello) {
+      ++s.counters.kicked;
+      s.drop(id, *c, false);
+    }
   }
   if (now >= s.nextAddressExpiry) {
     s.addresses.expire(now);

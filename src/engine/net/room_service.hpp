@@ -7,7 +7,8 @@
 //
 // Limits, each counted per source address as well as server-wide, so no single address can fill
 // a server-wide table:
-//   - connections per address; an address whose peer was dropped is refused for a while;
+//   - connections per address; an address whose peer was dropped for its messages is refused for
+//     a while (its connection requests go unanswered);
 //   - a Hello within `helloSeconds` of connecting, or the peer is dropped;
 //   - distinct versions per address, rooms created per address, one room per peer; version
 //     groups and rooms without anybody in them are reclaimed;
@@ -37,8 +38,8 @@ struct RoomServiceConfig {
   int maxVersionsPerAddress = 2;
   int maxRoomsPerAddress = 4;  // rooms made by this address's peers that still exist
   double helloSeconds = 3;     // from connecting to the Hello
-  // An address whose peer was dropped for misbehaving is refused for this long, doubled for each
-  // further drop while refused (at most maxBanSeconds).
+  // An address whose peer was dropped for its messages (over its strike budget) is refused for
+  // this long, doubled for each further drop soon after (at most maxBanSeconds).
   double banSeconds = 10, maxBanSeconds = 300;
   RateLimits limits;
   // Strikes a peer may collect at once, and how many it is forgiven a second.

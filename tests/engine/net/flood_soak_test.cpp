@@ -52,11 +52,9 @@ TEST_F(Soak, AConnectionFloodFromOneAddressLocksNobodyOut) {
   const ServerStats s = server.stats();
   flood.stop();
   EXPECT_GT(flood.counts().connectRequests.load(), 2000u);
-  // The flood's address holds at most its few connections; its silent ones were dropped and it
-  // is refused for a while.
+  // The flood's address holds at most its few connections, and its silent ones are dropped.
   EXPECT_LE(s.peers, RoomServiceConfig{}.maxPeersPerAddress + 3);
   EXPECT_GE(s.counters.kicked, 1u);
-  EXPECT_GT(s.droppedConnectRequests, 1000u);
 }
 
 TEST_F(Soak, MessageFloodersAreDroppedAndRealPlayersCarryOn) {

@@ -131,7 +131,7 @@ TEST(RoomService, EmptyVersionGroupsRoomsAndAddressesAreReclaimed) {
   EXPECT_NE(s.last<msg::RoomJoined>(s.inRoom(7, "again")), nullptr);
 }
 
-TEST(RoomService, APeerSilentPastTheHelloDeadlineIsDroppedAndItsAddressRefusedForAWhile) {
+TEST(RoomService, APeerSilentPastTheHelloDeadlineIsDropped) {
   Service s;
   ClientId quiet = s.connect(7);
   ClientId polite = s.welcomed(8);
@@ -144,15 +144,26 @@ TEST(RoomService, APeerSilentPastTheHelloDeadlineIsDroppedAndItsAddressRefusedFo
   EXPECT_FALSE(s.dropped.contains(polite));
   EXPECT_EQ(s.rooms->counters().kicked, 1u);
   s.gone(quiet);
+  // Its address is not refused: another player behind it may connect.
+  EXPECT_NE(s.connect(7), 0u);
+}
 
-  // Refused for banSeconds, then welcome again; a second drop soon after doubles the refusal.
+TEST(RoomService, AnAddressWhosePeerWasDroppedIsRefusedForAWhileAndLongerWhenAgain) {
+  Service s;
+  auto flood = [&](ClientId id) {
+    for (int i = 0; i < 1000 && !s.dropped.contains(id); ++i)
+      s.rooms->handle(id, msg::JoinLobby{}, s.now);
+    EXPECT_TRUE(s.dropped.contains(id));
+    s.gone(id);
+  };
+  flood(s.welcomed(7));
+  EXPECT_TRUE(s.rooms->refusing(7, s.now));
   EXPECT_EQ(s.connect(7), 0u);
+  EXPECT_NE(s.connect(8), 0u) << "others are not refused";
   s.now += s.config.banSeconds + 0.1;
-  ClientId back = s.connect(7);
-  ASSERT_NE(back, 0u);
-  s.now += s.config.helloSeconds + 0.1;
-  s.rooms->expire(s.now);
-  s.gone(back);
+  EXPECT_FALSE(s.rooms->refusing(7, s.now));
+  // Dropped again soon after: refused twice as long.
+  flood(s.welcomed(7));
   s.now += s.config.banSeconds + 0.1;
   EXPECT_EQ(s.connect(7), 0u) << "the second refusal is longer";
   s.now += s.config.banSeconds;
