@@ -3,7 +3,9 @@
 // race matter, a short straight test lap) and report what happened.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
+#include <thread>
 
 #include "engine/net/net_test_support.hpp"
 #include "engine/net/room_server.hpp"
@@ -78,6 +80,16 @@ class OnlineMatchE2E : public ::testing::Test {
     EXPECT_TRUE(p->started());
     return p;
   }
+  // What the server holds, for failure messages.
+  std::string serverState() const {
+    const engine::ServerStats s = server_.stats();
+    return "server: " + std::to_string(s.peers) + " peers, " + std::to_string(s.rooms) +
+           " rooms, " + std::to_string(s.counters.kicked) + " dropped, " +
+           std::to_string(s.droppedConnectRequests) + " connection requests unanswered, " +
+           std::to_string(s.counters.refusedConnections) + " refused; observer " +
+           (observer_.client.isConnected() ? "connected" : "not connected") + " with " +
+           std::to_string(observer_.client.roomList().size()) + " rooms listed";
+  }
   // Rooms of the online race scene the lobby lists now.
   int onlineRooms() const {
     int n = 0;
@@ -93,7 +105,9 @@ class OnlineMatchE2E : public ::testing::Test {
   // lap with the autopilot.
   void playMatch(const std::string& tag, const std::string& scene, bool report) {
     auto first = race(tag + "-a", "Ferrari", "autopilot", 11, 240, scene);
-    ASSERT_TRUE(waitForRooms(1)) << "the first player's room never appeared\n" << first->log();
+    ASSERT_TRUE(waitForRooms(1)) << "the first player's room never appeared\n"
+                                 << serverState() << "\n"
+                                 << first->log();
     auto second = race(tag + "-b", "Nissan", "autopilot", 12, 240, scene);
     ASSERT_TRUE(first->waitExit(300s, pump()) && second->waitExit(30s, pump()));
     EXPECT_EQ(first->exitCode(), 0);
@@ -244,7 +258,16 @@ TEST_F(OnlineMatchE2E, MatchesInARowLeaveNoRoomsOrPlayersBehind) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("match " + std::to_string(i));
     // Before the last match the server takes a flood of garbage datagrams.
-    if (i == 2) net_test::sendRandomDatagrams(server_.port(), 100000, 7);
+    if (i == 2) {
+      // Sent from a thread while the observer is serviced (a busy machine may take seconds).
+      std::atomic<bool> sent{false};
+      std::thread garbage([&] {
+        net_test::sendRandomDatagrams(server_.port(), 100000, 7);
+        sent = true;
+      });
+      waitFor([&] { return sent.load(); }, 120s, pump());
+      garbage.join();
+    }
     playMatch("soak" + std::to_string(i), kStraightLap, false);
     EXPECT_TRUE(waitForRooms(0, 5000ms));
   }
