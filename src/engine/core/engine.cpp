@@ -22,7 +22,8 @@ struct Clocks {
   double unscaledTime = 0;
   float deltaTime = 0;  // scaled
   float unscaledDelta = 0;
-  float timeScale = 1;
+  float timeScale = 1;  // as set; reads as 0 while held
+  bool held = false;
   long frameCount = 0;
   int targetFrameRate = -1;
   bool inFixedStep = false;
@@ -44,8 +45,10 @@ float Time::time() {
 float Time::deltaTime() { return clocks().inFixedStep ? kFixedDeltaTime : clocks().deltaTime; }
 float Time::unscaledTime() { return static_cast<float>(clocks().unscaledTime); }
 float Time::unscaledDeltaTime() { return clocks().unscaledDelta; }
-float Time::timeScale() { return clocks().timeScale; }
+float Time::timeScale() { return clocks().held ? 0.0f : clocks().timeScale; }
 void Time::setTimeScale(float scale) { clocks().timeScale = scale > 0 ? scale : 0; }
+void Time::setHeld(bool held) { clocks().held = held; }
+bool Time::held() { return clocks().held; }
 long Time::frameCount() { return clocks().frameCount; }
 int Time::targetFrameRate() { return clocks().targetFrameRate; }
 void Time::setTargetFrameRate(int fps) { clocks().targetFrameRate = fps; }
@@ -301,8 +304,8 @@ void Engine::advanceClock() {
   state_->frameSeconds = dt;
   c.unscaledDelta = static_cast<float>(dt);
   c.unscaledTime += dt;
-  c.deltaTime = static_cast<float>(dt * c.timeScale);
-  c.time += dt * c.timeScale;
+  c.deltaTime = static_cast<float>(dt * Time::timeScale());
+  c.time += dt * Time::timeScale();
 }
 
 void Engine::runStarts() {

@@ -14,9 +14,15 @@ class Time {
   static float fixedDeltaTime() { return kFixedDeltaTime; }
   static float unscaledTime();
   static float unscaledDeltaTime();
+  // The scale set, or 0 while time is held.
   static float timeScale();
   // Negative values are treated as 0.
   static void setTimeScale(float scale);
+  // While held, game time stands still whatever scale is set (a full-screen ad holds it over
+  // every scene, so a race that starts under the ad waits for it); the scale set meanwhile
+  // applies once released.
+  static void setHeld(bool held);
+  static bool held();
   static long frameCount();
   static int targetFrameRate();
   static void setTargetFrameRate(int framesPerSecond);

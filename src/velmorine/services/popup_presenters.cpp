@@ -77,12 +77,14 @@ void InterstitialPresenter::awake() {
     ad_ = ad;
     shownAt_ = engine::Time::unscaledTime();
     showing_ = true;
+    engine::Time::setHeld(true);
   });
 }
 
 void InterstitialPresenter::onDestroy() {
   if (NativeController* services = gameObject().getComponent<NativeController>())
     services->ads().service().setPresenter(nullptr);
+  if (showing_) engine::Time::setHeld(false);
   showing_ = false;
 }
 
@@ -95,6 +97,7 @@ void InterstitialPresenter::update() {
   } else if (engine::Time::unscaledTime() - shownAt_ >= kShowSeconds) {
     showing_ = false;
   }
+  if (!showing_) engine::Time::setHeld(false);
 }
 
 void InterstitialPresenter::onGui() {

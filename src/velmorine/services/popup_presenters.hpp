@@ -18,8 +18,8 @@ namespace velmorine {
 class InterstitialPresenter : public engine::Component {
  public:
   static constexpr float kShowSeconds = 5;
-  // True while an ad of the persistent services object covers the screen (menu taps are held
-  // back).
+  // True while an ad of the persistent services object covers the screen: game time is held
+  // (engine::Time::setHeld) and taps and keys go to the ad.
   static bool isShowing();
   // True in the frame a tap or key closed that ad: it belongs to the ad, not to what is under it.
   static bool tapClosedThisFrame();

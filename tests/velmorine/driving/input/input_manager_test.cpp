@@ -16,6 +16,8 @@
 #include "velmorine/driving/drivers/timeline.hpp"
 #include "velmorine/driving/driving_fixture.hpp"
 #include "velmorine/driving/register_driving.hpp"
+#include "velmorine/services/native_controller.hpp"
+#include "velmorine/services/popup_presenters.hpp"
 
 namespace velmorine {
 namespace {
@@ -250,6 +252,39 @@ TEST_F(InputManagerTest, AssistsCarryIntoTheNextRaceAndPauseDoesNot) {
   EXPECT_FALSE(next.pause);
   EXPECT_FALSE(next.controls.abs);
   EXPECT_TRUE(next.controls.esp);
+}
+
+// A full-screen ad holds game time in whatever scene it covers (a race that starts under it waits
+// for it), and the tap that closes it presses nothing under it, however long the finger stays.
+TEST_F(InputManagerTest, AnAdHoldsGameTimeAndTheTapThatClosesItPressesNothing) {
+  engine::Engine::instance().setHeadless(false);  // ads are drawn in a window run only
+  engine::Engine::instance().setClock(engine::Engine::Clock::Virtual);
+  engine::GameObject* services = engine::GameObject::create("Services");
+  services->addComponent<NativeController>();
+  services->addComponent<InterstitialPresenter>();
+  InputManager& sampler = makeSampler(Type::LRButtons);
+  frames(static_cast<int>(AdService::kLoadSeconds * 47) * 2);  // an ad has loaded
+  NativeController::adsUtil()->showInterstitial();
+  ASSERT_TRUE(InterstitialPresenter::isShowing());
+  engine::Time::setTimeScale(1);  // what a race sets as it starts
+  const float before = engine::Time::time();
+  frames(20);
+  EXPECT_EQ(engine::Time::time(), before);
+  EXPECT_EQ(engine::Time::timeScale(), 0);
+
+  hold("Pause");  // the tap on the ad lands where the pause button is
+  hold("GasPedal");
+  frames(5);
+  EXPECT_FALSE(InterstitialPresenter::isShowing());
+  EXPECT_FALSE(sampler.pause);
+  EXPECT_FLOAT_EQ(sampler.controls.forward, 0);
+  EXPECT_GT(engine::Time::time(), before);
+  fingers_.releaseAll();
+  frames(2);
+  hold("Pause");  // a new tap is the player's again
+  frames(1);
+  EXPECT_TRUE(sampler.pause);
+  engine::Engine::instance().setHeadless(true);
 }
 
 // Keys feed the driving input directly, in every control type, with the buttons' shaping: the
