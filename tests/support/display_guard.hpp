@@ -1,7 +1,8 @@
 #pragma once
 // Window tests need an X display: use the one there is, or start an Xvfb of our own (software
 // OpenGL) and stop it again at the end. Tests skip with reason() when neither is possible. While a
-// guard lives, the leak checker ignores what this thread allocates (see leak_check.hpp).
+// guard lives, the leak checker ignores what this thread allocates, and the binaries the test
+// starts skip their leak report (see leak_check.hpp).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -70,6 +71,7 @@ class DisplayGuard {
 
  private:
   ScopedLeakCheckPause systemLibraries_;
+  ScopedChildLeakCheckOff childSystemLibraries_;
   pid_t pid_ = 0;
   bool ok_ = false;
   std::string reason_;

@@ -2,12 +2,12 @@
 // The real menu scene, headless, with taps delivered as touches through the main camera.
 #include "engine/core/game_object.hpp"
 #include "engine/core/resources.hpp"
+#include "engine/host/platform_run.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/host/platform_run.hpp"
 #include "engine/render/text_mesh.hpp"
 #include "support/engine_fixture.hpp"
 #include "velmorine/catalogue/levels.hpp"
