@@ -13,6 +13,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/road/road_geometry.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "engine/vehicle/vehicle_dynamics.hpp"
 #include "engine/vehicle/vehicle_raycaster.hpp"
@@ -50,6 +51,9 @@ VehicleTuning tuning() {
 
 // Cars side by side 6 m apart, driving and weaving so that no two ever touch.
 Vec3 gridSpot(int i) { return {float(i % 8) * 6.0f - 21, 0.05f, float(i / 8) * 12.0f}; }
+// On the road: two abreast, 3 m either side of its centre line, a little above it.
+Vec3 roadSpot(int i) { return {i % 2 ? 3.0f : -3.0f, 4.5f, 10.0f + float(i / 2) * 12.0f}; }
+Vec3 startSpot(int i, bool road) { return road ? roadSpot(i) : gridSpot(i); }
 VehicleInput weave(int car, int step) {
   return {0.6f * std::sin(float(step) * 0.01f + float(car)), 0.8f, 0, 0};
 }
@@ -63,11 +67,26 @@ struct WorldCars {
   };
   std::vector<Car> cars;
 
-  explicit WorldCars(int count, bool cluttered = false) {
+  // `road`: the cars stand on a 12 m road mesh with embankments (sampled every 2 m, like the
+  // race scenes' roads) running 3 km along +z over gentle hills, beside the plate.
+  explicit WorldCars(int count, bool cluttered = false, bool road = false) {
     PhysicsBody* ground = world.createBody(BodyType::Static, {{0, -0.5f, 0}, {}});
     ShapeDesc plate;
     plate.size = {4000, 1, 4000};
     ground->addShape(plate);
+    if (road) {
+      RoadShape shape;
+      shape.width = 12;
+      shape.embankment = 2.5f;
+      for (int i = -1; i <= 30; ++i)
+        shape.points.push_back({0, 1.5f + 1.2f * std::sin(float(i) * 1.3f), float(i) * 100});
+      const RoadMesh mesh = buildRoadMesh(shape, sampleRoad(shape));
+      ShapeDesc surface;
+      surface.kind = ShapeKind::Mesh;
+      surface.vertices = mesh.vertices;
+      surface.indices = mesh.indices;
+      world.createBody(BodyType::Static, {})->addShape(surface);
+    }
     if (cluttered) {  // like a race scene: 300 static props beside the road, 40 trigger gates over
                       // it
       ShapeDesc prop, gate;
@@ -81,7 +100,7 @@ struct WorldCars {
     }
     for (int i = 0; i < count; ++i) {
       Car car;
-      car.body = world.createBody(BodyType::Dynamic, {gridSpot(i), {}}, 1, 1300);
+      car.body = world.createBody(BodyType::Dynamic, {startSpot(i, road), {}}, 1, 1300);
       ShapeDesc chassis;
       chassis.size = {2, 0.4f, 4.5f};
       car.body->addShape(chassis, {{0, 0.45f, 0}, {}}, 1);
@@ -97,31 +116,33 @@ struct WorldCars {
 };
 
 void BM_WorldStep(benchmark::State& state) {
-  WorldCars scene(int(state.range(0)), state.range(1) != 0);
+  const bool road = state.range(2) != 0;
+  WorldCars scene(int(state.range(0)), state.range(1) != 0, road);
   int step = 0;
   for (auto _ : state) {
     for (std::size_t c = 0; c < scene.cars.size(); ++c)
-      scene.cars[c].dynamics->input = weave(int(c), step);
+      scene.cars[c].dynamics->input = road ? VehicleInput{0, 0.8f, 0, 0} : weave(int(c), step);
     scene.world.step(kStep);
     ++step;
-    if (step % 1500 == 0) {  // back to the grid before the cars run off the plate
+    if (step % 1500 == 0) {  // back to the start before the cars run off the plate or the road
       state.PauseTiming();
       for (std::size_t c = 0; c < scene.cars.size(); ++c) {
-        scene.cars[c].body->setPose({gridSpot(int(c)), {}});
+        scene.cars[c].body->setPose({startSpot(int(c), road), {}});
         scene.cars[c].body->setVelocity({});
         scene.cars[c].body->setAngularVelocity({});
       }
       state.ResumeTiming();
     }
   }
-  state.SetLabel(std::to_string(state.range(0)) + " cars" +
+  state.SetLabel(std::to_string(state.range(0)) + " cars" + (road ? " on a road mesh" : "") +
                  (state.range(1) ? ", 300 props, 40 gates" : ""));
 }
 BENCHMARK(BM_WorldStep)
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({32, 0})
-    ->Args({2, 1})
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({32, 0, 0})
+    ->Args({2, 1, 0})
+    ->Args({2, 1, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // The same cars as scene objects: Rigidbody, two BoxColliders and a VehicleController each.

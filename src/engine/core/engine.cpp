@@ -492,6 +492,7 @@ void Engine::destroyNow(GameObject* root) {
 }
 
 void Engine::processDestroys() {
+  if (state_->destroyComponents.empty() && state_->destroyObjects.empty()) return;
   // Components destroyed on their own: their moments now, their memory at the end.
   auto comps = std::move(state_->destroyComponents);
   state_->destroyComponents.clear();

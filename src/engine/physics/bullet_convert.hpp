@@ -19,4 +19,10 @@ inline Pose fromBt(const btTransform& t) {
   return {fromBt(t.getOrigin()), fromBt(t.getRotation())};
 }
 
+class PhysicsBody;
+// The body behind a Bullet object of the world (null for one it does not own).
+inline PhysicsBody* bodyOf(const btCollisionObject* o) {
+  return o ? static_cast<PhysicsBody*>(o->getUserPointer()) : nullptr;
+}
+
 }  // namespace engine

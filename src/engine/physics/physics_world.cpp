@@ -1,21 +1,15 @@
 #include "engine/physics/physics_world.hpp"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "engine/physics/shape_data.hpp"
 #include "engine/platform/log.hpp"
 
 namespace engine {
 namespace {
-
-PhysicsBody* bodyOf(const btCollisionObject* o) {
-  return o ? static_cast<PhysicsBody*>(o->getUserPointer()) : nullptr;
-}
 
 bool moving(const PhysicsBody& b) {
   return b.type() == BodyType::Dynamic || b.type() == BodyType::Kinematic;
@@ -95,80 +89,6 @@ struct TriggerContacts : btCollisionWorld::ContactResultCallback {
   }
 };
 
-// Ray queries walk the broad phase themselves and test each collider of a candidate: boxes
-// exactly (Bullet's convex ray test loses precision on boxes much larger than the ray, like a
-// wheel's short ray on a road plate), everything else through Bullet's single-shape test.
-struct NearestRay : btBroadphaseRayCallback {
-  btVector3 from, to;
-  LayerMask mask = kAllLayers;
-  bool hitTriggers = true;
-  const PhysicsBody* ignore = nullptr;
-  btScalar best = 1;
-  PhysicsShape* shape = nullptr;
-  btVector3 normal{0, 1, 0};
-
-  bool process(const btBroadphaseProxy* proxy) override {
-    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    const PhysicsBody* body = bodyOf(object);
-    if (!body || body == ignore || !body->hasEnabledShapes()) return true;
-    if (!hitTriggers && body->type() == BodyType::Trigger) return true;
-    const auto* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
-    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-      const btCollisionShape* child = compound->getChildShape(i);
-      auto* collider = static_cast<PhysicsShape*>(child->getUserPointer());
-      if (!collider || !(mask & (1u << (collider->layer & 31)))) continue;
-      const btTransform t = object->getWorldTransform() * compound->getChildTransform(i);
-      if (child->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-        testBox(static_cast<const btBoxShape&>(*child), t, collider);
-        continue;
-      }
-      prepareForRays(*child);
-      btCollisionWorld::ClosestRayResultCallback cb(from, to);
-      cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-      cb.m_closestHitFraction = best;
-      btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                      btTransform(btQuaternion::getIdentity(), to), object, child,
-                                      t, cb);
-      if (cb.hasHit() && cb.m_closestHitFraction < best) {
-        best = cb.m_closestHitFraction;
-        shape = collider;
-        normal = cb.m_hitNormalWorld;
-      }
-    }
-    return true;
-  }
-
-  // Slab test in the box's frame; a ray that starts inside the box does not hit it.
-  void testBox(const btBoxShape& box, const btTransform& t, PhysicsShape* collider) {
-    const btVector3 half = box.getHalfExtentsWithMargin();
-    const btTransform inv = t.inverse();
-    const btVector3 o = inv * from;
-    const btVector3 d = inv.getBasis() * (to - from);
-    btScalar enter = -1, leave = 1;
-    int axis = -1;
-    for (int a = 0; a < 3; ++a) {
-      if (std::fabs(d[a]) < 1e-12f) {
-        if (o[a] < -half[a] || o[a] > half[a]) return;
-        continue;
-      }
-      btScalar t1 = (-half[a] - o[a]) / d[a], t2 = (half[a] - o[a]) / d[a];
-      if (t1 > t2) std::swap(t1, t2);
-      if (t1 > enter) {
-        enter = t1;
-        axis = a;
-      }
-      leave = std::min(leave, t2);
-      if (enter > leave) return;
-    }
-    if (axis < 0 || enter < 0 || enter >= best) return;
-    btVector3 n(0, 0, 0);
-    n[axis] = d[axis] > 0 ? -1 : 1;
-    best = enter;
-    shape = collider;
-    normal = t.getBasis() * n;
-  }
-};
-
 }  // namespace
 
 // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, a few megabytes
@@ -231,6 +151,29 @@ std::optional<std::pair<Vec3, Vec3>> PhysicsWorld::staticBounds() const {
 }
 
 btDiscreteDynamicsWorld& PhysicsWorld::bullet() const { return bt_->world; }
+btDbvtBroadphase& PhysicsWorld::broadphase() const { return bt_->broadphase; }
+
+void PhysicsWorld::staticsChanged(const PhysicsBody& body) {
+  if (body.type() != BodyType::Static || !body.inWorld_) return;
+  const btBroadphaseProxy* proxy = body.object_->getBroadphaseHandle();
+  if (!proxy) return;
+  StaticChange& change = staticChanges_[++staticVersion_ % staticChanges_.size()];
+  change.version = staticVersion_;
+  change.lo = fromBt(proxy->m_aabbMin);
+  change.hi = fromBt(proxy->m_aabbMax);
+}
+
+bool PhysicsWorld::staticsUnchangedIn(std::uint64_t version, const btVector3& lo,
+                                      const btVector3& hi) const {
+  if (staticVersion_ - version >= staticChanges_.size()) return false;  // forgotten
+  for (std::uint64_t v = version + 1; v <= staticVersion_; ++v) {
+    const StaticChange& change = staticChanges_[v % staticChanges_.size()];
+    if (change.lo.x <= hi.x() && change.hi.x >= lo.x() && change.lo.y <= hi.y() &&
+        change.hi.y >= lo.y() && change.lo.z <= hi.z() && change.hi.z >= lo.z())
+      return false;
+  }
+  return true;
+}
 
 PhysicsBody* PhysicsWorld::createBody(BodyType type, const Pose& pose, int layer, float mass) {
   if (type == BodyType::Dynamic && (!(mass > 0) || !std::isfinite(mass))) {
@@ -242,6 +185,7 @@ PhysicsBody* PhysicsWorld::createBody(BodyType type, const Pose& pose, int layer
   PhysicsBody* body = bodies_.back().get();
   addToBullet(*body);
   if (type == BodyType::Trigger) triggers_.push_back(body);
+  if (type == BodyType::Dynamic || type == BodyType::Kinematic) moving_.push_back(body);
   return body;
 }
 
@@ -256,6 +200,7 @@ void PhysicsWorld::destroyBody(PhysicsBody* body) {
     if (other->attachedTo() == body) other->setAttachedTo(nullptr);
   removeFromBullet(*body);
   std::erase(triggers_, body);
+  std::erase(moving_, body);
   bodies_.erase(it);
 }
 
@@ -266,12 +211,19 @@ void PhysicsWorld::addToBullet(PhysicsBody& body) {
   else
     bt_->world.addCollisionObject(body.object_, btBroadphaseProxy::SensorTrigger,
                                   btBroadphaseProxy::AllFilter);
+  // Bullet recomputes the bounds of every awake object each step; a trigger that rides on
+  // nothing only moves when its pose is set (which updates its bounds), so it may sleep like the
+  // static bodies do. Its entries are still found: the broad phase pairs it with whatever moves.
+  if (!body.rigid_)
+    body.object_->forceActivationState(body.attachedTo() ? ACTIVE_TAG : ISLAND_SLEEPING);
   body.inWorld_ = true;
+  staticsChanged(body);         // where it is now
   body.updateMassProperties();  // gravity is set once the body is in the world
 }
 
 void PhysicsWorld::removeFromBullet(PhysicsBody& body) {
   if (!body.inWorld_) return;
+  staticsChanged(body);  // where it was
   if (body.rigid_)
     bt_->world.removeRigidBody(body.rigid_);
   else
@@ -294,7 +246,10 @@ void PhysicsWorld::refreshBody(PhysicsBody& body) {
 }
 
 void PhysicsWorld::refreshAabb(PhysicsBody& body) {
-  if (body.inWorld_) bt_->world.updateSingleAabb(body.object_);
+  if (!body.inWorld_) return;
+  staticsChanged(body);  // where it was
+  bt_->world.updateSingleAabb(body.object_);
+  staticsChanged(body);  // where it is now
 }
 
 void PhysicsWorld::forgetShape(const PhysicsShape* shape) {
@@ -397,35 +352,6 @@ void PhysicsWorld::reportTriggers() {
     if (std::find(inside_.begin(), inside_.end(), std::pair{t, o}) == inside_.end()) continue;
     triggerHandler_(*const_cast<PhysicsShape*>(t), *const_cast<PhysicsShape*>(o));
   }
-}
-
-std::optional<ShapeHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                              LayerMask layerMask, bool hitTriggers,
-                                              const PhysicsBody* ignore) const {
-  Vec3 dir = direction.normalized();
-  if (dir.lengthSquared() == 0 || !(maxDistance > 0)) return std::nullopt;
-  // Bullet needs a finite ray; 100 km is beyond any scene.
-  const float length = std::min(maxDistance, 1.0e5f);
-  NearestRay cb;
-  cb.from = toBt(origin);
-  cb.to = toBt(origin + dir * length);
-  cb.mask = layerMask;
-  cb.hitTriggers = hitTriggers;
-  cb.ignore = ignore;
-  const btVector3 delta = (cb.to - cb.from).normalized();
-  for (int a = 0; a < 3; ++a) {
-    cb.m_rayDirectionInverse[a] = delta[a] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / delta[a];
-    cb.m_signs[a] = cb.m_rayDirectionInverse[a] < 0;
-  }
-  cb.m_lambda_max = delta.dot(cb.to - cb.from);
-  bt_->broadphase.rayTest(cb.from, cb.to, cb);
-  if (!cb.shape) return std::nullopt;
-  ShapeHit hit;
-  hit.shape = cb.shape;
-  hit.distance = float(cb.best) * length;
-  hit.point = origin + dir * hit.distance;
-  hit.normal = fromBt(cb.normal.normalized());
-  return hit;
 }
 
 }  // namespace engine

@@ -12,8 +12,10 @@
 #include "engine/physics/physics_body.hpp"
 #include "engine/physics/physics_types.hpp"
 
+class btDbvtBroadphase;
 class btDiscreteDynamicsWorld;
 class btDynamicsWorld;
+class btVector3;
 
 namespace engine {
 
@@ -26,6 +28,24 @@ class PhysicsAction {
   virtual ~PhysicsAction() = default;
   virtual void beforeStep(float dt) = 0;
   virtual void afterStep(float /*dt*/) {}
+};
+
+// What PhysicsWorld::raycastNear keeps between the casts of one caller: the static colliders
+// around its recent rays. Owned by the caller (one per wheel, say); may outlive the world's
+// colliders, whose changes it notices.
+class RayCache {
+ public:
+  // Gathers the static colliders within `margin` metres around a ray that leaves the region.
+  explicit RayCache(float margin = 3.0f);
+  ~RayCache();
+  RayCache(RayCache&&) noexcept;
+  RayCache& operator=(RayCache&&) noexcept;
+
+ private:
+  friend class PhysicsWorld;
+  struct Contents;
+  float margin_;
+  std::unique_ptr<Contents> c_;
 };
 
 class PhysicsWorld {
@@ -62,6 +82,15 @@ class PhysicsWorld {
   std::optional<ShapeHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                   LayerMask layerMask = kAllLayers, bool hitTriggers = true,
                                   const PhysicsBody* ignore = nullptr) const;
+  // The nearest hit of raycast() with hitTriggers false, for a caller that casts about the same
+  // short ray again and again (a wheel): the static colliders around the ray (boxes, the
+  // triangles of meshes and heightfields near it, other shapes) are gathered into `cache` and
+  // reused while the rays stay inside the gathered region and no static collider was added,
+  // moved, reshaped or removed; moving bodies are looked at on every cast. Where two colliders
+  // are hit at exactly the same distance, the one reported may differ from raycast()'s.
+  std::optional<ShapeHit> raycastNear(RayCache& cache, Vec3 origin, Vec3 direction,
+                                      float maxDistance, LayerMask layerMask = kAllLayers,
+                                      const PhysicsBody* ignore = nullptr) const;
 
   // Per-step actions (vehicles), not owned, run in the order added. An action tied to a body
   // leaves the world with it.
@@ -84,10 +113,24 @@ class PhysicsWorld {
   void refreshAabb(PhysicsBody& body);  // after it was moved
   void collectImpacts();
   static void beforeTick(btDynamicsWorld* world, float dt);
+  btDbvtBroadphase& broadphase() const;
+  // Records the bounds of a static body that is about to change or just changed (added, removed,
+  // moved): ray caches whose region they touch gather again.
+  void staticsChanged(const PhysicsBody& body);
+  // True when no static body changed within [lo, hi] since `version` (and it can still tell).
+  bool staticsUnchangedIn(std::uint64_t version, const btVector3& lo, const btVector3& hi) const;
+  void gather(RayCache& cache, const btVector3& lo, const btVector3& hi) const;
 
   std::unique_ptr<BulletWorld> bt_;
   std::vector<std::unique_ptr<PhysicsBody>> bodies_;
   std::vector<PhysicsBody*> triggers_;
+  std::vector<PhysicsBody*> moving_;  // dynamic and kinematic bodies
+  std::uint64_t staticVersion_ = 1;   // counts changes of static colliders (for RayCache)
+  struct StaticChange {
+    std::uint64_t version = 0;
+    Vec3 lo, hi;  // the body's bounds
+  };
+  std::array<StaticChange, 64> staticChanges_;  // the latest, by version modulo the size
   std::vector<std::pair<PhysicsAction*, PhysicsBody*>> actions_;
   float stepDt_ = 0;
   std::array<std::uint32_t, 32> layerMasks_;

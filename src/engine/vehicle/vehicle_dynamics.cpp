@@ -78,11 +78,12 @@ VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& rayca
 VehicleDynamics::~VehicleDynamics() { world_.removeAction(this); }
 
 VehicleDynamics::WheelRays::WheelRays(btVehicleRaycaster& rays)
-    : rays_(rays), sensing_(dynamic_cast<const SurfaceRaycaster*>(&rays)) {}
+    : rays_(rays), sensing_(dynamic_cast<SurfaceRaycaster*>(&rays)) {}
 
 void VehicleDynamics::WheelRays::beginStep(int wheels) {
   surfaces_.assign(std::size_t(std::max(wheels, 0)), SurfaceMaterial{});
   next_ = 0;
+  if (sensing_) sensing_->beginStep();
 }
 
 void* VehicleDynamics::WheelRays::castRay(const btVector3& from, const btVector3& to,

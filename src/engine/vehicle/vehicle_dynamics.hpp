@@ -81,7 +81,7 @@ class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
 
    private:
     btVehicleRaycaster& rays_;
-    const SurfaceRaycaster* sensing_;
+    SurfaceRaycaster* sensing_;
     std::vector<SurfaceMaterial> surfaces_;
     int next_ = 0;
   };

@@ -14,7 +14,8 @@ void* WorldVehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
   const Vec3 origin = fromBt(from), delta = fromBt(to) - origin;
   const float length = delta.length();
   if (length <= 0) return nullptr;
-  auto hit = world_.raycast(origin, delta, length, mask, false, &chassis_);
+  if (next_ >= caches_.size()) caches_.resize(next_ + 1);
+  auto hit = world_.raycastNear(caches_[next_++], origin, delta, length, mask, &chassis_);
   if (!hit) return nullptr;
   lastSurface_ = hit->shape->surface;
   result.m_hitPointInWorld = toBt(hit->point);
