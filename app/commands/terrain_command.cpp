@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app_context.hpp"
+#include "engine/image/png_writer.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/random.hpp"
-#include "engine/terrain/png_writer.hpp"
 #include "engine/terrain/terrain.hpp"
 #include "velmorine/terrain/terrain_bake.hpp"
 #include "velmorine/terrain/terrain_foliage.hpp"
@@ -65,14 +65,14 @@ std::uint8_t toByte(float v) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-void writeHeightmap(const engine::Terrain& terrain, const std::string& file) {
+void writeHeightmap(const engine::Terrain& terrain, const std::string& file, int threads) {
   const engine::HeightGrid& h = terrain.heights();
   std::vector<std::uint16_t> pixels(h.cells().size());
   std::transform(h.cells().begin(), h.cells().end(), pixels.begin(), [](float v) {
     return static_cast<std::uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
   });
   std::string error;
-  write(engine::writePngGrey16(file, h.columns(), h.rows(), pixels, error), error);
+  write(engine::writePngGrey16(file, h.columns(), h.rows(), pixels, error, threads), error);
 }
 
 // Each alphamap cell coloured by its layer weights times the layer colours.
@@ -152,7 +152,7 @@ void run(const Options& o) {
   if (!terrain) throw std::runtime_error("the heightmap could not be generated");
   const int seed = TerrainGeneration::accumulateSeed(0, o.seedText);  // one makeHeightmap call
 
-  writeHeightmap(*terrain, o.out);
+  writeHeightmap(*terrain, o.out, o.threads);
   engine::Terrain::setActiveTerrain(&*terrain);
   if (!o.texture.empty()) {
     const std::vector<TTexture> layers = defaultTerrainTextures();

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "engine/image/png_writer.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path tempFile(const std::string& name) {
+  return fs::temp_directory_path() / ("velmorine-png-" + std::to_string(::getpid()) + "-" + name);
+}
+
+// Decodes a PNG in memory with libpng: the rows as stored (16-bit samples big-endian).
+struct Decoded {
+  bool ok = false;
+  png_uint_32 width = 0, height = 0;
+  int bitDepth = 0, colorType = 0;
+  std::vector<std::vector<std::uint8_t>> rows;
+};
+
+Decoded decode(const std::vector<std::uint8_t>& file) {
+  Decoded d;
+  struct Reader {
+    const std::vector<std::uint8_t>* file;
+    std::size_t at = 0;
+  } reader{&file};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return d;
+  }
+  png_set_read_fn(png, &reader, [](png_structp p, png_bytep out, png_size_t n) {
+    auto* r = static_cast<Reader*>(png_get_io_ptr(p));
+    if (r->at + n > r->file->size()) png_error(p, "short file");
+    std::copy_n(r->file->begin() + std::ptrdiff_t(r->at), n, out);
+    r->at += n;
+  });
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  d.width = png_get_image_width(png, info);
+  d.height = png_get_image_height(png, info);
+  d.bitDepth = png_get_bit_depth(png, info);
+  d.colorType = png_get_color_type(png, info);
+  const std::size_t rowBytes = png_get_rowbytes(png, info);
+  png_bytepp rows = png_get_rows(png, info);
+  for (png_uint_32 y = 0; y < d.height; ++y) d.rows.emplace_back(rows[y], rows[y] + rowBytes);
+  png_destroy_read_struct(&png, &info, nullptr);
+  d.ok = true;
+  return d;
+}
+
+// Smooth slopes, sharp steps and noise, so every filter gets chosen somewhere.
+std::vector<std::uint16_t> heights(int w, int h) {
+  std::mt19937 rng(3);
+  std::vector<std::uint16_t> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int band = y / 37;
+      std::uint16_t v = 0;
+      if (band % 3 == 0) v = std::uint16_t(x * 97 + y * 13);
+      if (band % 3 == 1) v = std::uint16_t((x / 9 + y / 5) % 2 ? 60000 : 3000);
+      if (band % 3 == 2) v = std::uint16_t(rng());
+      out.push_back(v);
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST(PngWriter, SixteenBitGreyReadsBackSampleForSample) {
+  const int w = 301, h = 419;  // rows of 602 bytes: many strips, the last one short
+  const std::vector<std::uint16_t> pixels = heights(w, h);
+  const Decoded d = decode(engine::encodePng(
+      w, h, engine::PngFormat::Grey16, reinterpret_cast<const std::uint8_t*>(pixels.data()), 4));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.width, png_uint_32(w));
+  EXPECT_EQ(d.height, png_uint_32(h));
+  EXPECT_EQ(d.bitDepth, 16);
+  EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_GRAY);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)  // big-endian samples in the file
+      ASSERT_EQ(d.rows[std::size_t(y)][2 * std::size_t(x)] << 8 |
+                    d.rows[std::size_t(y)][2 * std::size_t(x) + 1],
+                pixels[std::size_t(y) * w + std::size_t(x)])
+          << x << ", " << y;
+}
+
+TEST(PngWriter, RgbReadsBackByteForByte) {
+  const int w = 97, h = 700;
+  std::vector<std::uint8_t> pixels(std::size_t(w) * h * 3);
+  std::mt19937 rng(9);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = i % 1000 < 500 ? std::uint8_t(i / 7) : std::uint8_t(rng());
+  const Decoded d = decode(engine::encodePng(w, h, engine::PngFormat::Rgb8, pixels.data(), 3));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_RGB);
+  for (int y = 0; y < h; ++y)
+    ASSERT_TRUE(std::equal(d.rows[std::size_t(y)].begin(), d.rows[std::size_t(y)].end(),
+                           pixels.begin() + std::ptrdiff_t(y) * w * 3))
+        << "row " << y;
+}
+
+TEST(PngWriter, TheFileIsTheSameForEveryThreadCount) {
+  const int w = 513, h = 513;
+  const std::vector<std::uint16_t> pixels = heights(w, h);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(pixels.data());
+  const std::vector<std::uint8_t> one = engine::encodePng(w, h, engine::PngFormat::Grey16, data, 1);
+  ASSERT_FALSE(one.empty());
+  for (int threads : {2, 3, 7, 16, 0})
+    EXPECT_EQ(engine::encodePng(w, h, engine::PngFormat::Grey16, data, threads), one)
+        << threads << " threads";
+}
+
+TEST(PngWriter, WritesAFileThatReadsBack) {
+  const fs::path file = tempFile("grey.png");
+  const std::vector<std::uint16_t> pixels = {0, 1, 256, 65535, 4660, 43981};
+  std::string error;
+  ASSERT_TRUE(engine::writePngGrey16(file, 3, 2, pixels, error)) << error;
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  const Decoded d = decode(bytes);
+  ASSERT_TRUE(d.ok);
+  ASSERT_EQ(d.rows.size(), 2u);
+  EXPECT_EQ(d.rows[1][0] << 8 | d.rows[1][1], 65535);
+  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+  fs::remove(file);
+}
+
+TEST(PngWriter, ReportsUnwritablePathsAndLeavesNothingBehind) {
+  const fs::path file = tempFile("no-such-dir") / "out.png";
+  std::string error;
+  EXPECT_FALSE(engine::writePngRgb8(file, 1, 1, {1, 2, 3}, error));
+  EXPECT_NE(error.find("out.png"), std::string::npos);
+  EXPECT_FALSE(engine::writePngRgb8(tempFile("short.png"), 2, 2, {1, 2, 3}, error));
+  EXPECT_FALSE(fs::exists(tempFile("short.png")));
+}
