@@ -1,17 +1,44 @@
-// Heightmap fills: the builder on one thread and on all cores, next to a plain single-threaded
-// libnoise graph of the same formula (libnoise's own modules, its ridged generator included).
-#include <benchmark/benchmark.h>
+// Heightmap fills at 1025 x 1025 (or --size): the builder on one thread (the floor every figure is
+// measured against), then on K threads, each beside its target (speed-up >= 0.8 K up to 8 threads,
+// >= 0.7 K beyond), with the time a sample costs each thread and whether the grid is bit for bit
+// the one-thread grid. Then `velmorine terrain` itself (fill, heightmap PNG, start and exit of the
+// program) beside the fill alone at the same K (target: within 20 %). For reference, the same
+// height formula written directly against libnoise, on one thread.
+//   build/ci/bench/terrain_bench [--size N] [--repeat R] [--threads 1,2,4,8,15]
+//                                [--velmorine PATH]
+// Each time is the fastest of R runs (default 3): a shared machine only ever slows a run down.
+#include <fcntl.h>
 #include <libnoise/noise.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "velmorine/terrain/heightmapbuilder.hpp"
+
+extern char** environ;
 
 namespace {
 
 constexpr int kSeed = 586;
 constexpr float kWorld = 2000;
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
 void setUp(velmorine::Heightmapbuilder& b, int n, int threads) {
   b.Heightmap = engine::HeightGrid(n, n);
@@ -23,26 +50,25 @@ void setUp(velmorine::Heightmapbuilder& b, int n, int threads) {
   b.ThreadCount = threads;
 }
 
-// args: resolution, threads (0 = all cores)
-void BM_BuilderFill(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const int threads = static_cast<int>(state.range(1));
-  for (auto _ : state) {
+// The fastest of `repeat` fills on `threads` threads; `grid` gets the last one's heights.
+double fill(int n, int threads, int repeat, engine::HeightGrid& grid) {
+  double best = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < repeat; ++i) {
     velmorine::Heightmapbuilder b;
     setUp(b, n, threads);
     b.initNoiseGenerators();
+    const auto t0 = Clock::now();
     b.fillHeightmap();
-    benchmark::DoNotOptimize(b.Heightmap.cells().data());
+    best = std::min(best, msSince(t0));
+    grid = std::move(b.Heightmap);
   }
-  state.counters["threads"] = velmorine::Heightmapbuilder::resolveThreadCount(threads);
-  state.SetItemsProcessed(state.iterations() * n * n);
+  return best;
 }
 
 // The same generator graph and height formula written directly against libnoise, one thread.
-void BM_LibnoiseBaseline(benchmark::State& state) {
+engine::HeightGrid libnoiseFill(int n) {
   using namespace noise::module;
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
+  {
     Const half, one;
     half.SetConstValue(0.5);
     one.SetConstValue(1.0);
@@ -132,18 +158,126 @@ void BM_LibnoiseBaseline(benchmark::State& state) {
       }
     }
     velmorine::Heightmapbuilder::normalise(grid, top);
-    benchmark::DoNotOptimize(grid.cells().data());
+    return grid;
   }
-  state.SetItemsProcessed(state.iterations() * n * n);
+}
+
+// Wall time of one run of the program, its output discarded; infinity when it failed.
+double runMs(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const auto t0 = Clock::now();
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return std::numeric_limits<double>::infinity();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double ms = msSince(t0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms
+                                                       : std::numeric_limits<double>::infinity();
+}
+
+[[noreturn]] void usage(const std::string& problem) {
+  std::fprintf(stderr,
+               "terrain_bench: %s\nusage: terrain_bench [--size N] [--repeat R] "
+               "[--threads 1,2,4,...] [--velmorine PATH]\n",
+               problem.c_str());
+  std::exit(2);
 }
 
 }  // namespace
 
-BENCHMARK(BM_LibnoiseBaseline)->Arg(513)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BuilderFill)
-    ->Args({513, 1})
-    ->Args({513, 0})
-    ->Args({1025, 1})
-    ->Args({1025, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+int main(int argc, char** argv) {
+  int n = 1025, repeat = 3;
+  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<int> counts;
+  std::string velmorine =
+      (std::filesystem::absolute(argv[0]).parent_path().parent_path() / "app" / "velmorine")
+          .string();
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) usage("missing value after " + a);
+    const std::string v = argv[++i];
+    if (a == "--size") {
+      n = std::atoi(v.c_str());
+      if (n < 33 || n > 4097 || ((n - 1) & (n - 2)) != 0) usage("--size must be 2^k + 1");
+    } else if (a == "--repeat") {
+      repeat = std::atoi(v.c_str());
+      if (repeat < 1 || repeat > 50) usage("--repeat must be 1..50");
+    } else if (a == "--threads") {
+      std::stringstream list(v);
+      for (std::string item; std::getline(list, item, ',');) {
+        const int k = std::atoi(item.c_str());
+        if (k < 1 || k > 256) usage("--threads takes counts 1..256");
+        counts.push_back(k);
+      }
+    } else if (a == "--velmorine") {
+      velmorine = v;
+    } else {
+      usage("unknown option " + a);
+    }
+  }
+  if (counts.empty())
+    for (int k : {2, 4, 8, 15})
+      if (k <= cores) counts.push_back(k);
+
+  engine::HeightGrid one;
+  const double single = fill(n, 1, repeat, one);
+  const double samples = double(n) * n;
+  std::printf("%d x %d heightmap, %d cores, fastest of %d\n", n, n, cores, repeat);
+  std::printf("floor: one-thread fill %.1f ms (%.0f ns a sample)\n", single,
+              single * 1e6 / samples);
+  {
+    auto t0 = Clock::now();
+    const engine::HeightGrid reference = libnoiseFill(n);
+    const double ms = msSince(t0);
+    std::printf("libnoise graph of the same formula, one thread: %.1f ms (%.0f ns a sample)\n", ms,
+                ms * 1e6 / samples);
+  }
+  std::printf("%8s %10s %9s %8s %6s %16s %10s\n", "threads", "fill ms", "speed-up", "target", "met",
+              "ns/sample/thread", "identical");
+  bool allMet = true;
+  std::vector<double> fills;
+  for (int k : counts) {
+    engine::HeightGrid grid;
+    const double ms = fill(n, k, repeat, grid);
+    fills.push_back(ms);
+    const double speedup = single / ms, target = (k <= 8 ? 0.8 : 0.7) * k;
+    const bool same = grid.cells().size() == one.cells().size() &&
+                      std::memcmp(grid.cells().data(), one.cells().data(),
+                                  one.cells().size() * sizeof(float)) == 0;
+    allMet &= speedup >= target && same;
+    std::printf("%8d %10.1f %8.2fx %7.2fx %6s %16.0f %10s\n", k, ms, speedup, target,
+                speedup >= target ? "yes" : "NO", ms * k * 1e6 / samples, same ? "yes" : "NO");
+  }
+
+  if (access(velmorine.c_str(), X_OK) == 0) {
+    const std::string out = (std::filesystem::temp_directory_path() /
+                             ("terrain_bench." + std::to_string(getpid()) + ".png"))
+                                .string();
+    std::printf("`velmorine terrain --seed hills --size %d --threads K` beside the fill alone:\n",
+                n);
+    std::printf("%8s %12s %10s %8s\n", "threads", "command ms", "fill ms", "ratio");
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      double best = std::numeric_limits<double>::infinity();
+      for (int r = 0; r < repeat; ++r)
+        best = std::min(best,
+                        runMs({velmorine, "terrain", "--seed", "hills", "--size", std::to_string(n),
+                               "--threads", std::to_string(counts[i]), "--out", out}));
+      const double ratio = best / fills[i];
+      allMet &= ratio <= 1.2;
+      std::printf("%8d %12.1f %10.1f %7.2fx%s\n", counts[i], best, fills[i], ratio,
+                  ratio <= 1.2 ? "" : "  (over 1.2)");
+    }
+    std::filesystem::remove(out);
+  } else {
+    std::printf("(no program at %s: the command was not timed)\n", velmorine.c_str());
+  }
+  std::printf("%s\n", allMet ? "every target met" : "some targets missed");
+  return allMet ? 0 : 1;
+}

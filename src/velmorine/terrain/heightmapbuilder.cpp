@@ -112,6 +112,50 @@ void Heightmapbuilder::normalise(engine::HeightGrid& grid, float top) {
   for (float& cell : grid.cells()) cell *= k;
 }
 
+namespace {
+
+// The rows of one thread's block, [begin, end), packed in one word so that the owner (taking rows
+// from the front) and a thread that has run out of its own (taking the back half) never both get
+// the same row. On its own cache line: the owner touches it once a row.
+struct alignas(64) RowBlock {
+  std::atomic<std::uint64_t> range{0};
+
+  static std::uint64_t pack(std::uint32_t begin, std::uint32_t end) {
+    return std::uint64_t(end) << 32 | begin;
+  }
+  void set(int begin, int end) { range.store(pack(std::uint32_t(begin), std::uint32_t(end))); }
+  int remaining() const {
+    const std::uint64_t r = range.load(std::memory_order_relaxed);
+    return int(std::uint32_t(r >> 32)) - int(std::uint32_t(r));
+  }
+  // The next row from the front; -1 when the block is empty.
+  int takeFront() {
+    std::uint64_t r = range.load(std::memory_order_relaxed);
+    while (true) {
+      const std::uint32_t begin = std::uint32_t(r), end = std::uint32_t(r >> 32);
+      if (begin >= end) return -1;
+      if (range.compare_exchange_weak(r, pack(begin + 1, end), std::memory_order_relaxed))
+        return int(begin);
+    }
+  }
+  // The back half of what is left, as [first, last); false when nothing is left.
+  bool takeBack(int& first, int& last) {
+    std::uint64_t r = range.load(std::memory_order_relaxed);
+    while (true) {
+      const std::uint32_t begin = std::uint32_t(r), end = std::uint32_t(r >> 32);
+      if (begin >= end) return false;
+      const std::uint32_t split = end - (end - begin + 1) / 2;
+      if (range.compare_exchange_weak(r, pack(begin, split), std::memory_order_relaxed)) {
+        first = int(split);
+        last = int(end);
+        return true;
+      }
+    }
+  }
+};
+
+}  // namespace
+
 void Heightmapbuilder::fillHeightmap() {
   const int rows = Heightmap.rows();
   const int columns = Heightmap.columns();
@@ -119,23 +163,39 @@ void Heightmapbuilder::fillHeightmap() {
   const float sy = sampleSpacing(HeightmapScale.y);
   const int threads = std::clamp(resolveThreadCount(ThreadCount), 1, std::max(rows, 1));
 
-  // Rows are handed out one at a time; each thread keeps the highest height it has seen.
-  std::atomic<int> nextRow{0};
-  std::vector<float> tops(static_cast<std::size_t>(threads), 0.0f);
+  // Each thread fills one contiguous block of rows, front to back; one that finishes early takes
+  // the back half of the fullest block left, so a thread the machine holds up does not hold up
+  // the fill. Each keeps the highest height it has seen.
+  std::vector<RowBlock> blocks(static_cast<std::size_t>(threads));
+  for (int t = 0; t < threads; ++t)
+    blocks[std::size_t(t)].set(int(std::int64_t(rows) * t / threads),
+                               int(std::int64_t(rows) * (t + 1) / threads));
+  std::vector<float> tops(static_cast<std::size_t>(threads) * 16, 0.0f);  // a line apart
+  auto fillRow = [&](int r, float& top) {
+    float* out = Heightmap.row(r);
+    const float z = static_cast<float>(r) * sy;
+    for (int c = 0; c < columns; ++c) {
+      const float h = sampleHeight({static_cast<float>(c) * sx, 0.0f, z});
+      out[c] = h;
+      if (h > top) top = h;
+    }
+  };
   auto work = [&](int t) {
     float top = 0;
+    RowBlock& own = blocks[std::size_t(t)];
+    for (int r; !abortRequested() && (r = own.takeFront()) >= 0;) fillRow(r, top);
     while (!abortRequested()) {
-      const int r = nextRow.fetch_add(1, std::memory_order_relaxed);
-      if (r >= rows) break;
-      float* out = Heightmap.row(r);
-      const float z = static_cast<float>(r) * sy;
-      for (int c = 0; c < columns; ++c) {
-        const float h = sampleHeight({static_cast<float>(c) * sx, 0.0f, z});
-        out[c] = h;
-        if (h > top) top = h;
-      }
+      RowBlock* fullest = nullptr;
+      for (RowBlock& b : blocks)
+        if (b.remaining() > 0 && (!fullest || b.remaining() > fullest->remaining())) fullest = &b;
+      int first = 0, last = 0;
+      if (!fullest) break;
+      if (!fullest->takeBack(first, last)) continue;
+      // The stolen rows become this thread's block, to be shared again in turn.
+      own.set(first, last);
+      for (int r; !abortRequested() && (r = own.takeFront()) >= 0;) fillRow(r, top);
     }
-    tops[static_cast<std::size_t>(t)] = top;
+    tops[static_cast<std::size_t>(t) * 16] = top;
   };
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<std::size_t>(threads - 1));

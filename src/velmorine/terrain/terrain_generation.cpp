@@ -1,8 +1,8 @@
 #include "velmorine/terrain/terrain_generation.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/transform.hpp"
@@ -105,13 +105,14 @@ void TerrainGeneration::makeHeightmap() {
   terrainbuilder->Start();
 
   if (!editor) return;
-  // Poll without sleeping; yielding lets the fill threads have this core.
+  // Poll until done. Between polls this thread sleeps until the worker leaves rather than spin:
+  // the fill runs on every core, and a spinning poller would take one of them.
   while (!terrainbuilder->Update()) {
     if (terrainbuilder->hasFailed()) {
       engine::log::error("TerrainGeneration: the heightmap job failed; the terrain is unchanged");
       return;
     }
-    std::this_thread::yield();
+    terrainbuilder->waitForWorker(std::chrono::milliseconds(50));
   }
   applyHeightmap();
   editor = false;

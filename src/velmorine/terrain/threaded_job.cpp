@@ -43,19 +43,27 @@ void ThreadedJob::IsDone(bool value) {
   m_IsDone = value;
 }
 
+bool ThreadedJob::waitForWorker(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(m_Handle);
+  return m_WorkerLeftSignal.wait_for(lock, timeout, [this] { return m_WorkerLeft; });
+}
+
 void ThreadedJob::Run() {
   try {
     ThreadFunction();
+    if (!abortRequested()) IsDone(true);
   } catch (const std::exception& e) {
     m_Failed.store(true);
     engine::log::error(std::string("ThreadedJob: the work failed: ") + e.what());
-    return;
   } catch (...) {
     m_Failed.store(true);
     engine::log::error("ThreadedJob: the work failed");
-    return;
   }
-  if (!abortRequested()) IsDone(true);
+  {
+    std::lock_guard<std::mutex> lock(m_Handle);
+    m_WorkerLeft = true;
+  }
+  m_WorkerLeftSignal.notify_all();
 }
 
 }  // namespace velmorine

@@ -10,6 +10,8 @@
 // never becomes done. A class that overrides ThreadFunction must call Abort() in its destructor,
 // so the worker has left before the derived object's members go away.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,6 +39,9 @@ class ThreadedJob {
   bool isRunning() const { return m_Thread != nullptr; }
   // True when ThreadFunction ended with an exception; the job then never becomes done.
   bool hasFailed() const { return m_Failed.load(); }
+  // Blocks until the worker has left ThreadFunction (done, failed or aborted) or `timeout` has
+  // passed, without spinning; true when it has left. For a caller that must wait for the result.
+  bool waitForWorker(std::chrono::milliseconds timeout) const;
 
  protected:
   // The work; runs on the worker thread. The base does nothing.
@@ -53,6 +58,8 @@ class ThreadedJob {
   std::unique_ptr<std::thread> m_Thread;  // set by Start, never cleared
   std::atomic<bool> m_AbortRequested{false};
   std::atomic<bool> m_Failed{false};
+  bool m_WorkerLeft = false;  // under m_Handle
+  mutable std::condition_variable m_WorkerLeftSignal;
 };
 
 }  // namespace velmorine

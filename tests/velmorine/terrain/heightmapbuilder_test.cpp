@@ -181,7 +181,8 @@ TEST(Heightmapbuilder, AllThreadCountsGiveTheSameBits) {
   float top = 0;
   for (float h : one.cells()) top = std::max(top, h);
   EXPECT_FLOAT_EQ(top, 1.0f);  // this seed and multiplier normalise, so that path is covered too
-  for (int threads : {2, 3, 8, 0}) {
+  // Many more threads than cores: some finish their blocks early and take over others' rows.
+  for (int threads : {2, 3, 8, 0, 60, 256}) {
     const HeightGrid many = fill(257, 586, threads, 6);
     ASSERT_EQ(many.cells().size(), one.cells().size());
     EXPECT_EQ(std::memcmp(many.cells().data(), one.cells().data(), one.cells().size() * 4), 0)

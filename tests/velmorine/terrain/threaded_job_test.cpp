@@ -88,3 +88,29 @@ TEST(ThreadedJob, RunsOnceAndReportsFailedWork) {
   EXPECT_FALSE(failing.IsDone());
   EXPECT_TRUE(log.contains("no noise today"));
 }
+
+namespace {
+
+// A waiter sleeps until the worker leaves, however it leaves.
+TEST(ThreadedJob, AWaiterWakesWhenTheWorkerLeaves) {
+  ProbeJob working;
+  working.Start();
+  EXPECT_FALSE(working.waitForWorker(std::chrono::milliseconds(20)));  // still working
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    working.release = true;
+  });
+  EXPECT_TRUE(working.waitForWorker(std::chrono::seconds(10)));
+  EXPECT_TRUE(working.IsDone());
+  releaser.join();
+
+  engine::LogCapture log;
+  ProbeJob failing;
+  failing.throwInWork = true;
+  failing.Start();
+  EXPECT_TRUE(failing.waitForWorker(std::chrono::seconds(10)));
+  EXPECT_TRUE(failing.hasFailed());
+  EXPECT_FALSE(failing.IsDone());
+}
+
+}  // namespace
