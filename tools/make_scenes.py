@@ -22,7 +22,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from scenegen import city, fixed, jumps, scenery, state, tracks  # noqa: E402
+from scenegen import city, fixed, jsonout, jumps, scenery, state, tracks  # noqa: E402
 from scenegen.catalogue import CARS, LEVELS, SCENES, load_calibration  # noqa: E402
 from scenegen.objects import LOOKS, obj  # noqa: E402
 
@@ -36,17 +36,13 @@ def build_scene(scene, root, warnings):
     look = LOOKS[scene]
     objects = fixed.fixed_objects(root)
     objects += fixed.scenery_shared(scene, rng)
-    free, keep = fixed.free_mode(scene, rng, look)
-    objects += free
-    # Mission tracks are centred on the origin (only one is active at a time).
-    keep.append(([0, 0, 0], 700))
+    objects += fixed.free_mode(scene, rng, look)
     summary = {}
     if scene == "city":
         objects += city.streets(look)
-        objects += scenery.city_blocks(city.GRID, city.BLOCK, city.STREET, rng)
+        objects += scenery.city(city.GRID, city.BLOCK, city.STREET, rng)
     if scene == "mountains":
         objects.append(fixed.online_track(rng, look))
-        keep.append(([1400, 0, -1400], 500))
     for car in CARS:
         levels = [lv for lv in LEVELS if lv[0] == car and lv[3] == scene]
         if not levels:
@@ -69,7 +65,7 @@ def build_scene(scene, root, warnings):
             summary["%s %d" % (car, lv[1])] = dict(info, type=kind)
         holder = obj("Missions", active=False, components=[{"type": "LevelManager"}], children=missions)
         objects.append(obj("Levels" + car, children=[holder]))
-    objects += scenery.decoration(scene, rng, keep)
+    objects += scenery.decoration(scene, rng)
     objects += scenery.baked_landscape(scene)
     return {"objects": objects}, summary
 
@@ -87,7 +83,7 @@ def main():
     warnings = []
     for scene in SCENES:
         data, summary = build_scene(scene, root, warnings)
-        (scenes_dir / (scene + ".json")).write_text(json.dumps(data, indent=1, sort_keys=False) + "\n")
+        (scenes_dir / (scene + ".json")).write_text(jsonout.dumps(data) + "\n")
         report[scene] = summary
     tdir = root / "assets" / "templates" / "Scenery"
     tdir.mkdir(parents=True, exist_ok=True)

@@ -70,8 +70,13 @@ def free_mode(scene, rng, look):
         p, h = point_at(samples, True, total * k / 3)
         starts.append(obj("Start %d" % (k + 1), position=p, rotation=[0, yaw_of(h), 0],
                           tag="StartPosition", active=False))
-    return [road_object("Scene Loop", pts, True, look), obj("FreeModeStartPositionHolder", children=starts)], \
-        [([0, 0, 900], 2200 / 4)]
+    # The loop is woken only in free drives (FreeDriveContent): a mission's track never meets it.
+    loop = road_object("Scene Loop", pts, True, look)
+    loop["active"] = False
+    loop["children"].append(route_object(samples, True))  # the autopilot cruises round it
+    return [obj("FreeDrive", components=[{"type": "FreeDriveContent", "content": ref("./Scene Loop")}],
+                children=[loop]),
+            obj("FreeModeStartPositionHolder", children=starts)]
 
 
 def online_track(rng, look):

@@ -1,9 +1,15 @@
-"""Scenery that makes each scene a place, kept off the roads: mesas, dunes and baked dunes in the
-desert, pines in the winter, hills, baked hills and firs in the mountains, buildings in the city."""
+"""Scenery that makes each scene a place, kept off the roads: in the city, buildings of many
+heights with windows and roofs, pavements, street lamps, benches, road markings and parks; in the
+desert, dunes, mesas, rock fields and cacti; in the mountains, hills and forests of firs and rocks;
+in winter, pines, snow banks along the roads and a frozen lake. It is drawn as few merged meshes
+("parts" meshes, one per patch of ground) and what a car can hit carries plain box colliders."""
+import math
 import random
 
 from . import state
-from .objects import LOOKS, box_collider, mesh, obj
+from .objects import box_collider, mesh, obj
+
+PATCH = 500.0  # metres a side of the ground one merged mesh covers
 
 
 def road_grid(cell=50.0):
@@ -25,6 +31,389 @@ def clear_of_roads(grid, p, reach, cell=50.0):
                 if (p[0] - q[0]) ** 2 + (p[2] - q[2]) ** 2 < reach * reach:
                     return False
     return True
+
+
+def r(v, n=2):
+    return [round(float(c), n) for c in v]
+
+
+def part(shape, pos, color, **fields):
+    p = {"shape": shape, "position": r(pos)}
+    for k in ("size", "rotation", "scale"):
+        if k in fields:
+            p[k] = r(fields[k])
+    for k in ("radius", "height"):
+        if k in fields:
+            p[k] = round(float(fields[k]), 2)
+    if "segments" in fields:
+        p["segments"] = fields["segments"]
+    p["color"] = r(color, 3)
+    return p
+
+
+class Patches:
+    """Parts sorted into patches of ground, and box colliders beside them."""
+
+    def __init__(self, name, cast_shadows=True):
+        self.name = name
+        self.cast_shadows = cast_shadows
+        self.parts = {}
+        self.colliders = {}
+
+    def key(self, pos):
+        return (int(math.floor(pos[0] / PATCH)), int(math.floor(pos[2] / PATCH)))
+
+    def add(self, p):
+        self.parts.setdefault(self.key(p["position"]), []).append(p)
+
+    def solid(self, pos, size, yaw=0.0):
+        """A box collider of `size` centred at `pos` (turned about y only by whole quarter turns:
+        colliders sit on their patch's object, which is not turned)."""
+        if round(yaw / 90) % 2:
+            size = [size[2], size[1], size[0]]
+        self.colliders.setdefault(self.key(pos), []).append((pos, size))
+
+    def objects(self):
+        out = []
+        for k in sorted(set(self.parts) | set(self.colliders)):
+            comps = []
+            if k in self.parts:
+                m = {"type": "MeshRenderer", "mesh": "parts", "color": [1, 1, 1, 1], "parts": self.parts[k]}
+                if not self.cast_shadows:
+                    m["castShadows"] = False
+                comps.append(m)
+            for pos, size in self.colliders.get(k, []):
+                comps.append(box_collider(size, center=pos))
+            out.append(obj("%s %d,%d" % (self.name, k[0], k[1]), components=comps))
+        return out
+
+
+def scatter(rng, grid, count, extent, reach, center=(0.0, 0.0)):
+    """Up to `count` places within `extent` of `center`, `reach` clear of every road."""
+    out = []
+    for _ in range(count):
+        p = [center[0] + rng.uniform(-extent, extent), 0, center[1] + rng.uniform(-extent, extent)]
+        if clear_of_roads(grid, p, reach):
+            out.append(p)
+    return out
+
+
+def shade(color, k):
+    return [min(1.0, c * k) for c in color[:3]]
+
+
+# --- the city ----------------------------------------------------------------------------------
+
+def city(grid_n, block, street, rng):
+    """Blocks between the streets: towers, rows of houses and parks, pavements round every block,
+    lamps along the streets, markings on them."""
+    half = (grid_n - 1) * block / 2
+    buildings = Patches("City buildings")
+    furniture = Patches("Street furniture")
+    markings = Patches("Road markings", cast_shadows=False)
+    walls = [(0.62, 0.6, 0.56), (0.72, 0.66, 0.58), (0.55, 0.5, 0.46), (0.78, 0.76, 0.72), (0.6, 0.63, 0.66),
+             (0.7, 0.55, 0.45)]
+    glass = (0.22, 0.3, 0.38)
+    pave = 4.0
+    inner = block - street  # a block between the kerbs
+    for bi in range(grid_n - 1):
+        for bj in range(grid_n - 1):
+            cx = (bi + 0.5) * block - half
+            cz = (bj + 0.5) * block - half
+            # Pavement: a raised ring round the block, solid so the kerb is a kerb.
+            for side in range(4):
+                horizontal = side < 2
+                sign = 1 if side % 2 == 0 else -1
+                size = [inner, 0.15, pave] if horizontal else [pave, 0.15, inner - 2 * pave]
+                at = [cx, 0.075, cz + sign * (inner - pave) / 2] if horizontal else \
+                    [cx + sign * (inner - pave) / 2, 0.075, cz]
+                buildings.add(part("box", at, (0.62, 0.62, 0.6), size=size))
+                buildings.solid(at, size)
+            lot = inner - 2 * pave - 2
+            kind = rng.random()
+            if kind < 0.12:
+                park(buildings, furniture, rng, cx, cz, lot)
+            elif kind < 0.45:
+                towers(buildings, rng, cx, cz, lot, walls, glass)
+            else:
+                row_houses(buildings, rng, cx, cz, lot, walls, glass)
+    lamps_and_markings(furniture, markings, rng, grid_n, block, street, half)
+    return buildings.objects() + furniture.objects() + markings.objects()
+
+
+def building(patches, rng, at, w, d, h, wall, glass, roof="flat"):
+    """A building standing at `at` (its foot): walls, a band of windows on every floor, a roof."""
+    x, z = at[0], at[2]
+    patches.add(part("box", [x, h / 2, z], wall, size=[w, h, d]))
+    patches.solid([x, h / 2, z], [w, h, d])
+    floor = 3.4
+    y = 2.2
+    while y + 1.4 < h - 0.6:
+        patches.add(part("box", [x, y + 0.7, z], glass, size=[w + 0.12, 1.4, d + 0.12]))
+        y += floor
+    if roof == "pitched":
+        patches.add(part("cone", [x, h + min(w, d) * 0.25, z], (0.45, 0.22, 0.18), radius=min(w, d) * 0.72,
+                         height=min(w, d) * 0.5, segments=4, rotation=[0, 45, 0]))
+    else:
+        patches.add(part("box", [x, h + 0.4, z], shade(wall, 1.12), size=[w + 0.3, 0.8, d + 0.3]))
+        if rng.random() < 0.7:
+            patches.add(part("box", [x + rng.uniform(-w / 4, w / 4), h + 1.3, z + rng.uniform(-d / 4, d / 4)],
+                             (0.5, 0.52, 0.55), size=[w * 0.25, 1.8, d * 0.25]))
+
+
+def towers(patches, rng, cx, cz, lot, walls, glass):
+    """Four buildings of very different heights, one to a quarter of the block."""
+    q = lot / 2
+    for k in range(4):
+        ox = (-1 if k % 2 == 0 else 1) * q / 2
+        oz = (-1 if k < 2 else 1) * q / 2
+        w, d = q - rng.uniform(3, 8), q - rng.uniform(3, 8)
+        h = rng.choice([rng.uniform(14, 26), rng.uniform(26, 48), rng.uniform(48, 90)])
+        building(patches, rng, [cx + ox, 0, cz + oz], w, d, h, rng.choice(walls), glass)
+
+
+def row_houses(patches, rng, cx, cz, lot, walls, glass):
+    """Two rows of narrower houses along the block's long sides, with a yard between them."""
+    n = rng.choice([3, 4, 5])
+    along = lot / n
+    for side in (-1, 1):
+        for k in range(n):
+            x = cx - lot / 2 + along * (k + 0.5)
+            w, d = along - rng.uniform(1, 3), lot * 0.38
+            h = rng.uniform(8, 22)
+            roof = "pitched" if h < 13 and rng.random() < 0.6 else "flat"
+            building(patches, rng, [x, 0, cz + side * (lot / 2 - d / 2)], w, d, h, rng.choice(walls), glass, roof)
+
+
+def park(patches, furniture, rng, cx, cz, lot):
+    patches.add(part("box", [cx, 0.16, cz], (0.3, 0.5, 0.25), size=[lot, 0.02, lot]))
+    for _ in range(rng.randint(10, 18)):
+        x, z = cx + rng.uniform(-lot / 2 + 4, lot / 2 - 4), cz + rng.uniform(-lot / 2 + 4, lot / 2 - 4)
+        tree(patches, rng, [x, 0, z], leafy=True)
+    for k in range(4):  # benches by the paths
+        x, z = cx + (k - 1.5) * lot / 5, cz + (lot / 2 - 6) * (1 if k % 2 else -1)
+        furniture.add(part("box", [x, 0.45, z], (0.45, 0.3, 0.18), size=[1.8, 0.12, 0.5]))
+        furniture.add(part("box", [x, 0.75, z + 0.22], (0.45, 0.3, 0.18), size=[1.8, 0.5, 0.08]))
+
+
+def lamps_and_markings(furniture, markings, rng, grid_n, block, street, half):
+    white = (0.92, 0.92, 0.88)
+    for k in range(grid_n):
+        c = k * block - half
+        for m in range(grid_n - 1):
+            a = m * block - half
+            # Dashed centre lines between intersections, along x (rows) and z (columns).
+            d = street / 2 + 3
+            while d < block - street / 2 - 3:
+                markings.add(part("box", [a + d + 1.5, 0.07, c], white, size=[3, 0.02, 0.25]))
+                markings.add(part("box", [c, 0.08, a + d + 1.5], white, size=[0.25, 0.02, 3]))
+                d += 8
+            # Stop lines before each intersection.
+            for end, s in ((a + street / 2 + 1, 1), (a + block - street / 2 - 1, -1)):
+                markings.add(part("box", [end, 0.07, c - s * street / 4], white, size=[0.4, 0.02, street / 2 - 1]))
+                markings.add(part("box", [c + s * street / 4, 0.08, end], white, size=[street / 2 - 1, 0.02, 0.4]))
+            # Street lamps on the pavements, both sides, leaning over the street, and a bin now
+            # and then.
+            for along in (block * 0.3, block * 0.7):
+                for side in (-1, 1):
+                    off = side * (street / 2 + 1.2)
+                    lamp(furniture, [a + along, 0, c + off], [0, -side])  # beside a row
+                    lamp(furniture, [c + off, 0, a + along], [-side, 0])  # beside a column
+                if rng.random() < 0.3:
+                    furniture.add(part("cylinder", [a + along + 3, 0.5, c + street / 2 + 1.2], (0.2, 0.35, 0.25),
+                                       radius=0.3, height=1.0, segments=6))
+
+
+def lamp(patches, at, toward):
+    """A street lamp: a pole and an arm reaching `toward` (a unit [x, z]) over the street."""
+    x, z = at[0], at[2]
+    grey = (0.25, 0.26, 0.28)
+    patches.add(part("cylinder", [x, 3.6, z], grey, radius=0.1, height=7.2, segments=6))
+    arm = [0.2 + abs(toward[0]) * 1.6, 0.12, 0.2 + abs(toward[1]) * 1.6]
+    patches.add(part("box", [x + toward[0] * 0.9, 7.1, z + toward[1] * 0.9], grey, size=arm))
+    patches.add(part("box", [x + toward[0] * 1.7, 6.95, z + toward[1] * 1.7], (1.0, 0.95, 0.75), size=[0.5, 0.15, 0.5]))
+
+
+# --- trees, rocks, dunes ---------------------------------------------------------------------
+
+def tree(patches, rng, at, leafy=False, snowy=False, scale=1.0):
+    x, z = at[0], at[2]
+    if leafy:
+        h = rng.uniform(4, 7) * scale
+        patches.add(part("cylinder", [x, h * 0.3, z], (0.38, 0.26, 0.16), radius=0.22, height=h * 0.6, segments=5))
+        patches.add(part("sphere", [x, h * 0.75, z], (0.2 + rng.uniform(0, 0.1), 0.45, 0.18),
+                         radius=h * 0.32, segments=8))
+        return h
+    h = rng.uniform(7, 15) * scale
+    patches.add(part("cylinder", [x, 1.0, z], (0.35, 0.24, 0.15), radius=0.3, height=2.0, segments=5))
+    green = (0.1, 0.27 + rng.uniform(-0.04, 0.04), 0.16)
+    patches.add(part("cone", [x, 1.5 + h * 0.3, z], green, radius=h * 0.24, height=h * 0.6, segments=7))
+    patches.add(part("cone", [x, 1.5 + h * 0.62, z], shade(green, 1.1), radius=h * 0.17, height=h * 0.45, segments=7))
+    if snowy:
+        patches.add(part("cone", [x, 1.5 + h * 0.8, z], (0.95, 0.96, 1.0), radius=h * 0.09, height=h * 0.22,
+                         segments=7))
+        patches.add(part("cylinder", [x, 1.5 + h * 0.05, z], (0.93, 0.95, 1.0), radius=h * 0.24, height=0.25,
+                         segments=7))
+    return h
+
+
+def rock(patches, rng, at, size, color):
+    patches.add(part("sphere", [at[0], size * 0.25, at[2]], shade(color, rng.uniform(0.85, 1.1)), radius=size,
+                     scale=[rng.uniform(0.8, 1.4), rng.uniform(0.4, 0.8), rng.uniform(0.8, 1.4)],
+                     rotation=[0, rng.uniform(0, 180), 0], segments=7))
+
+
+def forest(patches, rng, grid, center, radius, count, snowy=False):
+    """Trees in a clump, denser in the middle, with trunks a car can hit."""
+    for _ in range(count):
+        a = rng.uniform(0, 2 * math.pi)
+        d = radius * math.sqrt(rng.random())
+        p = [center[0] + math.cos(a) * d, 0, center[1] + math.sin(a) * d]
+        if not clear_of_roads(grid, p, 16):
+            continue
+        tree(patches, rng, p, snowy=snowy)
+        patches.solid([p[0], 1.0, p[2]], [0.6, 2.0, 0.6])
+
+
+def roadside(rng, grid, every, chance, near, far):
+    """Places beside the tracks: every `every` metres along each line, on each side with
+    `chance`, from `near` to `far` metres off its centre and clear of every other road."""
+    out = []
+    for line in state.TRACKS:
+        travelled = 0.0
+        for a, b in zip(line, line[1:]):
+            dx, dz = b[0] - a[0], b[2] - a[2]
+            n = math.hypot(dx, dz)
+            travelled += n
+            if travelled < every or n < 1e-6:
+                continue
+            travelled = 0.0
+            for side in (-1, 1):
+                if rng.random() > chance:
+                    continue
+                off = side * rng.uniform(near, far)
+                p = [a[0] - dz / n * off, 0, a[2] + dx / n * off]
+                if clear_of_roads(grid, p, near - 2):
+                    out.append(p)
+    return out
+
+
+def desert(rng, grid):
+    rocks = Patches("Desert rocks")
+    dunes = Patches("Dunes", cast_shadows=False)
+    for i, p in enumerate(scatter(rng, grid, 40, 1400, 95)):  # mesas: flat-topped red rock
+        rad, h = rng.uniform(25, 70), rng.uniform(20, 70)
+        rocks.add(part("cylinder", [p[0], h / 2, p[2]], (0.72, 0.42, 0.28), radius=rad, height=h, segments=14))
+        rocks.add(part("cylinder", [p[0], h * 0.18, p[2]], (0.66, 0.38, 0.26), radius=rad * 1.15, height=h * 0.36,
+                       segments=14))
+        rocks.solid([p[0], h / 2, p[2]], [rad * 1.6, h, rad * 1.6])
+    for p in scatter(rng, grid, 90, 1500, 70):  # dunes: long low swells of sand
+        rad = rng.uniform(20, 45)
+        dunes.add(part("sphere", [p[0], -rad * 0.2, p[2]], (0.9, 0.76, 0.52), radius=rad,
+                       scale=[1, 0.3, 1.6], rotation=[0, rng.uniform(0, 180), 0], segments=12))
+    for p in scatter(rng, grid, 70, 1400, 30):  # rock fields
+        for _ in range(rng.randint(3, 7)):
+            q = [p[0] + rng.uniform(-12, 12), 0, p[2] + rng.uniform(-12, 12)]
+            rock(rocks, rng, q, rng.uniform(0.8, 3.5), (0.62, 0.4, 0.3))
+    for p in roadside(rng, grid, 45, 0.4, 18, 60):  # rocks and cacti along the roads
+        if rng.random() < 0.5:
+            rock(rocks, rng, p, rng.uniform(0.8, 3.0), (0.62, 0.4, 0.3))
+        else:
+            cactus(rocks, rng, p)
+    for p in scatter(rng, grid, 160, 1300, 14):
+        cactus(rocks, rng, p)
+    return rocks.objects() + dunes.objects()
+
+
+def cactus(rocks, rng, p):
+    """A saguaro: a trunk with an arm or two."""
+    h = rng.uniform(3, 6)
+    green = (0.28, 0.45, 0.25)
+    rocks.add(part("cylinder", [p[0], h / 2, p[2]], green, radius=0.35, height=h, segments=6))
+    for side in (-1, 1):
+        if rng.random() < 0.7:
+            y = rng.uniform(h * 0.35, h * 0.6)
+            rocks.add(part("cylinder", [p[0] + side * 0.7, y, p[2]], green, radius=0.22, height=0.9,
+                           rotation=[0, 0, 90], segments=6))
+            rocks.add(part("cylinder", [p[0] + side * 1.1, y + 0.8, p[2]], green, radius=0.22, height=1.6,
+                           segments=6))
+    rocks.solid([p[0], h / 2, p[2]], [0.7, h, 0.7])
+
+
+def mountains(rng, grid):
+    hills = Patches("Hills", cast_shadows=False)
+    woods = Patches("Forest")
+    for p in scatter(rng, grid, 45, 1500, 170):  # hills and peaks beyond the roads
+        rad = rng.uniform(60, 160)
+        hills.add(part("sphere", [p[0], -rad * 0.4, p[2]], (0.28, 0.42, 0.24), radius=rad,
+                       scale=[1, rng.uniform(0.5, 1.1), 1], segments=14))
+        if rng.random() < 0.5:  # a bare rocky top
+            hills.add(part("cone", [p[0], rad * 0.35, p[2]], (0.5, 0.5, 0.48), radius=rad * 0.35, height=rad * 0.4,
+                           segments=9))
+    for p in scatter(rng, grid, 40, 1300, 40):  # woods on the slopes
+        forest(woods, rng, grid, (p[0], p[2]), rng.uniform(25, 60), rng.randint(15, 40))
+    for p in scatter(rng, grid, 120, 1300, 20):  # boulders
+        rock(woods, rng, p, rng.uniform(1, 4), (0.5, 0.5, 0.48))
+    for p in roadside(rng, grid, 35, 0.45, 22, 55):  # firs and rocks along the roads
+        if rng.random() < 0.8:
+            for _ in range(rng.randint(1, 3)):
+                q = [p[0] + rng.uniform(-4, 4), 0, p[2] + rng.uniform(-4, 4)]
+                tree(woods, rng, q)
+                woods.solid([q[0], 1.0, q[2]], [0.6, 2.0, 0.6])
+        else:
+            rock(woods, rng, p, rng.uniform(1, 3), (0.5, 0.5, 0.48))
+    return hills.objects() + woods.objects()
+
+
+def winter(rng, grid):
+    woods = Patches("Pines")
+    snow = Patches("Snow banks", cast_shadows=False)
+    for p in scatter(rng, grid, 45, 1200, 40):
+        forest(woods, rng, grid, (p[0], p[2]), rng.uniform(20, 55), rng.randint(12, 35), snowy=True)
+    for p in scatter(rng, grid, 120, 1200, 12) + roadside(rng, grid, 40, 0.4, 24, 55):  # lone pines
+        tree(woods, rng, p, snowy=True)
+        woods.solid([p[0], 1.0, p[2]], [0.6, 2.0, 0.6])
+    # Snow banks ploughed up beside the roads: mounds a little way off the edge of every track.
+    for line in state.TRACKS:
+        for k in range(0, len(line) - 1, 7):
+            a, b = line[k], line[k + 1]
+            dx, dz = b[0] - a[0], b[2] - a[2]
+            n = math.hypot(dx, dz) or 1
+            for side in (-1, 1):
+                if rng.random() < 0.35:
+                    continue
+                off = side * rng.uniform(16, 22)
+                p = [a[0] - dz / n * off, 0, a[2] + dx / n * off]
+                if not clear_of_roads(grid, p, 12):
+                    continue
+                snow.add(part("sphere", [p[0], 0, p[2]], (0.95, 0.96, 1.0), radius=rng.uniform(2, 4),
+                              scale=[1, 0.4, 2.2], rotation=[0, math.degrees(math.atan2(dx, dz)), 0], segments=8))
+    # A frozen lake: glassy ice on the ground, as slippery as it looks.
+    out = []
+    for p in scatter(rng, grid, 20, 1100, 140)[:2]:
+        size = [rng.uniform(120, 200), 0.1, rng.uniform(80, 160)]
+        out.append(obj("Frozen lake", position=[p[0], 0.05, p[2]],
+                       components=[box_collider(size, surface="ice"),
+                                   mesh("box", (0.78, 0.88, 0.97, 1), size=size)]))
+    return woods.objects() + snow.objects() + out
+
+
+def decoration(scene, rng):
+    grid = road_grid()
+    if scene == "desert":
+        return desert(rng, grid)
+    if scene == "mountains":
+        return mountains(rng, grid)
+    if scene == "winter":
+        return winter(rng, grid)
+    # The city's open land round the blocks: some trees.
+    woods = Patches("Trees")
+    for p in scatter(rng, grid, 260, 1500, 25):
+        if abs(p[0]) < 520 and abs(p[2]) < 520:
+            continue  # the blocks
+        tree(woods, rng, p, leafy=True)
+        woods.solid([p[0], 1.0, p[2]], [0.5, 2.0, 0.5])
+    return woods.objects()
 
 
 def baked_landscape(scene):
@@ -49,85 +438,4 @@ def baked_landscape(scene):
                                       "size": [side, height, side], "resolution": 65, "color": color}]))
         if len(items) == 6:
             break
-    return items
-
-
-def decoration(scene, rng, keep_clear):
-    """Scenery that gives each scene its look, kept off the roads."""
-    look = LOOKS[scene]
-    items = []
-    grid = road_grid()
-
-    def clear(p, r):
-        return clear_of_roads(grid, p, r + 25.0)  # the road, its shoulders and a pond beside it
-
-    if scene == "desert":
-        for i in range(40):  # mesas: flat-topped cylinders of red rock
-            p = [rng.uniform(-1400, 1400), 0, rng.uniform(-1400, 1400)]
-            r = rng.uniform(25, 70)
-            if not clear(p, r):
-                continue
-            h = rng.uniform(20, 70)
-            items.append(obj("Mesa %d" % i, position=[p[0], h / 2, p[2]],
-                             components=[mesh("cylinder", (0.72, 0.42, 0.28, 1), radius=r, height=h),
-                                         box_collider([r * 1.6, h, r * 1.6])]))
-        for i in range(60):  # dunes: low flattened spheres
-            p = [rng.uniform(-1500, 1500), 0, rng.uniform(-1500, 1500)]
-            r = rng.uniform(20, 45)
-            if not clear(p, r):
-                continue
-            items.append(obj("Dune %d" % i, position=[p[0], -r * 0.75, p[2]], scale=[1, 0.35, 1.4],
-                             components=[mesh("sphere", (0.9, 0.76, 0.52, 1), radius=r)]))
-    elif scene == "winter":
-        for i in range(260):  # pines: a trunk and a cone-like stack of two cylinders
-            p = [rng.uniform(-1200, 1200), 0, rng.uniform(-1200, 1200)]
-            if not clear(p, 6):
-                continue
-            h = rng.uniform(7, 14)
-            items.append(obj("Pine %d" % i, position=[p[0], 0, p[2]],
-                             components=[box_collider([1, h, 1], center=[0, h / 2, 0])],
-                             children=[obj("Trunk", position=[0, 1, 0], components=[
-                                 mesh("cylinder", (0.35, 0.25, 0.15, 1), radius=0.4, height=2)]),
-                                 obj("Crown", position=[0, h * 0.55, 0], components=[
-                                     mesh("cylinder", (0.12, 0.32, 0.18, 1), radius=h * 0.22, height=h * 0.7,
-                                          segments=8)]),
-                                 obj("Snow", position=[0, h * 0.9, 0], components=[
-                                     mesh("cylinder", (0.95, 0.96, 1, 1), radius=h * 0.1, height=h * 0.2,
-                                          segments=8)])]))
-    elif scene == "mountains":
-        for i in range(45):  # hills and peaks
-            p = [rng.uniform(-1500, 1500), 0, rng.uniform(-1500, 1500)]
-            r = rng.uniform(60, 160)
-            if not clear(p, r):
-                continue
-            items.append(obj("Hill %d" % i, position=[p[0], -r * 0.4, p[2]], scale=[1, rng.uniform(0.5, 1.1), 1],
-                             components=[mesh("sphere", (0.28, 0.42, 0.24, 1), radius=r)]))
-        for i in range(120):
-            p = [rng.uniform(-1000, 1000), 0, rng.uniform(-1000, 1000)]
-            if not clear(p, 5):
-                continue
-            items.append(obj("Fir %d" % i, position=[p[0], 5, p[2]],
-                             components=[mesh("cylinder", (0.1, 0.28, 0.15, 1), radius=2.2, height=10,
-                                              segments=8), box_collider([1, 10, 1])]))
-    return items
-
-
-def city_blocks(grid, block, street, rng):
-    """Buildings in the blocks between the streets of the city grid."""
-    items = []
-    n = grid
-    for i in range(n - 1):
-        for j in range(n - 1):
-            cx = (i + 0.5) * block - (n - 1) * block / 2
-            cz = (j + 0.5) * block - (n - 1) * block / 2
-            inner = block - street - 8
-            for k in range(4):
-                w = inner / 2 - 2
-                ox = (-1 if k % 2 == 0 else 1) * inner / 4
-                oz = (-1 if k < 2 else 1) * inner / 4
-                h = rng.uniform(12, 60)
-                shade = rng.uniform(0.45, 0.8)
-                items.append(obj("Building %d-%d-%d" % (i, j, k), position=[cx + ox, h / 2, cz + oz],
-                                 components=[box_collider([w, h, w]),
-                                             mesh("box", (shade, shade * 0.97, shade * 0.92, 1), size=[w, h, w])]))
     return items

@@ -41,9 +41,9 @@ def hill(scene, k, n, closed):
         if k in (0, 1, n - 1, n - 2):
             k = 0
         t = 2 * math.pi * k / n
-        return round(0.05 + 6 + 6 * math.sin(t * 2 + 0.5), 2)
+        return round(0.05 + 3 + 3 * math.sin(t * 2 + 0.5), 2)
     k = max(0, k - 2)
-    return round(0.05 + 5 + 5 * math.sin(k * 0.7 - math.pi / 2) + 5, 2)
+    return round(0.05 + 3 + 3 * math.sin(k * 0.7 - math.pi / 2), 2)
 
 
 def loop_points(center, length, rng, wobble, scene, n=12):

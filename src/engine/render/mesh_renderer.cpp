@@ -39,9 +39,10 @@ std::string checkParameters(const MeshShape& s) {
       !positive(s.height) || !positive(s.width) || s.segments < 3 || s.segments > 256)
     return "mesh parameters must be positive (segments 3..256)";
   static const char* const kinds[] = {"box",  "cylinder",    "sphere",  "plane", "quad",
-                                      "road", "heightfield", "carBody", "wheel"};
+                                      "road", "heightfield", "carBody", "wheel", "parts"};
   if (std::find(std::begin(kinds), std::end(kinds), s.kind) == std::end(kinds))
     return "unknown mesh kind \"" + s.kind + "\"";
+  if (s.kind == "parts") return checkMeshParts(s.parts);
   if (s.kind == "road") {
     if (s.points.size() < 2) return "a road needs at least two points";
     for (Vec3 p : s.points)
@@ -102,6 +103,7 @@ std::shared_ptr<Mesh> MeshRenderer::build(const MeshShape& s, std::string& error
   }
   if (s.kind == "wheel")
     return Mesh::wheel(s.radius == 0.5f ? 0.35f : s.radius, s.width == 1 ? 0.25f : s.width);
+  if (s.kind == "parts") return buildMeshParts(s.parts);
   return nullptr;  // not a kind checkParameters lets through
 }
 

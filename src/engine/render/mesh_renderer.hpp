@@ -7,9 +7,10 @@
 // list is this renderer's own copy.
 //
 // Scene data fields: "mesh" (kind: box, cylinder, sphere, plane, quad, road, heightfield, carBody,
-// wheel), "size" [x, y, z], "radius", "height", "width", "segments", "points" (road control
-// points), "closed", "heightmap" (grayscale texture name for a heightfield), "color", "texture",
-// "transparent", "unlit", "tiling" [u, v], "castShadows".
+// wheel, parts), "size" [x, y, z], "radius", "height", "width", "segments", "points" (road control
+// points), "closed", "heightmap" (grayscale texture name for a heightfield), "parts" (the shapes
+// of a parts mesh, see mesh_parts.hpp), "color", "texture", "transparent", "unlit", "tiling"
+// [u, v], "castShadows".
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/core/component.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
+#include "engine/render/mesh_parts.hpp"
 
 namespace engine {
 
@@ -32,6 +34,7 @@ struct MeshShape {
   bool closed = false;
   std::string heightmap;
   Color paint{0.8f, 0.1f, 0.1f, 1};  // carBody: the body colour (glass and lamps keep theirs)
+  std::vector<MeshPart> parts;       // parts: the merged shapes
 };
 
 class MeshRenderer : public Component {

@@ -56,6 +56,13 @@ void readMeshRenderer(MeshRenderer& r, FieldReader& f) {
       .field("points", shape.points)
       .field("closed", shape.closed)
       .field("heightmap", shape.heightmap);
+  if (const nlohmann::json* parts = f.take("parts")) {
+    std::string error;
+    if (!readMeshParts(*parts, shape.parts, error)) {
+      f.fail(error);
+      return;
+    }
+  }
   Material& m = r.material();
   std::string texture;
   f.field("color", m.color).field("texture", texture).field("transparent", m.transparent);

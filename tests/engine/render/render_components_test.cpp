@@ -94,6 +94,41 @@ TEST_F(RenderComponentsTest, BadRenderDataIsReportedAndSkipped) {
   EXPECT_NE(GameObject::find("Fine"), nullptr);
 }
 
+// A parts mesh is one mesh of many placed, turned, sized and coloured shapes; a bad part names
+// itself and the object is skipped.
+TEST_F(RenderComponentsTest, PartsMergeIntoOneColouredMeshAndBadPartsAreNamed) {
+  LogCapture logs;
+  LoadReport r = load(R"({"objects": [
+    {"name": "Block", "components": [{"type": "MeshRenderer", "mesh": "parts", "parts": [
+      {"shape": "box", "position": [10, 5, 0], "size": [4, 10, 4], "color": [1, 0, 0]},
+      {"shape": "cone", "position": [0, 2, 0], "radius": 1, "height": 4, "segments": 6,
+       "rotation": [0, 45, 0], "color": [0, 0, 1, 1]},
+      {"shape": "sphere", "position": [-5, 0, 0], "scale": [2, 0.5, 2]}]}]},
+    {"name": "Teapot", "components": [{"type": "MeshRenderer", "mesh": "parts",
+      "parts": [{"shape": "box"}, {"shape": "teapot"}]}]},
+    {"name": "Odd", "components": [{"type": "MeshRenderer", "mesh": "parts",
+      "parts": [{"shape": "box", "spin": 3}]}]},
+    {"name": "Empty", "components": [{"type": "MeshRenderer", "mesh": "parts", "parts": []}]}
+  ]})");
+  EXPECT_EQ(r.errors, 3);
+  EXPECT_TRUE(logs.contains("parts[1] has an unknown shape \"teapot\""));
+  EXPECT_TRUE(logs.contains("parts[0] has an unknown member \"spin\""));
+  EXPECT_TRUE(logs.contains("at least one part"));
+  auto* block = GameObject::find("Block")->getComponent<MeshRenderer>();
+  ASSERT_TRUE(block && block->mesh());
+  const Mesh& m = *block->mesh();
+  // The box (24 vertices) in red around (10, 5, 0), the cone in blue, the squashed sphere white.
+  EXPECT_EQ(m.vertices.front().color, (Color{1, 0, 0, 1}));
+  EXPECT_NEAR(m.vertices.front().position.x, 10, 2.01f);
+  EXPECT_EQ(m.vertices[24].color, (Color{0, 0, 1, 1}));
+  EXPECT_EQ(m.vertices.back().color, Color::white());
+  const Bounds b = m.bounds();
+  EXPECT_NEAR(b.max.x, 12, 1e-3f);
+  EXPECT_NEAR(b.max.y, 10, 1e-3f);
+  EXPECT_NEAR(b.min.x, -6, 1e-3f);      // the sphere stretched to radius 1 across
+  EXPECT_NEAR(b.min.y, -0.25f, 1e-3f);  // and squashed to a quarter up and down
+}
+
 TEST_F(RenderComponentsTest, TextChangesBumpTheVersionOnlyWhenTheyChangeSomething) {
   auto& t = GameObject::create("T")->addComponent<TextMesh>();
   unsigned v = t.version();

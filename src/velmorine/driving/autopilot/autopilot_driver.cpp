@@ -12,6 +12,7 @@
 #include "velmorine/driving/autopilot/driving_route.hpp"
 #include "velmorine/driving/autopilot/robot_driver.hpp"
 #include "velmorine/driving/players/human_player_script.hpp"
+#include "velmorine/driving/players/robot_player_script.hpp"
 #include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
@@ -124,6 +125,15 @@ void AutopilotDriver::onEvents() {
       follower_.setGoal(goalIndex, kCheckpointSpeed);
     }
   }
+
+  // The robots on the road.
+  std::vector<OtherCar> traffic;
+  for (const auto& robot : gm.robotPayerScripts)
+    if (RobotPlayerScript* r = robot.get())
+      if (engine::VehicleController* rv = r->currentVehicleController())
+        traffic.push_back(
+            {r->transform().position(), r->transform().forward() * rv->forwardSpeed()});
+  follower_.setTraffic(std::move(traffic));
 
   const double now = engine::Time::time();
   const float dt = lastTime_ < 0 ? engine::Time::deltaTime() : float(now - lastTime_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmorine {
 
@@ -14,6 +15,9 @@ constexpr float kBackOutFor = 1.6f;     // s spent backing out
 constexpr float kLostDistance = 30.0f;  // m from the line before searching all of it again
 constexpr float kTippedFor = 1.0f;      // s on its side or roof before a reset
 constexpr int kBackOutsBeforeReset = 2;
+constexpr float kCarClearance = 3.2f;  // m between the centre lines of two cars side by side
+constexpr float kPassLane = 4.0f;      // m off the line a car may move to pass
+constexpr float kLaneShift = 2.5f;     // m/s it moves across the road
 }  // namespace
 
 float DrivingStyle::speedShare() const { return pace * (0.7f + 0.3f * skill); }
@@ -115,11 +119,36 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
   }
 
   const float speed = s.speed;
+  // Traffic: a car ahead in the lane that is slower is passed on its far side; with no room
+  // (it is right beside the line's edge) the car follows it.
+  if (!laneSet_) {
+    lane_ = style_.lane;
+    laneSet_ = true;
+  }
+  float wantedLane = style_.lane;
+  float follow = 1e9f;  // speed cap behind a car that cannot be passed
+  for (const OtherCar& o : traffic_) {
+    const Vec3 rel = o.position - s.position;
+    const float ahead = engine::dot(rel, fwd);
+    if (ahead < -4 || ahead > 35) continue;
+    const float side = engine::dot(rel, right) - lane_;  // from where this car is heading
+    const float theirs = engine::dot(o.velocity, fwd);
+    if (std::fabs(side) > kCarClearance || (ahead > 6 && theirs > speed - 0.5f)) continue;
+    // Over to the side away from it, within the road.
+    const float pass = engine::dot(rel, right) + (side > 0 ? -kCarClearance : kCarClearance);
+    if (std::fabs(pass) <= kPassLane) {
+      wantedLane = pass;
+    } else if (ahead > 0) {
+      follow = std::min(follow, std::max(theirs - 1.0f, 0.0f) +
+                                    std::sqrt(2.0f * style_.braking * std::max(ahead - 8, 0.0f)));
+    }
+  }
+  lane_ += std::clamp(wantedLane - lane_, -kLaneShift * dt, kLaneShift * dt);
   const float lookahead = std::clamp(6.0f + 0.45f * std::fabs(speed), 8.0f, 32.0f);
   const int target =
       path_.advance(index_, std::max(1, static_cast<int>(lookahead / path_.spacing())));
   Vec3 aim = path_.at(target);
-  if (style_.lane != 0) aim += engine::cross(Vec3::up(), path_.direction(target)) * style_.lane;
+  if (lane_ != 0) aim += engine::cross(Vec3::up(), path_.direction(target)) * lane_;
   const float err = headingError(aim);
   cmd.steer = std::clamp(err * style_.steerGain, -1.0f, 1.0f);
 
@@ -127,6 +156,7 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
       style_.flatOut ? style_.straightSpeed() : allowedSpeed(index_, std::max(speed, 0.0f));
   wanted *= style_.speedShare();
   wanted = std::min(wanted, lineSpeed(index_, std::max(speed, 0.0f)));
+  wanted = std::min(wanted, follow);
   if (goalIndex_ >= 0 && index_ <= goalIndex_) {
     const float d = float(goalIndex_ - index_) * path_.spacing();
     // A less practised driver arrives slower, as it takes every bend slower.

@@ -3,6 +3,8 @@
 // to the speed the curves ahead allow given the grip and the braking it can count on, and backs
 // out when it is stuck. The same logic drives the robots (writing their car's inputs) and the
 // autopilot (pressing the pedals and tilting like a player).
+#include <vector>
+
 #include "engine/math/vec.hpp"
 #include "velmorine/driving/autopilot/route_path.hpp"
 
@@ -45,6 +47,12 @@ struct DrivingStyle {
   float brakeDelay() const;     // s late on the brakes: 0.8 × (1 − skill)
 };
 
+// Another car on the road: where it is and how fast it goes (m/s, world frame).
+struct OtherCar {
+  engine::Vec3 position;
+  engine::Vec3 velocity;
+};
+
 class PathFollower {
  public:
   PathFollower() = default;
@@ -58,12 +66,17 @@ class PathFollower {
     goalIndex_ = index;
     goalSpeed_ = speed;
   }
+  // The other cars on the road now: a slower one ahead in the lane is passed on its far side,
+  // or followed when there is no room, never run into.
+  void setTraffic(std::vector<OtherCar> cars) { traffic_ = std::move(cars); }
   const RoutePath& path() const { return path_; }
   DrivingStyle& style() { return style_; }
   int index() const { return index_; }
 
   // One decision for this moment; dt is the time since the last one.
   DriveCommand drive(const DriveState& state, float dt);
+  // Metres right of the line the car is being steered to now (its lane, or a passing line).
+  float laneNow() const { return lane_; }
   // The speed the road ahead of sample i allows now (m/s), for this driver's skill.
   float allowedSpeed(int i, float currentSpeed) const;
   // The speed the line itself asks for ahead of sample i (a jump's run-up), whatever the skill:
@@ -80,6 +93,9 @@ class PathFollower {
   float reverseTime_ = 0;
   float upsideDownTime_ = 0;
   int backOuts_ = 0;  // back-outs since the car last drove freely
+  std::vector<OtherCar> traffic_;
+  float lane_ = 0;  // metres right of the line steered to now
+  bool laneSet_ = false;
 };
 
 }  // namespace velmorine

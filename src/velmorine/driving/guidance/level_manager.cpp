@@ -29,12 +29,21 @@ void OnlineContent::awake() {
   if (engine::GameObject* c = content.get()) c->setActive(true);
 }
 
+void FreeDriveContent::awake() {
+  const GameManager::GameType type = GameManager::instance().gameType;
+  if (type != GameManager::GameType::SPORT && type != GameManager::GameType::CITY) return;
+  if (engine::GameObject* c = content.get()) c->setActive(true);
+}
+
 void LevelManager::registerTypes() {
   engine::ComponentRegistry::add<LevelManager>("LevelManager");
   engine::ComponentRegistry::add<MissionObject>("MissionObject");
   engine::ComponentRegistry::add<OnlineContent>(
       "OnlineContent",
       [](OnlineContent& o, engine::FieldReader& f) { f.required("content", o.content); });
+  engine::ComponentRegistry::add<FreeDriveContent>(
+      "FreeDriveContent",
+      [](FreeDriveContent& o, engine::FieldReader& f) { f.required("content", o.content); });
 }
 
 }  // namespace velmorine

@@ -35,4 +35,13 @@ class OnlineContent : public engine::Component {
   void awake() override;
 };
 
+// Content of the free drives only (the scene's free-drive loop): authored inactive, activated at
+// creation when the game type is SPORT or CITY, so a mission's track never meets it. Scene data
+// field: "content" (object reference).
+class FreeDriveContent : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> content;
+  void awake() override;
+};
+
 }  // namespace velmorine

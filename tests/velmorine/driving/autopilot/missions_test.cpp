@@ -118,3 +118,30 @@ TEST(MountainsOnlineTrack, StartsOnlyInOnlineRaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// The free-drive loop of a scene is woken only in free drives, so no mission's track crosses it.
+TEST(FreeDriveLoop, OnlyInFreeDrives) {
+  using velmorine::GameManager;
+  velmorine::testing::registerSceneComponents();
+  for (auto type : {GameManager::GameType::SPORT, GameManager::GameType::NONE}) {
+    engine::Engine::instance().reset();
+    engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
+    velmorine::testing::restartCatalogue();
+    GameManager::resetForTests();
+    GameManager::instance().gameType = type;
+    velmorine::Registry::setSelectedVehicle("Saleen");
+    velmorine::Levels::instance().setGroup("Saleen");
+    GameManager::instance().setCurrentLevel(3);
+    engine::SceneManager::loadScene("mountains");
+    engine::GameObject* loop = nullptr;
+    for (auto& o : engine::Engine::instance().activeScene().objects())
+      if (o->name() == "Scene Loop") loop = o.get();
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->activeInHierarchy(), type == GameManager::GameType::SPORT);
+    engine::Engine::instance().reset();
+  }
+}
+
+}  // namespace
