@@ -109,7 +109,7 @@ def city(grid_n, block, street, rng):
     lamps along the streets, markings on them."""
     half = (grid_n - 1) * block / 2
     buildings = Patches("City buildings")
-    furniture = Patches("Street furniture")
+    furniture = Patches("Street furniture", cast_shadows=False)
     markings = Patches("Road markings", cast_shadows=False)
     walls = [(0.62, 0.6, 0.56), (0.72, 0.66, 0.58), (0.55, 0.5, 0.46), (0.78, 0.76, 0.72), (0.6, 0.63, 0.66),
              (0.7, 0.55, 0.45)]
@@ -146,11 +146,11 @@ def building(patches, rng, at, w, d, h, wall, glass, roof="flat"):
     x, z = at[0], at[2]
     patches.add(part("box", [x, h / 2, z], wall, size=[w, h, d]))
     patches.solid([x, h / 2, z], [w, h, d])
-    floor = 3.4
-    y = 2.2
-    while y + 1.4 < h - 0.6:
-        patches.add(part("box", [x, y + 0.7, z], glass, size=[w + 0.12, 1.4, d + 0.12]))
-        y += floor
+    # A band of windows on every floor, or on some of them (at most four) on a tall building.
+    floors = int((h - 2.8) // 3.4)
+    step = max(1, math.ceil(floors / 4))
+    for k in range(0, floors, step):
+        patches.add(part("box", [x, 2.9 + 3.4 * k, z], glass, size=[w + 0.12, 1.4, d + 0.12]))
     if roof == "pitched":
         patches.add(part("cone", [x, h + min(w, d) * 0.25, z], (0.45, 0.22, 0.18), radius=min(w, d) * 0.72,
                          height=min(w, d) * 0.5, segments=4, rotation=[0, 45, 0]))
@@ -202,36 +202,31 @@ def lamps_and_markings(furniture, markings, rng, grid_n, block, street, half):
         c = k * block - half
         for m in range(grid_n - 1):
             a = m * block - half
-            # Dashed centre lines between intersections, along x (rows) and z (columns).
-            d = street / 2 + 3
-            while d < block - street / 2 - 3:
-                markings.add(part("box", [a + d + 1.5, 0.07, c], white, size=[3, 0.02, 0.25]))
-                markings.add(part("box", [c, 0.08, a + d + 1.5], white, size=[0.25, 0.02, 3]))
-                d += 8
+            # A centre line between intersections, along x (rows) and z (columns).
+            run = block - street - 8
+            markings.add(part("box", [a + block / 2, 0.07, c], white, size=[run, 0.02, 0.25]))
+            markings.add(part("box", [c, 0.08, a + block / 2], white, size=[0.25, 0.02, run]))
             # Stop lines before each intersection.
             for end, s in ((a + street / 2 + 1, 1), (a + block - street / 2 - 1, -1)):
                 markings.add(part("box", [end, 0.07, c - s * street / 4], white, size=[0.4, 0.02, street / 2 - 1]))
                 markings.add(part("box", [c + s * street / 4, 0.08, end], white, size=[street / 2 - 1, 0.02, 0.4]))
             # Street lamps on the pavements, both sides, leaning over the street, and a bin now
             # and then.
-            for along in (block * 0.3, block * 0.7):
-                for side in (-1, 1):
-                    off = side * (street / 2 + 1.2)
-                    lamp(furniture, [a + along, 0, c + off], [0, -side])  # beside a row
-                    lamp(furniture, [c + off, 0, a + along], [-side, 0])  # beside a column
+            for along, side in ((block * 0.3, 1), (block * 0.7, -1)):
+                off = side * (street / 2 + 1.2)
+                lamp(furniture, [a + along, 0, c + off], [0, -side])  # beside a row
+                lamp(furniture, [c + off, 0, a + along], [-side, 0])  # beside a column
                 if rng.random() < 0.3:
-                    furniture.add(part("cylinder", [a + along + 3, 0.5, c + street / 2 + 1.2], (0.2, 0.35, 0.25),
-                                       radius=0.3, height=1.0, segments=6))
+                    furniture.add(part("box", [a + along + 3, 0.5, c + off], (0.2, 0.35, 0.25), size=[0.6, 1.0, 0.6]))
 
 
 def lamp(patches, at, toward):
-    """A street lamp: a pole and an arm reaching `toward` (a unit [x, z]) over the street."""
+    """A street lamp: a pole and its lamp leaning `toward` (a unit [x, z]) over the street."""
     x, z = at[0], at[2]
     grey = (0.25, 0.26, 0.28)
-    patches.add(part("cylinder", [x, 3.6, z], grey, radius=0.1, height=7.2, segments=6))
-    arm = [0.2 + abs(toward[0]) * 1.6, 0.12, 0.2 + abs(toward[1]) * 1.6]
-    patches.add(part("box", [x + toward[0] * 0.9, 7.1, z + toward[1] * 0.9], grey, size=arm))
-    patches.add(part("box", [x + toward[0] * 1.7, 6.95, z + toward[1] * 1.7], (1.0, 0.95, 0.75), size=[0.5, 0.15, 0.5]))
+    patches.add(part("box", [x, 3.6, z], grey, size=[0.2, 7.2, 0.2]))
+    head = [0.3 + abs(toward[0]) * 1.6, 0.18, 0.3 + abs(toward[1]) * 1.6]
+    patches.add(part("box", [x + toward[0] * 0.8, 7.1, z + toward[1] * 0.8], (0.95, 0.92, 0.75), size=head))
 
 
 # --- trees, rocks, dunes ---------------------------------------------------------------------
@@ -240,27 +235,25 @@ def tree(patches, rng, at, leafy=False, snowy=False, scale=1.0):
     x, z = at[0], at[2]
     if leafy:
         h = rng.uniform(4, 7) * scale
-        patches.add(part("cylinder", [x, h * 0.3, z], (0.38, 0.26, 0.16), radius=0.22, height=h * 0.6, segments=5))
+        patches.add(part("box", [x, h * 0.3, z], (0.38, 0.26, 0.16), size=[0.4, h * 0.6, 0.4]))
         patches.add(part("sphere", [x, h * 0.75, z], (0.2 + rng.uniform(0, 0.1), 0.45, 0.18),
-                         radius=h * 0.32, segments=8))
+                         radius=h * 0.32, segments=6))
         return h
     h = rng.uniform(7, 15) * scale
-    patches.add(part("cylinder", [x, 1.0, z], (0.35, 0.24, 0.15), radius=0.3, height=2.0, segments=5))
+    patches.add(part("box", [x, 1.0, z], (0.35, 0.24, 0.15), size=[0.5, 2.0, 0.5]))
     green = (0.1, 0.27 + rng.uniform(-0.04, 0.04), 0.16)
-    patches.add(part("cone", [x, 1.5 + h * 0.3, z], green, radius=h * 0.24, height=h * 0.6, segments=7))
-    patches.add(part("cone", [x, 1.5 + h * 0.62, z], shade(green, 1.1), radius=h * 0.17, height=h * 0.45, segments=7))
+    patches.add(part("cone", [x, 1.5 + h * 0.3, z], green, radius=h * 0.24, height=h * 0.6, segments=6))
+    patches.add(part("cone", [x, 1.5 + h * 0.62, z], shade(green, 1.1), radius=h * 0.17, height=h * 0.45, segments=6))
     if snowy:
         patches.add(part("cone", [x, 1.5 + h * 0.8, z], (0.95, 0.96, 1.0), radius=h * 0.09, height=h * 0.22,
-                         segments=7))
-        patches.add(part("cylinder", [x, 1.5 + h * 0.05, z], (0.93, 0.95, 1.0), radius=h * 0.24, height=0.25,
-                         segments=7))
+                         segments=6))
     return h
 
 
 def rock(patches, rng, at, size, color):
     patches.add(part("sphere", [at[0], size * 0.25, at[2]], shade(color, rng.uniform(0.85, 1.1)), radius=size,
                      scale=[rng.uniform(0.8, 1.4), rng.uniform(0.4, 0.8), rng.uniform(0.8, 1.4)],
-                     rotation=[0, rng.uniform(0, 180), 0], segments=7))
+                     rotation=[0, rng.uniform(0, 180), 0], segments=5))
 
 
 def forest(patches, rng, grid, center, radius, count, snowy=False):
@@ -311,8 +304,8 @@ def desert(rng, grid):
         rad = rng.uniform(20, 45)
         dunes.add(part("sphere", [p[0], -rad * 0.2, p[2]], (0.9, 0.76, 0.52), radius=rad,
                        scale=[1, 0.3, 1.6], rotation=[0, rng.uniform(0, 180), 0], segments=12))
-    for p in scatter(rng, grid, 70, 1400, 30):  # rock fields
-        for _ in range(rng.randint(3, 7)):
+    for p in scatter(rng, grid, 50, 1400, 30):  # rock fields
+        for _ in range(rng.randint(3, 6)):
             q = [p[0] + rng.uniform(-12, 12), 0, p[2] + rng.uniform(-12, 12)]
             rock(rocks, rng, q, rng.uniform(0.8, 3.5), (0.62, 0.4, 0.3))
     for p in roadside(rng, grid, 45, 0.4, 18, 60):  # rocks and cacti along the roads
@@ -320,7 +313,7 @@ def desert(rng, grid):
             rock(rocks, rng, p, rng.uniform(0.8, 3.0), (0.62, 0.4, 0.3))
         else:
             cactus(rocks, rng, p)
-    for p in scatter(rng, grid, 160, 1300, 14):
+    for p in scatter(rng, grid, 80, 1300, 14):
         cactus(rocks, rng, p)
     return rocks.objects() + dunes.objects()
 
@@ -329,14 +322,12 @@ def cactus(rocks, rng, p):
     """A saguaro: a trunk with an arm or two."""
     h = rng.uniform(3, 6)
     green = (0.28, 0.45, 0.25)
-    rocks.add(part("cylinder", [p[0], h / 2, p[2]], green, radius=0.35, height=h, segments=6))
+    rocks.add(part("cylinder", [p[0], h / 2, p[2]], green, radius=0.35, height=h, segments=5))
     for side in (-1, 1):
-        if rng.random() < 0.7:
+        if rng.random() < 0.6:
             y = rng.uniform(h * 0.35, h * 0.6)
-            rocks.add(part("cylinder", [p[0] + side * 0.7, y, p[2]], green, radius=0.22, height=0.9,
-                           rotation=[0, 0, 90], segments=6))
-            rocks.add(part("cylinder", [p[0] + side * 1.1, y + 0.8, p[2]], green, radius=0.22, height=1.6,
-                           segments=6))
+            rocks.add(part("box", [p[0] + side * 0.7, y, p[2]], green, size=[0.9, 0.4, 0.4]))
+            rocks.add(part("box", [p[0] + side * 1.1, y + 0.8, p[2]], green, size=[0.4, 1.6, 0.4]))
     rocks.solid([p[0], h / 2, p[2]], [0.7, h, 0.7])
 
 
@@ -351,12 +342,12 @@ def mountains(rng, grid):
             hills.add(part("cone", [p[0], rad * 0.35, p[2]], (0.5, 0.5, 0.48), radius=rad * 0.35, height=rad * 0.4,
                            segments=9))
     for p in scatter(rng, grid, 40, 1300, 40):  # woods on the slopes
-        forest(woods, rng, grid, (p[0], p[2]), rng.uniform(25, 60), rng.randint(15, 40))
+        forest(woods, rng, grid, (p[0], p[2]), rng.uniform(25, 60), rng.randint(10, 25))
     for p in scatter(rng, grid, 120, 1300, 20):  # boulders
         rock(woods, rng, p, rng.uniform(1, 4), (0.5, 0.5, 0.48))
-    for p in roadside(rng, grid, 35, 0.45, 22, 55):  # firs and rocks along the roads
+    for p in roadside(rng, grid, 45, 0.4, 22, 55):  # firs and rocks along the roads
         if rng.random() < 0.8:
-            for _ in range(rng.randint(1, 3)):
+            for _ in range(rng.randint(1, 2)):
                 q = [p[0] + rng.uniform(-4, 4), 0, p[2] + rng.uniform(-4, 4)]
                 tree(woods, rng, q)
                 woods.solid([q[0], 1.0, q[2]], [0.6, 2.0, 0.6])
@@ -369,13 +360,13 @@ def winter(rng, grid):
     woods = Patches("Pines")
     snow = Patches("Snow banks", cast_shadows=False)
     for p in scatter(rng, grid, 45, 1200, 40):
-        forest(woods, rng, grid, (p[0], p[2]), rng.uniform(20, 55), rng.randint(12, 35), snowy=True)
-    for p in scatter(rng, grid, 120, 1200, 12) + roadside(rng, grid, 40, 0.4, 24, 55):  # lone pines
+        forest(woods, rng, grid, (p[0], p[2]), rng.uniform(20, 55), rng.randint(8, 22), snowy=True)
+    for p in scatter(rng, grid, 80, 1200, 12) + roadside(rng, grid, 50, 0.35, 24, 55):  # lone pines
         tree(woods, rng, p, snowy=True)
         woods.solid([p[0], 1.0, p[2]], [0.6, 2.0, 0.6])
     # Snow banks ploughed up beside the roads: mounds a little way off the edge of every track.
     for line in state.TRACKS:
-        for k in range(0, len(line) - 1, 7):
+        for k in range(0, len(line) - 1, 10):
             a, b = line[k], line[k + 1]
             dx, dz = b[0] - a[0], b[2] - a[2]
             n = math.hypot(dx, dz) or 1
@@ -387,7 +378,7 @@ def winter(rng, grid):
                 if not clear_of_roads(grid, p, 12):
                     continue
                 snow.add(part("sphere", [p[0], 0, p[2]], (0.95, 0.96, 1.0), radius=rng.uniform(2, 4),
-                              scale=[1, 0.4, 2.2], rotation=[0, math.degrees(math.atan2(dx, dz)), 0], segments=8))
+                              scale=[1, 0.4, 2.2], rotation=[0, math.degrees(math.atan2(dx, dz)), 0], segments=6))
     # A frozen lake: glassy ice on the ground, as slippery as it looks.
     out = []
     for p in scatter(rng, grid, 20, 1100, 140)[:2]:
@@ -408,7 +399,7 @@ def decoration(scene, rng):
         return winter(rng, grid)
     # The city's open land round the blocks: some trees.
     woods = Patches("Trees")
-    for p in scatter(rng, grid, 260, 1500, 25):
+    for p in scatter(rng, grid, 200, 1500, 25):
         if abs(p[0]) < 520 and abs(p[2]) < 520:
             continue  # the blocks
         tree(woods, rng, p, leafy=True)
