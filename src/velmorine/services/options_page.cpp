@@ -159,6 +159,9 @@ std::vector<OptionsPage::Action> OptionsPage::actions() const {
   const SU units = GameSettings::getSpeedUnits();
   add({"Speed units", units == SU::MPH ? "MPH" : "KM/H", true},
       [units](int) { GameSettings::setSpeedUnits(units == SU::MPH ? SU::KMH : SU::MPH); });
+  const bool ghost = PlayerOptions::ghostShown();
+  add({"Ghost car", ghost ? "ON" : "OFF", true},
+      [ghost](int) { PlayerOptions::setGhostShown(!ghost); });
 
   out.push_back({{"Back", "", false}, {}, {}, Kind::Close, {}});
   for (const KeyAction& a : KeyBindings::actions()) {

@@ -1,9 +1,10 @@
 #pragma once
 // The options page: a panel over the menu or the race, drawn in the GUI pass, with the player's
 // choices in rows: master, music and effects volume, render quality, window size and fullscreen,
-// steering type and speed units (the same stored choices as the pause popup's buttons), the keys
-// of each race action, "Reset keys" and "Back". Every change is stored at once (see
-// PlayerOptions, QualityManager, GameSettings and KeyBindings) and so restored at the next start.
+// steering type and speed units (the same stored choices as the pause popup's buttons), whether
+// the best run's ghost car drives along, the keys of each race action, "Reset keys" and "Back".
+// Every change is stored at once (see PlayerOptions, QualityManager, GameSettings and KeyBindings)
+// and so restored at the next start.
 //
 // Played by touch or mouse (the < and > beside a value step it, a tap on the value steps it on or
 // starts a key change, a tap outside the rows does nothing) and by the menu controls: up and down

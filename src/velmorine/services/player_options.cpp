@@ -88,6 +88,12 @@ void PlayerOptions::setFullscreen(bool on) {
   engine::Display::setFullscreen(on);
 }
 
+bool PlayerOptions::ghostShown() { return engine::Preferences::getInt(kGhostKey, 1) != 0; }
+
+void PlayerOptions::setGhostShown(bool shown) {
+  engine::Preferences::setInt(kGhostKey, shown ? 1 : 0);
+}
+
 void PlayerOptions::restore(bool keepWindowSize) {
   engine::Audio::setMasterVolume(masterVolume());
   engine::Audio::setBusVolume(engine::AudioBus::Music, musicVolume());

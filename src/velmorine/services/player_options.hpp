@@ -1,7 +1,8 @@
 #pragma once
 // The player's sound and window choices, stored in the preference store and restored at start:
 // "MasterVolume", "MusicVolume", "EffectsVolume" (floats 0..1, default 1, 0.6 for the music),
-// "WindowWidth" and "WindowHeight" (ints, the window size in points), "Fullscreen" (int, 1 on).
+// "WindowWidth" and "WindowHeight" (ints, the window size in points), "Fullscreen" (int, 1 on),
+// "ghost" (int, 0 hides the best run's ghost car; shown otherwise).
 // Each setter stores and applies at once. A stored value out of its range is logged once when
 // read and the default used instead. Main thread only.
 #include <string_view>
@@ -26,6 +27,9 @@ class PlayerOptions {
   static bool setWindowSize(int width, int height);
   static bool fullscreen();
   static void setFullscreen(bool on);
+  static constexpr const char* kGhostKey = "ghost";
+  static bool ghostShown();
+  static void setGhostShown(bool shown);
 
   // At start: the volumes to the sound output, the key bindings to the input, and, with a window,
   // fullscreen and (unless `keepWindowSize`, a size given on the command line) the window size.

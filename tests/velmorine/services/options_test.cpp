@@ -83,6 +83,20 @@ TEST_F(OptionsTest, KeysChooseRowsAndStepValuesWhichAreStoredAtOnce) {
   key("Right");
   EXPECT_EQ(QualityManager::chosenMode(), std::nullopt);
 
+  // The ghost row shows and switches the stored "ghost" option (set from the command line too).
+  const int ghost = rowNamed("Ghost car");
+  ASSERT_GE(ghost, 0);
+  EXPECT_EQ(page->rows()[static_cast<std::size_t>(ghost)].value, "ON");
+  page->select(ghost);
+  key("Right");
+  EXPECT_EQ(engine::Preferences::getInt("ghost", -1), 0);
+  EXPECT_FALSE(PlayerOptions::ghostShown());
+  EXPECT_EQ(page->rows()[static_cast<std::size_t>(ghost)].value, "OFF");
+  key("Left");
+  EXPECT_EQ(engine::Preferences::getInt("ghost", -1), 1);
+  engine::Preferences::setInt("ghost", 0);
+  EXPECT_EQ(page->rows()[static_cast<std::size_t>(ghost)].value, "OFF");
+
   // What is under the page sees the input taken up to the frame the closing key closed it.
   auto& under = engine::GameObject::create("Under")->addComponent<OverlayProbe>();
   key("Escape");

@@ -15,6 +15,7 @@
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/replay/best_runs.hpp"
 #include "velmorine/race/game_manager.hpp"
+#include "velmorine/services/player_options.hpp"
 
 namespace velmorine {
 namespace {
@@ -53,7 +54,7 @@ void copyLook(const engine::GameObject& from, engine::GameObject& to, int layer)
 GhostCar* GhostCar::attachBest(const engine::GameObject& car) {
   GameManager& game = GameManager::instance();
   if (game.gameType != GameManager::GameType::NONE) return nullptr;  // missions only
-  if (engine::Preferences::getInt(kOptionKey, 1) == 0) return nullptr;
+  if (!PlayerOptions::ghostShown()) return nullptr;
   const Level level = game.getCurrentLevel();
   const std::optional<Replay> best = BestRuns::best(Registry::getSelectedVehicle(), level.id);
   if (!best || best->poses.empty()) return nullptr;

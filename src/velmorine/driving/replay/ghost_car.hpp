@@ -6,7 +6,7 @@
 // frame's moment; in a window the moment is the one the player's car is drawn at (between
 // physics steps), so the two move alike.
 //
-// The stored option "ghost" (1 shown, the default; 0 hidden) switches it off.
+// The stored option "ghost" (PlayerOptions::ghostShown; on the options page) switches it off.
 #include <string>
 #include <vector>
 
@@ -22,7 +22,6 @@ namespace velmorine {
 class GhostCar : public engine::Component {
  public:
   static constexpr const char* kLayer = "Ghost";
-  static constexpr const char* kOptionKey = "ghost";
   static constexpr float kOpacity = 0.35f;
 
   // The ghost of the current mission's best run beside the just spawned `car`, or null (no best

@@ -8,6 +8,7 @@
 #include "velmorine/driving/replay/ghost_car.hpp"
 #include "velmorine/driving/replay/replay_driver.hpp"
 #include "velmorine/driving/session/race_choices.hpp"
+#include "velmorine/services/player_options.hpp"
 
 namespace velmorine {
 namespace {
@@ -66,7 +67,7 @@ ReplayRun playReplay(const Replay& replay, const std::optional<Level>& levelOver
 
   Sandbox sandbox;
   // The playback repeats the run alone: no ghost of whatever best run the data directory holds.
-  engine::Preferences::setInt(GhostCar::kOptionKey, 0);
+  engine::Preferences::setInt(PlayerOptions::kGhostKey, 0);
   ReplayDriver driver(replay, true);
   RaceOptions options;
   options.car = h.car;

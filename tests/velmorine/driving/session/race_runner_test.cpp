@@ -30,6 +30,7 @@
 #include "velmorine/driving/session/race_runner.hpp"
 #include "velmorine/race/race_components.hpp"
 #include "velmorine/race/race_fixture.hpp"
+#include "velmorine/services/player_options.hpp"
 #include "velmorine/services/service_components.hpp"
 
 namespace velmorine {
@@ -306,13 +307,13 @@ TEST_F(RaceRunnerTest, TheGhostOfTheBestRunFollowsItsPathWithinATenthOfAMetre) {
   EXPECT_FALSE(probe.solid);
 
   // Hidden by the option.
-  engine::Preferences::setInt(GhostCar::kOptionKey, 0);
+  PlayerOptions::setGhostShown(false);
   GhostProbe hidden;
   engine::Engine::instance().addModule(&hidden);
   raceRun(level, drive);
   engine::Engine::instance().removeModule(&hidden);
   EXPECT_EQ(hidden.frames, 0);
-  engine::Preferences::deleteKey(GhostCar::kOptionKey);
+  engine::Preferences::deleteKey(PlayerOptions::kGhostKey);
 }
 
 TEST_F(RaceRunnerTest, BadChoicesAreOneLineErrors) {
