@@ -131,6 +131,7 @@ def cars_page():
                                        "color": [0.2, 0.2, 0.25]}, {"type": "RotateScript"}],
             [showroom_car(*c) for c in CARS]),
         obj("Title", [0, 3.45, PLANE_Z], [text("", 0.5, (1, 1, 1))]),
+        obj("LockedCarName", [0, 2.95, PLANE_Z], [text("", 0.28, (0.8, 0.82, 0.9))]),
         obj("ChooseCar", [0, 3.95, PLANE_Z], [text("CHOOSE YOUR CAR", 0.2, (1, 0.8, 0.3)),
                                               {"type": "ColorChangeScript", "range": 0.5, "changeValue": 0.016}]),
         obj("LockedImage", [0, 2.2, PLANE_Z], [quad([0.9, 0.9], "menu_icon_locked"), {"type": "TrembleAnimationScript"}],
@@ -232,7 +233,8 @@ def menu_scene():
         obj("Showroom", None, [
             {"type": "Menu3DObjectSelectorController",
              "registered3dObjects": [ref(f"CarsPage/Turntable/{c[0]}") for c in CARS],
-             "title": ref("CarsPage/Title"), "lockedImage": ref("CarsPage/LockedImage"),
+             "title": ref("CarsPage/Title"), "lockedName": ref("CarsPage/LockedCarName"),
+             "lockedImage": ref("CarsPage/LockedImage"),
              "campaignButton": ref("CarsPage/NextToLevels"), "lockedCampaignButton": ref("CarsPage/LockedCampaignButton"),
              "onlineButton": ref("CarsPage/StartOnlineMode"), "lockedOnlineButton": ref("CarsPage/LockedOnlineButton")},
             {"type": "ObjectParameterManager",

@@ -312,6 +312,11 @@ def hud():
                                              {"type": "TimerScript"}]),
         node("CheckpointsInfo", (0, 0.375, -0.5), [{"type": "TextMesh", "text": "", "size": 0.05,
                                                     "anchor": "MiddleCenter"}, {"type": "CheckpointsInfoScript"}]),
+        node("Countdown", (0, 0.12, -0.5), [{"type": "TextMesh", "text": "", "size": 0.16, "anchor": "MiddleCenter",
+                                             "color": [1, 0.85, 0.25, 1]}, {"type": "StartCountdown"}]),
+        node("Position", (0, 0.33, -0.5), [{"type": "TextMesh", "text": "", "size": 0.045,
+                                             "anchor": "MiddleCenter", "color": [0.6, 0.9, 1, 1]},
+                                            {"type": "RacePositionScript"}]),
         node("InfoText", (0, 0.31, -2), [{"type": "TextMesh", "text": "", "size": 0.04, "anchor": "MiddleCenter",
                                           "color": [1, 0.85, 0.3, 1]}, {"type": "InfoTextScript"}]),
         # The checkpoint pointer, tipped toward the viewer so its turn reads on the flat display.
@@ -364,7 +369,8 @@ def popups():
     ], active=False)
     win = node("WinMenu", (0, 0, -1), children=[
         panel(1.0, 0.7),
-        label("FINISHED!", 0.07, (0, 0.26, -0.05), name="Title"),
+        label("FINISHED!", 0.07, (0, 0.28, -0.05), name="Title"),
+        label("", 0.036, (0, 0.205, -0.05), (1, 0.85, 0.4, 1), name="ResultTime"),
         stars(),
         node("NextButton", (0, -0.06, -0.05), [collider(0.6, 0.085), quad("race_button", 0.6, 0.085),
                                                 focusable(2)], [label("", 0.036)]),
@@ -373,7 +379,8 @@ def popups():
     ], active=False)
     death = node("DeathMenu", (0, 0, -1), children=[
         panel(1.0, 0.5),
-        label("RACE LOST", 0.07, (0, 0.13, -0.05), (1, 0.45, 0.4, 1), name="Title"),
+        label("RACE LOST", 0.07, (0, 0.14, -0.05), (1, 0.45, 0.4, 1), name="Title"),
+        label("", 0.036, (0, 0.05, -0.05), (1, 0.85, 0.8, 1), name="Reason"),
         button("RetryButton", -0.17, -0.08, "RETRY", priority=1),
         button("MenuButton", 0.17, -0.08, "MENU"),
     ], active=False)
@@ -395,7 +402,8 @@ def popups():
     menus = [pause, win, death, loading, waiting, frame]
     script = {"type": "PopupMenuScript", "controls": ref("../Controls"), "pauseMenu": ref("./PauseMenu"),
               "deathMenu": ref("./DeathMenu"), "winMenu": ref("./WinMenu"), "loadingMenu": ref("./LoadingMenu"),
-              "waitingMenu": ref("./WaitingMenu"), "nextLevelButton": ref("./WinMenu/NextButton")}
+              "waitingMenu": ref("./WaitingMenu"), "nextLevelButton": ref("./WinMenu/NextButton"),
+              "resultTime": ref("./WinMenu/ResultTime"), "lossReason": ref("./DeathMenu/Reason")}
     focus = {"type": "PopupFocus", "frame": ref("./FocusFrame"), "frameThickness": 0.008, "frameMargin": 0.008,
              "frameLift": 0.03}
     return node("Popups", (0, 0, 0), [script, focus, {"type": "OptionsPage"}], menus)

@@ -35,6 +35,13 @@ class Physics {
   static std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction,
                                            float maxDistance = kInfinity,
                                            LayerMask mask = kAllLayers, bool hitTriggers = true);
+  // The same against the world as the last physics step left it: colliders created or moved
+  // since are not put into the world first. For views (a camera keeping clear of walls) that
+  // must not change when the simulation sees them, so that a race runs the same with or without.
+  static std::optional<RaycastHit> raycastAsStepped(Vec3 origin, Vec3 direction,
+                                                    float maxDistance = kInfinity,
+                                                    LayerMask mask = kAllLayers,
+                                                    bool hitTriggers = true);
 
   static Vec3 gravity();
   static void setGravity(Vec3 g);

@@ -217,10 +217,10 @@ void PhysicsScene::deliver(PhysicsShape& trigger, PhysicsShape& other) {
 
 // --- the facade ---
 
-std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                           LayerMask mask, bool hitTriggers) {
-  PhysicsScene& scene = PhysicsScene::instance();
-  scene.syncIn();
+namespace {
+
+std::optional<RaycastHit> castInto(PhysicsScene& scene, Vec3 origin, Vec3 direction,
+                                   float maxDistance, LayerMask mask, bool hitTriggers) {
   auto hit = scene.world().raycast(origin, direction, maxDistance, mask, hitTriggers);
   if (!hit || !hit->shape->user) return std::nullopt;
   auto* collider = static_cast<Collider*>(hit->shape->user);
@@ -232,6 +232,20 @@ std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 direction, float ma
   out.normal = hit->normal;
   out.distance = hit->distance;
   return out;
+}
+
+}  // namespace
+
+std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                           LayerMask mask, bool hitTriggers) {
+  PhysicsScene& scene = PhysicsScene::instance();
+  scene.syncIn();
+  return castInto(scene, origin, direction, maxDistance, mask, hitTriggers);
+}
+
+std::optional<RaycastHit> Physics::raycastAsStepped(Vec3 origin, Vec3 direction, float maxDistance,
+                                                    LayerMask mask, bool hitTriggers) {
+  return castInto(PhysicsScene::instance(), origin, direction, maxDistance, mask, hitTriggers);
 }
 
 Vec3 Physics::gravity() { return PhysicsScene::instance().world().gravity(); }

@@ -1,10 +1,13 @@
 #include "engine/vehicle/vehicle_camera.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/layers.hpp"
 #include "engine/core/render_poses.hpp"
 #include "engine/core/time.hpp"
+#include "engine/physics/physics.hpp"
 
 namespace engine {
 
@@ -41,15 +44,45 @@ bool VehicleCamera::desired(Vec3& position, Quat& rotation) const {
     rotation = car.rotation;
     return true;
   }
+  behind(car.position, between ? car.rotation * Vec3::forward() : t->forward(),
+         view_ == View::FarChase, position, rotation);
+  return true;
+}
+
+void VehicleCamera::behind(Vec3 car, Vec3 heading, bool far, Vec3& position, Quat& rotation,
+                           bool synced) const {
   // Behind the car along its heading on the ground plane, so the view does not roll with it.
-  Vec3 heading = between ? car.rotation * Vec3::forward() : t->forward();
   heading.y = 0;
   heading = heading.lengthSquared() > 1e-6f ? heading.normalized() : Vec3::forward();
-  const bool far = view_ == View::FarChase;
-  position = car.position - heading * (far ? farDistance : distance) +
-             Vec3{0, far ? farHeight : height, 0};
-  rotation = Quat::lookRotation(car.position + Vec3{0, lookHeight, 0} - position);
-  return true;
+  const Vec3 look = car + Vec3{0, lookHeight, 0};
+  position = clearOfWalls(
+      look, car - heading * (far ? farDistance : distance) + Vec3{0, far ? farHeight : height, 0},
+      synced);
+  rotation = Quat::lookRotation(look - position);
+}
+
+Vec3 VehicleCamera::clearOfWalls(Vec3 look, Vec3 want, bool synced) {
+  constexpr float kClearance = 0.3f;  // the near plane stays out of the wall
+  const Vec3 d = want - look;
+  const float length = d.length();
+  if (length < 1e-4f) return want;
+  const Vec3 dir = d * (1 / length);
+  // While the race runs, as the last step left the world: a view must not change what the
+  // simulation sees, or a race would not replay the same.
+  const LayerMask walls = Layers::bit(Layers::index("Default"));
+  const auto hit = synced ? Physics::raycast(look, dir, length + kClearance, walls, false)
+                          : Physics::raycastAsStepped(look, dir, length + kClearance, walls, false);
+  if (!hit) return want;
+  return look + dir * std::max(0.0f, hit->distance - kClearance);
+}
+
+void VehicleCamera::placeBehind(Vec3 position, Quat rotation) {
+  Vec3 p;
+  Quat r;
+  // Before the race runs, so the world may be brought up to date first.
+  behind(position, rotation * Vec3::forward(), false, p, r, true);
+  transform().setPosition(p);
+  transform().setRotation(r);
 }
 
 void VehicleCamera::reset() {
@@ -71,9 +104,10 @@ void VehicleCamera::lateUpdate() {
     return;
   }
   const float k = 1 - std::exp(-(view_ == View::FarChase ? damping * 0.6f : damping) * dt);
-  const Vec3 pos = lerp(transform().position(), p, k);
-  transform().setPosition(pos);
+  // The eased position is kept clear of walls too, or it would cut through a corner.
   const Vec3 car = RenderPoses::pose(*target()).position;
+  const Vec3 pos = clearOfWalls(car + Vec3{0, lookHeight, 0}, lerp(transform().position(), p, k));
+  transform().setPosition(pos);
   transform().setRotation(Quat::lookRotation(car + Vec3{0, lookHeight, 0} - pos));
 }
 

@@ -1,5 +1,7 @@
 #include "engine/vehicle/vehicle_controller.hpp"
 
+#include <functional>
+
 #include "engine/core/game_object.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -75,12 +77,20 @@ float VehicleController::forwardSpeed() const {
 }
 
 void VehicleController::resetUpright() {
+  resetWith([](VehicleDynamics& d) { d.resetUpright(); });
+}
+
+void VehicleController::resetUprightAt(Vec3 position, float yawDegrees) {
+  resetWith([&](VehicleDynamics& d) { d.resetUpright(position, yawDegrees); });
+}
+
+void VehicleController::resetWith(const std::function<void(VehicleDynamics&)>& reset) {
   Physics::syncTransforms();
   if (!ensureDynamics()) {
     log::warning("VehicleController on " + gameObject().name() + ": no simulated body to reset");
     return;
   }
-  dyn_->resetUpright();
+  reset(*dyn_);
   const Pose p = dyn_->chassis().pose();
   transform().setPosition(p.position);
   transform().setRotation(p.rotation);

@@ -7,6 +7,7 @@
 // "suspensionTravel", "suspensionStiffness", "dampingCompression", "dampingRelaxation",
 // "driven", "steered", "handbrake", "visual"), the VehicleTuning names, "tractionControl",
 // "brakeAssist", "steeringAssist", "steeringLimit", "wheelUpdateMode" ("fast" | "accurate").
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ class VehicleController : public Component {
   float forwardSpeed() const;
   // Puts the car upright on the road where it stands (heading kept, motion stopped).
   void resetUpright();
+  // Upright on the ground at `position` (x and z; y is found), facing `yawDegrees`, stopped.
+  void resetUprightAt(Vec3 position, float yawDegrees);
 
   int wheelCount() const { return int(wheels.size()); }
   // World pose, spin and steer angle of wheel i (at rest under the car before it simulates).
@@ -58,6 +61,7 @@ class VehicleController : public Component {
 
  private:
   bool ensureDynamics();
+  void resetWith(const std::function<void(VehicleDynamics&)>& reset);
   void dropDynamics();
 
   Ref<Rigidbody> rigidbody_;

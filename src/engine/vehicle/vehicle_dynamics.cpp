@@ -358,7 +358,11 @@ void VehicleDynamics::afterStep(float) {
 void VehicleDynamics::resetUpright() {
   const Pose p = chassis_.pose();
   const Vec3 f = p.rotation * Vec3::forward();
-  const float yaw = (f.x == 0 && f.z == 0) ? 0 : std::atan2(f.x, f.z) * kRad2Deg;
+  resetUpright(p.position, (f.x == 0 && f.z == 0) ? 0 : std::atan2(f.x, f.z) * kRad2Deg);
+}
+
+void VehicleDynamics::resetUpright(Vec3 position, float yaw) {
+  const Pose p{position, chassis_.pose().rotation};
   float bottom = 0;  // lowest tyre point below the object origin, at rest
   for (const WheelDesc& w : desc_)
     bottom = std::min(bottom, w.position.y - w.suspensionRestLength - w.radius);

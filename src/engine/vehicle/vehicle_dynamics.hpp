@@ -53,6 +53,8 @@ class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
 
   // Puts the car upright on the road below where it stands, heading kept, motion stopped.
   void resetUpright();
+  // The same at another place (its height found on the ground there) and heading (yaw, degrees).
+  void resetUpright(Vec3 position, float yawDegrees);
 
   PhysicsBody& chassis() const { return chassis_; }
 

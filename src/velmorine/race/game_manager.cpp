@@ -80,6 +80,7 @@ void GameManager::awakeGame() {
   isGameStarted = false;
   checkPointInfo.clear();
   gameInfo.clear();
+  lossReason.clear();
   progressWrite = {};
   progressFailureLogged_ = false;
   timerTime = getCurrentLevel().gameTimeLimit;
@@ -162,9 +163,10 @@ bool GameManager::reportProgressSave() {
   return false;
 }
 
-void GameManager::doDeathAction(std::string_view /*reason*/) {
+void GameManager::doDeathAction(std::string_view reason) {
   if (isGameFinished) return;
   isGameFinished = true;
+  lossReason = std::string(reason);
   playDeathSound();
   NativeController::trackEvent("level_death_" + levelEventSuffix());
 }

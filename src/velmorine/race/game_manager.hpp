@@ -48,7 +48,8 @@ class GameManager {
   int defaultLevel = 6;
   std::string defaultCar = "Saleen";
   GameType gameType = GameType::ONLINE;
-  std::string gameInfo;  // information line; unlock messages are appended
+  std::string gameInfo;    // information line; unlock messages are appended
+  std::string lossReason;  // why the race was lost ("TIME OUT", "WATER CRASH", "damage", ...)
   engine::Ref<HumanPlayerScript> humanPlayerScript;
   engine::Ref<OnlinePlayerScript> onlinePlayerScript;
   std::vector<engine::Ref<RobotPlayerScript>> robotPayerScripts;  // never emptied

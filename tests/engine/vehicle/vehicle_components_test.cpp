@@ -235,6 +235,29 @@ TEST_F(CarTemplates, CameraRigFollowsAndCyclesViews) {
   EXPECT_EQ(cam->transform().position(), stopped);
 }
 
+// A wall between the car and the chase view's place: the camera stands in front of it, never in
+// it, both when it snaps and while it follows; placed before the car exists, it does the same.
+TEST_F(CarTemplates, CameraRigNeverStandsInsideAWall) {
+  GameObject* car = spawn("Ferrari");
+  GameObject* wall = GameObject::create("Wall");
+  wall->transform().setPosition({0, 2, -3.5f});  // its front face 3 m behind the car
+  wall->addComponent<BoxCollider>().size = {20, 4, 1};
+  runFor(0.02f);
+  GameObject* cam = GameObject::create("Main Camera");
+  auto& rig = cam->addComponent<VehicleCamera>();
+  rig.placeBehind(car->transform().position(), car->transform().rotation());
+  EXPECT_GT(cam->transform().position().z, -3.0f);
+  rig.setTarget(&car->transform());
+  rig.reset();
+  EXPECT_GT(cam->transform().position().z, -3.0f);
+  EXPECT_LT(cam->transform().position().z, 0);  // still behind the car
+  runFor(1);
+  EXPECT_GT(cam->transform().position().z, -3.0f);
+  wall->transform().setPosition({0, 2, -30});  // out of the way: the full distance again
+  runFor(3);
+  EXPECT_NEAR(cam->transform().position().z, car->transform().position().z - rig.distance, 0.3f);
+}
+
 TEST_F(CarTemplates, CameraRigFromSceneDataFindsItsTarget) {
   const auto file = std::filesystem::temp_directory_path() / "vehicle_camera_scene.json";
   std::ofstream(file) << R"({"objects": [

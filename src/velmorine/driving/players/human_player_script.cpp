@@ -12,6 +12,7 @@
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "engine/vehicle/vehicle_damage.hpp"
 #include "velmorine/catalogue/registry.hpp"
+#include "velmorine/driving/players/road_return.hpp"
 #include "velmorine/driving/players/vehicle_tuning.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/native_controller.hpp"
@@ -100,7 +101,10 @@ void HumanPlayerScript::doInput() {
   if (controlsTap) controlsTap(controls);
   for (int i = 0; i < controls.refresh; ++i) {
     if (engine::VehicleDamage* damage = currentVehicleDamage.get()) damage->repair();
-    controller->resetUpright();
+    if (const auto spot = nearestRoadSpot(transform().position(), transform().forward()))
+      controller->resetUprightAt(spot->position, spot->yawDegrees);
+    else
+      controller->resetUpright();
     NativeController::trackEvent("ui_Refresh_Vehicle");
   }
   for (int i = 0; i < controls.switchCamera; ++i)

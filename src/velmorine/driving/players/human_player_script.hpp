@@ -1,7 +1,8 @@
 #pragma once
 // The player's own car: follows it with the camera rig, turns the shared driving input into the
 // car's steering, pedals and assists each frame, publishes speed, engine speed and gear for the
-// gauge, and serves the reset and camera buttons.
+// gauge, and serves the reset and camera buttons. The reset repairs the car and puts it upright
+// on the nearest road, facing along it.
 #include <functional>
 
 #include "velmorine/driving/input/driver_controls.hpp"

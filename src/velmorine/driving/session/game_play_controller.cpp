@@ -1,11 +1,13 @@
 #include "velmorine/driving/session/game_play_controller.hpp"
 
 #include <exception>
+#include <vector>
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
+#include "engine/vehicle/vehicle_camera.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/players/human_player_script.hpp"
@@ -54,6 +56,8 @@ void GamePlayController::onDestroy() {
 
 void GamePlayController::start() {
   if (!isOnlineGame()) {
+    if (freeDrive()) freeStart_ = engine::Random::range(0, 3);
+    showStart();
     startCoroutine(createVehicle());
   } else if (onlineStartHook) {
     onlineStartHook(*this);
@@ -98,18 +102,45 @@ engine::GameObject* GamePlayController::spawnOnline() {
   return networkInstantiateHook(carTemplate(), at, start->rotation(), 0);
 }
 
-engine::GameObject* GamePlayController::spawnOffline() {
+bool GamePlayController::freeDrive() const {
   GameManager& game = GameManager::instance();
+  return game.gameType == GameManager::GameType::SPORT ||
+         game.gameType == GameManager::GameType::CITY || game.getCurrentLevel().id == 6;
+}
+
+engine::Transform* GamePlayController::offlineStart() const {
+  if (freeDrive()) {
+    engine::GameObject* holder = engine::GameObject::find("FreeModeStartPositionHolder");
+    return holder ? holder->transform().child(freeStart_) : nullptr;
+  }
+  // The mission's start waits, inactive, in the first child of the car's level group.
+  engine::GameObject* group = engine::GameObject::find("Levels" + Registry::getSelectedVehicle());
+  engine::Transform* level = group ? group->transform().child(0) : nullptr;
+  std::vector<engine::Transform*> open;
+  if (level) open.push_back(level);
+  while (!open.empty()) {
+    engine::Transform* t = open.back();
+    open.pop_back();
+    if (t->gameObject().tag() == "StartPosition") return t;
+    for (int i = 0; i < t->childCount(); ++i) open.push_back(t->child(i));
+  }
+  return nullptr;
+}
+
+void GamePlayController::showStart() {
+  engine::GameObject* camera = engine::GameObject::findWithTag("MainCamera");
+  engine::VehicleCamera* rig = camera ? camera->getComponent<engine::VehicleCamera>() : nullptr;
+  engine::Transform* start = offlineStart();
+  if (rig && start) rig->placeBehind(start->position(), start->rotation());
+}
+
+engine::GameObject* GamePlayController::spawnOffline() {
   const std::string car = Registry::getSelectedVehicle();
   const std::string levels = "Levels" + car;
-  const bool freeDrive = game.gameType == GameManager::GameType::SPORT ||
-                         game.gameType == GameManager::GameType::CITY ||
-                         game.getCurrentLevel().id == 6;
   // This first activation is not guarded: a scene without the content it needs spawns no car.
-  if (freeDrive) {
+  if (freeDrive()) {
     engine::GameObject* holder = engine::GameObject::find("FreeModeStartPositionHolder");
-    engine::Transform* start =
-        holder ? holder->transform().child(engine::Random::range(0, 3)) : nullptr;
+    engine::Transform* start = holder ? holder->transform().child(freeStart_) : nullptr;
     if (!start) {
       engine::log::error(
           "GamePlayController: no \"FreeModeStartPositionHolder\" with three starts; the car is "

@@ -1,7 +1,8 @@
 #pragma once
 // The scene controller of every race scene. At creation it starts the race for the level chosen
 // in the menu (GameManager::awakeGame); when first active it spawns the player's car through a
-// short timed sequence (offline) or starts the online match; once a second it shows the tilt
+// short timed sequence (offline), with the camera placed behind the car's start from the first
+// frame, or starts the online match; once a second it shows the tilt
 // hint object only while the control type is tilt.
 //
 // The online match itself (connection, rooms, remote calls, networked creation) lives in the
@@ -74,6 +75,12 @@ class GamePlayController : public engine::Component, public OnlineRaceController
  private:
   engine::GameObject* spawnOffline();
   engine::GameObject* spawnOnline();
+  bool freeDrive() const;
+  // Where the offline car will be placed (null when the scene lacks it), before it is.
+  engine::Transform* offlineStart() const;
+  // Puts the camera rig behind that place, so the first frames look at the start.
+  void showStart();
+  int freeStart_ = 0;  // which of the three free-drive starts, drawn when the scene starts
   void finishSpawn(engine::GameObject& car);
   engine::Ref<engine::GameObject> car_;
 };

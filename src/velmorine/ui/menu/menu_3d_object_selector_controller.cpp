@@ -44,6 +44,7 @@ void Menu3DObjectSelectorController::show(int index) {
   bool locked = car && PlayerModel::instance().getTotalStars() < car->minStarsToUnlock;
   if (locked)
     if (auto* t = title.get()) t->setText("Stars needed: " + std::to_string(car->minStarsToUnlock));
+  if (auto* t = lockedName.get()) t->setText(locked ? model->name() : "");
   setActive(lockedImage, locked);
   setActive(lockedCampaignButton, locked);
   setActive(lockedOnlineButton, locked);

@@ -1,7 +1,8 @@
 #pragma once
 // The showroom browser: one car model on display, "Next"/"Prev" browse in a fixed order (with
 // wrap-around), and the browsed car becomes the selected car at once. A locked car shows the stars
-// it needs and swaps the campaign and online buttons for their locked look-alikes.
+// it needs in the title ("Stars needed: " and the number), its name in `lockedName`, and swaps
+// the campaign and online buttons for their locked look-alikes.
 #include <vector>
 
 #include "engine/core/ref.hpp"
@@ -14,6 +15,7 @@ class Menu3DObjectSelectorController : public UIElement {
  public:
   std::vector<engine::Ref<engine::GameObject>> registered3dObjects;  // named by car, start inactive
   engine::Ref<engine::TextMesh> title;
+  engine::Ref<engine::TextMesh> lockedName;  // the locked car's name (empty for an open car)
   engine::Ref<engine::GameObject> lockedImage;
   engine::Ref<engine::GameObject> campaignButton, lockedCampaignButton;
   engine::Ref<engine::GameObject> onlineButton, lockedOnlineButton;

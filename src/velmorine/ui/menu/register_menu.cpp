@@ -38,6 +38,7 @@ void registerMenuComponents() {
   ComponentRegistry::add<Menu3DObjectSelectorController>(
       "Menu3DObjectSelectorController", [](Menu3DObjectSelectorController& c, FieldReader& f) {
         f.field("registered3dObjects", c.registered3dObjects).field("title", c.title);
+        f.field("lockedName", c.lockedName);
         f.field("lockedImage", c.lockedImage).field("campaignButton", c.campaignButton);
         f.field("lockedCampaignButton", c.lockedCampaignButton)
             .field("onlineButton", c.onlineButton);

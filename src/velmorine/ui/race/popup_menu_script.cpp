@@ -1,5 +1,8 @@
 #include "velmorine/ui/race/popup_menu_script.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/game_object.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/core/time.hpp"
@@ -62,9 +65,33 @@ void PopupMenuScript::showResult() {
   const bool win = GameManager::instance().isWin;
   show(speedometer.get(), false);
   show(pauseMenu.get(), false);
-  if (win && engine::Time::timeScale() != 0) labelNextLevel();
+  // The first result frame: the last step froze time, nothing has yet.
+  if (engine::Time::timeScale() != 0) {
+    GameManager& gm = GameManager::instance();
+    if (win) {
+      labelNextLevel();
+      if (engine::TextMesh* t = resultTime.get())
+        t->setText(raceTimeText(engine::Time::time() - gm.gameStartTime));
+    } else if (engine::TextMesh* t = lossReason.get()) {
+      t->setText(lossText(gm.lossReason));
+    }
+  }
   show(win ? winMenu.get() : deathMenu.get(), true);
   TimerUtil::pause();
+}
+
+std::string PopupMenuScript::lossText(std::string_view reason) {
+  if (reason == "TIME OUT") return "TIME IS UP";
+  if (reason == "WATER CRASH") return "YOU DROVE INTO THE WATER";
+  if (reason == "damage") return "YOUR CAR IS WRECKED";
+  if (reason.empty() && GameManager::isOnline()) return "YOUR OPPONENT FINISHED FIRST";
+  return std::string(reason);
+}
+
+std::string PopupMenuScript::raceTimeText(float seconds) {
+  const float s = std::max(0.0f, seconds);
+  const int tenths = static_cast<int>(std::floor(s * 10)) % 10;
+  return "TIME " + TimerUtil::timeToString(s) + "." + std::to_string(tenths);
 }
 
 void PopupMenuScript::labelNextLevel() {

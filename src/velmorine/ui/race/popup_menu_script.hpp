@@ -6,7 +6,8 @@
 //     the start the waiting popup hides and they come back;
 //  2. finished: gauge and pause popup hide; on the first result frame of a win the next-level
 //     button is labelled (or hidden with the "collect more stars" line, or hidden online with the
-//     first-place line); the win or the loss popup shows; time is frozen;
+//     first-place line) and the race's time written; on the first frame of a loss its reason is
+//     written; the win or the loss popup shows; time is frozen;
 //  3. not finished: the input sampler's pause shows the pause popup and freezes time (online races
 //  go
 //     on behind it); a clear flag hides it and releases time;
@@ -16,13 +17,15 @@
 //     "LeftRightMode", "WheelMode", "KMHButton", "MPHButton" store the control type or the speed
 //     units.
 #include <string>
+#include <string_view>
 
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 
 namespace engine {
 class GameObject;
-}
+class TextMesh;
+}  // namespace engine
 
 namespace velmorine {
 
@@ -39,9 +42,16 @@ class PopupMenuScript : public engine::Component {
   bool isLoading = false;                           // final for the scene
   engine::Ref<engine::GameObject> nextLevelButton;  // a child carries its 3D text label
   engine::Ref<engine::GameObject> speedometer;      // the object tagged "Speedometer"
+  engine::Ref<engine::TextMesh> resultTime;         // in the win popup: the time the race took
+  engine::Ref<engine::TextMesh> lossReason;         // in the loss popup: why the race was lost
 
   static constexpr const char* kOnlineWinText = "You are the FIRST, congratulations!!!";
   static constexpr const char* kMoreStarsText = "To unlock next car collect more stars...";
+
+  // What the loss popup says for a reason given to GameManager::doDeathAction.
+  static std::string lossText(std::string_view reason);
+  // "TIME 01:23.4": the race's game time to a tenth of a second.
+  static std::string raceTimeText(float seconds);
 
   void start() override;
   void update() override;

@@ -9,9 +9,11 @@
 #include "velmorine/ui/race/option_selector_script.hpp"
 #include "velmorine/ui/race/popup_focus.hpp"
 #include "velmorine/ui/race/popup_menu_script.hpp"
+#include "velmorine/ui/race/race_position_script.hpp"
 #include "velmorine/ui/race/reverse_pedal_script.hpp"
 #include "velmorine/ui/race/speedometer_script.hpp"
 #include "velmorine/ui/race/stars_manager.hpp"
+#include "velmorine/ui/race/start_countdown.hpp"
 #include "velmorine/ui/race/steering_wheel_script.hpp"
 #include "velmorine/ui/race/switch_script.hpp"
 #include "velmorine/ui/race/waiting_popup_script.hpp"
@@ -38,6 +40,8 @@ void registerRaceUiComponents() {
   ComponentRegistry::add<CheckpointsInfoScript>("CheckpointsInfoScript");
   ComponentRegistry::add<InfoTextScript>("InfoTextScript");
   ComponentRegistry::add<StarsManager>("StarsManager");
+  ComponentRegistry::add<StartCountdown>("StartCountdown");
+  ComponentRegistry::add<RacePositionScript>("RacePositionScript");
   ComponentRegistry::add<SpeedometerScript>(
       "SpeedometerScript", [](SpeedometerScript& c, FieldReader& f) {
         f.field("speedometer1", c.speedometer1).field("speedometer2", c.speedometer2);
@@ -49,7 +53,9 @@ void registerRaceUiComponents() {
     f.field("winMenu", c.winMenu)
         .field("loadingMenu", c.loadingMenu)
         .field("waitingMenu", c.waitingMenu);
-    f.field("nextLevelButton", c.nextLevelButton);
+    f.field("nextLevelButton", c.nextLevelButton)
+        .field("resultTime", c.resultTime)
+        .field("lossReason", c.lossReason);
   });
   ComponentRegistry::add<WaitingPopupScript>(
       "WaitingPopupScript",

@@ -8,6 +8,10 @@
 namespace velmorine {
 
 void SpeedometerScript::start() {
+  // The last race's values stay published until this race's car is out: start from rest.
+  Registry::setFloat("show_speed", 0);
+  Registry::setFloat("show_motor_rpm", 0);
+  Registry::setInt("show_gear", 0);
   const std::string name = Registry::getSelectedVehicle();
   const Vehicle* car = Vehicles::instance().getByName(name);
   const int style = car ? car->speedometer : 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Picks the speed gauge for the selected car when first active: the car's `speedometer` number 1,
-// 3 or 4 activates that gauge, any other number gauge 2. All four are inactive as authored.
+// 3 or 4 activates that gauge, any other number gauge 2. All four are inactive as authored. The
+// gauge starts from rest: the speed, engine speed and gear it shows are set to 0 first.
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 

@@ -29,6 +29,7 @@ TEST_F(MenuSceneTest, BrowsingSelectsAtOnceAndLockedCarsSwapTheirButtons) {
   ASSERT_TRUE(tap("Prev"));  // before the first comes the last
   EXPECT_EQ(Registry::getSelectedVehicle(), "Ferrari");
   EXPECT_EQ(text("Title"), "Stars needed: 113");
+  EXPECT_EQ(text("LockedCarName"), "Ferrari");  // which car it is stays in view
   EXPECT_NE(engine::GameObject::find("LockedImage"), nullptr);
   EXPECT_NE(engine::GameObject::find("LockedCampaignButton"), nullptr);
   EXPECT_EQ(engine::GameObject::find("NextToLevels"), nullptr);
@@ -36,6 +37,7 @@ TEST_F(MenuSceneTest, BrowsingSelectsAtOnceAndLockedCarsSwapTheirButtons) {
   ASSERT_TRUE(tap("Next"));
   EXPECT_EQ(Registry::getSelectedVehicle(), "Audi");
   EXPECT_EQ(text("Title"), "Audi");
+  EXPECT_EQ(text("LockedCarName"), "");
   // The rating numbers count toward the car's ratings (engine 0.7 -> 70.0).
   runFor(8.0f);
   EXPECT_EQ(text("CarsPage/EngineRating/Percent"), "70.0");

@@ -262,6 +262,10 @@ TEST_F(DisplayRaceTest, ARaceDrivenThroughTheDisplayEndsInTheWinPopupWithItsStar
   EXPECT_FALSE(InputManager::inScene()->controls.abs);
   EXPECT_EQ(engine::GameObject::find("ABS")->getComponent<engine::MeshRenderer>()->material().color,
             SwitchScript::kOffColor);
+  // The win popup tells the race's time.
+  const std::string time =
+      engine::GameObject::find("ResultTime")->getComponent<engine::TextMesh>()->text();
+  EXPECT_EQ(time.rfind("TIME 00:", 0), 0u) << time;
   frames(28 * run.summary.stars);
   int shown = 0;
   for (const char* group : {"OneStar", "TwoStars", "ThreeStars"})
@@ -269,6 +273,26 @@ TEST_F(DisplayRaceTest, ARaceDrivenThroughTheDisplayEndsInTheWinPopupWithItsStar
       for (int i = 0; i < g->transform().childCount(); ++i)
         shown += g->transform().child(i)->gameObject().activeSelf();
   EXPECT_EQ(shown, run.summary.stars);
+}
+
+// A race lost on the clock says so in the loss popup.
+TEST_F(DisplayRaceTest, ALossTellsWhyTheRaceWasLost) {
+  Level level(0, "Test", "checkpoints", "display_track");
+  level.neededCheckpointsCount = 3;
+  level.gameTimeLimit = 3;
+  RaceOptions options;
+  options.car = "Saleen";
+  options.scene = "display_track";
+  options.levelOverride = level;
+  options.driver = "idle";
+  options.maxSeconds = 20;
+  const RaceRun run = runRace(options);
+  ASSERT_TRUE(run.ok) << run.error;
+  ASSERT_EQ(run.summary.result, "loss");
+  frames(1);
+  ASSERT_NE(engine::GameObject::find("DeathMenu"), nullptr);
+  EXPECT_EQ(engine::GameObject::find("Reason")->getComponent<engine::TextMesh>()->text(),
+            "TIME IS UP");
 }
 
 }  // namespace
