@@ -268,11 +268,12 @@ def forest(patches, rng, grid, center, radius, count, snowy=False):
         patches.solid([p[0], 1.0, p[2]], [0.6, 2.0, 0.6])
 
 
-def roadside(rng, grid, every, chance, near, far):
-    """Places beside the tracks: every `every` metres along each line, on each side with
-    `chance`, from `near` to `far` metres off its centre and clear of every other road."""
+def roadside(rng, grid, every, chance, near, far, lines=None):
+    """Places beside the tracks (`lines`, or every track of the scene): every `every` metres
+    along each line, on each side with `chance`, from `near` to `far` metres off its centre and
+    clear of the roads in `grid`."""
     out = []
-    for line in state.TRACKS:
+    for line in state.TRACKS if lines is None else lines:
         travelled = 0.0
         for a, b in zip(line, line[1:]):
             dx, dz = b[0] - a[0], b[2] - a[2]
@@ -308,11 +309,6 @@ def desert(rng, grid):
         for _ in range(rng.randint(3, 6)):
             q = [p[0] + rng.uniform(-12, 12), 0, p[2] + rng.uniform(-12, 12)]
             rock(rocks, rng, q, rng.uniform(0.8, 3.5), (0.62, 0.4, 0.3))
-    for p in roadside(rng, grid, 45, 0.4, 18, 60):  # rocks and cacti along the roads
-        if rng.random() < 0.5:
-            rock(rocks, rng, p, rng.uniform(0.8, 3.0), (0.62, 0.4, 0.3))
-        else:
-            cactus(rocks, rng, p)
     for p in scatter(rng, grid, 80, 1300, 14):
         cactus(rocks, rng, p)
     return rocks.objects() + dunes.objects()
@@ -345,40 +341,16 @@ def mountains(rng, grid):
         forest(woods, rng, grid, (p[0], p[2]), rng.uniform(25, 60), rng.randint(10, 25))
     for p in scatter(rng, grid, 120, 1300, 20):  # boulders
         rock(woods, rng, p, rng.uniform(1, 4), (0.5, 0.5, 0.48))
-    for p in roadside(rng, grid, 45, 0.4, 22, 55):  # firs and rocks along the roads
-        if rng.random() < 0.8:
-            for _ in range(rng.randint(1, 2)):
-                q = [p[0] + rng.uniform(-4, 4), 0, p[2] + rng.uniform(-4, 4)]
-                tree(woods, rng, q)
-                woods.solid([q[0], 1.0, q[2]], [0.6, 2.0, 0.6])
-        else:
-            rock(woods, rng, p, rng.uniform(1, 3), (0.5, 0.5, 0.48))
     return hills.objects() + woods.objects()
 
 
 def winter(rng, grid):
     woods = Patches("Pines")
-    snow = Patches("Snow banks", cast_shadows=False)
     for p in scatter(rng, grid, 45, 1200, 40):
         forest(woods, rng, grid, (p[0], p[2]), rng.uniform(20, 55), rng.randint(8, 22), snowy=True)
-    for p in scatter(rng, grid, 80, 1200, 12) + roadside(rng, grid, 50, 0.35, 24, 55):  # lone pines
+    for p in scatter(rng, grid, 80, 1200, 12):  # lone pines
         tree(woods, rng, p, snowy=True)
         woods.solid([p[0], 1.0, p[2]], [0.6, 2.0, 0.6])
-    # Snow banks ploughed up beside the roads: mounds a little way off the edge of every track.
-    for line in state.TRACKS:
-        for k in range(0, len(line) - 1, 10):
-            a, b = line[k], line[k + 1]
-            dx, dz = b[0] - a[0], b[2] - a[2]
-            n = math.hypot(dx, dz) or 1
-            for side in (-1, 1):
-                if rng.random() < 0.35:
-                    continue
-                off = side * rng.uniform(16, 22)
-                p = [a[0] - dz / n * off, 0, a[2] + dx / n * off]
-                if not clear_of_roads(grid, p, 12):
-                    continue
-                snow.add(part("sphere", [p[0], 0, p[2]], (0.95, 0.96, 1.0), radius=rng.uniform(2, 4),
-                              scale=[1, 0.4, 2.2], rotation=[0, math.degrees(math.atan2(dx, dz)), 0], segments=6))
     # A frozen lake: glassy ice on the ground, as slippery as it looks.
     out = []
     for p in scatter(rng, grid, 20, 1100, 140)[:2]:
@@ -386,7 +358,62 @@ def winter(rng, grid):
         out.append(obj("Frozen lake", position=[p[0], 0.05, p[2]],
                        components=[box_collider(size, surface="ice"),
                                    mesh("box", (0.78, 0.88, 0.97, 1), size=size)]))
-    return woods.objects() + snow.objects() + out
+    return woods.objects() + out
+
+
+def beside_track(scene, lines, rng, name):
+    """A track's own roadside, woken with its mission: trees, rocks, cacti or snow banks close
+    beside its road (they need keep clear of this track only; no other mission's road is there
+    while it is driven)."""
+    grid = {}
+    for line in lines:
+        for q in line:
+            grid.setdefault((int(q[0] // 50.0), int(q[2] // 50.0)), []).append(q)
+    things = Patches(name + " roadside")
+    low = Patches(name + " roadside ground", cast_shadows=False)
+    if scene == "mountains":
+        for p in roadside(rng, grid, 26, 0.55, 17, 50, lines):
+            if rng.random() < 0.8:
+                for _ in range(rng.randint(1, 3)):
+                    q = [p[0] + rng.uniform(-5, 5), 0, p[2] + rng.uniform(-5, 5)]
+                    if clear_of_roads(grid, q, 14):
+                        tree(things, rng, q)
+                        things.solid([q[0], 1.0, q[2]], [0.6, 2.0, 0.6])
+            else:
+                rock(low, rng, p, rng.uniform(1, 3), (0.5, 0.5, 0.48))
+    elif scene == "winter":
+        for p in roadside(rng, grid, 30, 0.5, 20, 50, lines):
+            tree(things, rng, p, snowy=True)
+            things.solid([p[0], 1.0, p[2]], [0.6, 2.0, 0.6])
+        # Snow banks ploughed up a little way off the edge of the road.
+        for line in lines:
+            for k in range(0, len(line) - 1, 6):
+                a, b = line[k], line[k + 1]
+                dx, dz = b[0] - a[0], b[2] - a[2]
+                n = math.hypot(dx, dz) or 1
+                for side in (-1, 1):
+                    if rng.random() < 0.4:
+                        continue
+                    off = side * rng.uniform(14, 19)
+                    q = [a[0] - dz / n * off, 0, a[2] + dx / n * off]
+                    if clear_of_roads(grid, q, 12):
+                        low.add(part("sphere", [q[0], 0, q[2]], (0.95, 0.96, 1.0), radius=rng.uniform(2, 4),
+                                     scale=[1, 0.4, 2.2], rotation=[0, math.degrees(math.atan2(dx, dz)), 0],
+                                     segments=6))
+    elif scene == "desert":
+        for p in roadside(rng, grid, 24, 0.6, 16, 55, lines):
+            kind = rng.random()
+            if kind < 0.35:
+                cactus(things, rng, p)
+            elif kind < 0.7:  # an outcrop of red rock
+                for _ in range(rng.randint(2, 4)):
+                    q = [p[0] + rng.uniform(-5, 5), 0, p[2] + rng.uniform(-5, 5)]
+                    if clear_of_roads(grid, q, 13):
+                        rock(things, rng, q, rng.uniform(1.5, 5.0), (0.66, 0.4, 0.28))
+            else:  # a drift of sand a shade darker than the plain
+                low.add(part("sphere", [p[0], -2, p[2]], (0.8, 0.64, 0.42), radius=rng.uniform(8, 14),
+                             scale=[1, 0.3, 1.6], rotation=[0, rng.uniform(0, 180), 0], segments=8))
+    return things.objects() + low.objects()
 
 
 def decoration(scene, rng):

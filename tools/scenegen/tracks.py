@@ -4,7 +4,7 @@ water beside the road, robots in the races and ice on the winter roads."""
 import math
 import random
 
-from . import state
+from . import scenery, state
 from .catalogue import CARS, CASUAL_SLOWER, expert_share, seconds_for, top_speed
 from .geometry import add, dist, length_of, mul, point_at, r3, sample_curve, yaw_of
 from .objects import (LOOKS, box_collider, finish_visual, mesh, obj, road_object, route_object,
@@ -181,6 +181,7 @@ def lap_mission(car, level, scene, rng, name):
     kids += water_pond(samples, True, total * 0.4, scene)
     if scene == "winter":
         kids += ice_patches(samples, True, rng)
+    kids += scenery.beside_track(scene, [samples], rng, "Track")
     return obj(name, children=kids, active=True), {"length": round(total * laps)}
 
 
@@ -206,6 +207,7 @@ def racing_mission(car, level, scene, rng, name):
         kids += ice_patches(samples, False, rng)
     if scene == "desert":
         kids += canyon(samples, total * 0.15, min(total * 0.15 + 600, total * 0.45))
+    kids += scenery.beside_track(scene, [samples], rng, "Track")
     return obj(name, children=kids, active=True), {"length": round(total - 40)}
 
 
