@@ -1,6 +1,5 @@
 #include "commands/replay_command.hpp"
 
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,28 +26,6 @@ struct ReplayArgs {
   bool verify = false;
   std::optional<double> expectTime;
 };
-
-bool sameFloat(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
-// What differs between the playback and what was expected, or "" when nothing does.
-std::string mismatch(const ReplayRun& run, const ReplayHeader& recorded,
-                     const std::optional<double>& expectTime) {
-  if (!run.divergence.empty()) return "the playback diverged: " + run.divergence;
-  const RaceSummary& s = run.summary;
-  if (s.result != recorded.result)
-    return "the result is " + s.result + ", the recording has " + recorded.result;
-  if (s.stars != recorded.stars)
-    return std::to_string(s.stars) + " stars, the recording has " + std::to_string(recorded.stars);
-  if (!sameFloat(s.timerTime, recorded.timerTime))
-    return "the clock ends at " + std::to_string(s.timerTime) + ", the recording at " +
-           std::to_string(recorded.timerTime);
-  if (expectTime && !sameFloat(s.timerTime, static_cast<float>(*expectTime)))
-    return "the clock ends at " + std::to_string(s.timerTime) + ", not the expected " +
-           std::to_string(*expectTime);
-  return "";
-}
 
 }  // namespace
 
@@ -96,7 +73,7 @@ void addReplayCommand(CLI::App& root) {
       std::printf("%s", played.summary.toText().c_str());
     std::fflush(stdout);
     if (args.verify) {
-      const std::string why = mismatch(played, replay->header, args.expectTime);
+      const std::string why = playbackMismatch(played, replay->header, args.expectTime);
       if (!why.empty()) {
         std::fprintf(stderr, "velmorine: %s: %s\n", args.file.c_str(), why.c_str());
         std::exit(1);

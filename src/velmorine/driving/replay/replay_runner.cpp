@@ -1,5 +1,7 @@
 #include "velmorine/driving/replay/replay_runner.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 
 #include "engine/platform/preferences.hpp"
@@ -40,7 +42,28 @@ class Sandbox {
   WeatherChoice weather_;
 };
 
+bool sameFloat(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
 }  // namespace
+
+std::string playbackMismatch(const ReplayRun& run, const ReplayHeader& recorded,
+                             const std::optional<double>& expectTime) {
+  if (!run.divergence.empty()) return "the playback diverged: " + run.divergence;
+  const RaceSummary& s = run.summary;
+  if (s.result != recorded.result)
+    return "the result is " + s.result + ", the recording has " + recorded.result;
+  if (s.stars != recorded.stars)
+    return std::to_string(s.stars) + " stars, the recording has " + std::to_string(recorded.stars);
+  if (!sameFloat(s.timerTime, recorded.timerTime))
+    return "the clock ends at " + std::to_string(s.timerTime) + ", the recording at " +
+           std::to_string(recorded.timerTime);
+  if (expectTime && !sameFloat(s.timerTime, static_cast<float>(*expectTime)))
+    return "the clock ends at " + std::to_string(s.timerTime) + ", not the expected " +
+           std::to_string(*expectTime);
+  return "";
+}
 
 ReplayRun playReplay(const Replay& replay, const std::optional<Level>& levelOverride) {
   ReplayRun out;

@@ -25,4 +25,10 @@ struct ReplayRun {
 // its game type. Needs the components of a race registered, as `runRace` does.
 ReplayRun playReplay(const Replay& replay, const std::optional<Level>& levelOverride = {});
 
+// What differs between a playback and the recording (the divergence, or the result, stars or
+// race clock, compared to the bit), or with `expectTime` the clock it should end at; "" when
+// nothing does.
+std::string playbackMismatch(const ReplayRun& run, const ReplayHeader& recorded,
+                             const std::optional<double>& expectTime = {});
+
 }  // namespace velmorine
