@@ -17,6 +17,7 @@
 #include "commands/scene_command.hpp"
 #include "commands/serve_command.hpp"
 #include "commands/terrain_command.hpp"
+#include "commands/verify_command.hpp"
 #include "engine/platform/log.hpp"
 
 namespace {
@@ -66,6 +67,7 @@ int run(int argc, char** argv) {
   velmorine::app::addRaceCommand(root);
   velmorine::app::addReplayCommand(root);
   velmorine::app::addServeCommand(root);
+  velmorine::app::addVerifyCommand(root);
   velmorine::app::addTerrainCommand(root);
   velmorine::app::addPrefsCommand(root);
   velmorine::app::addEventsCommand(root);

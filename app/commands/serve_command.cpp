@@ -5,14 +5,35 @@
 #include <string>
 
 #include "app_context.hpp"
+#include "engine/platform/analytics.hpp"
+#include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/redis/redis_client.hpp"
 #include "velmorine/online/online_rules.hpp"
+#include "verifier_host.hpp"
 
 namespace velmorine::app {
 
 namespace {
 std::atomic<bool> stopRequested{false};
 extern "C" void requestStop(int) { stopRequested = true; }
+
+struct ServeArgs {
+  std::string redis;
+  std::string publicAddress;
+};
+
+// Opens the leaderboards: in Redis when one is given, else in boards.db in the data directory.
+// Each call makes a store of its own (one per thread).
+VerifierThread::OpenStore boardOpener(const std::optional<engine::RedisEndpoint>& redis) {
+  if (redis) return [endpoint = *redis] { return engine::openRedisLeaderboard(endpoint); };
+  return [file = (engine::DataPaths::dataDir() / "boards.db").string()] {
+    std::string error;
+    std::unique_ptr<engine::LeaderboardStore> store = engine::openSqliteLeaderboard(file, error);
+    if (!store) engine::log::error(error);
+    return store;
+  };
+}
 }  // namespace
 
 int runRoomServer(const engine::ServerConfig& config, const std::atomic<bool>& stop) {
@@ -32,6 +53,7 @@ void addServeCommand(CLI::App& root) {
   auto* serve = root.add_subcommand("serve", "Run the room server for online races");
   addGlobalOptions(*serve);
   static engine::ServerConfig config;
+  static ServeArgs args;
   serve->add_option("--bind", config.bindAddress, "IPv4 address to listen on")
       ->check(CLI::ValidIPV4)
       ->capture_default_str();
@@ -43,16 +65,38 @@ void addServeCommand(CLI::App& root) {
                    "Most players connected at once (the default fits this machine's memory)")
       ->check(CLI::Range(1, engine::kMaxServerPeers))
       ->capture_default_str();
+  serve->add_option("--redis", args.redis,
+                    "Redis (HOST:PORT) that holds the shared lobby and leaderboards of several "
+                    "servers (default: this server alone, its boards in the data directory)");
   serve->callback([] {
+    std::string error;
+    std::optional<engine::RedisEndpoint> redis;
+    if (!args.redis.empty() && !(redis = engine::parseRedisEndpoint(args.redis, error)))
+      throw UsageError("--redis: " + error);
     // The game's own rules: its remote calls and car templates; a room needs a player, so there
     // are never more rooms than players.
     config.rooms = onlineRoomRules();
     config.rooms.maxRooms = config.maxPeers;
     startServices();
+    engine::Analytics::closeFile();  // the runs it checks are not this machine's player's
+    const VerifierThread::OpenStore open = boardOpener(redis);
+    std::unique_ptr<engine::LeaderboardStore> boards = open();
+    if (!boards) throw std::runtime_error("the leaderboards cannot be opened");
+    config.boards = boards.get();
     stopRequested = false;
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
-    int rc = runRoomServer(config, stopRequested);
+    int rc = 0;
+    {
+      // Runs are checked here while no verifier process is at work.
+      engine::VerifierOptions verifier;
+      verifier.name = verifierName("serve");
+      verifier.standIn = true;
+      VerifierThread checking(open, verifier);
+      rc = runRoomServer(config, stopRequested);
+      stopRequested = true;
+    }
+    config.boards = nullptr;
     stopServices();
     if (rc != 0)
       throw std::runtime_error("room server: cannot listen on " + config.bindAddress + ":" +

@@ -78,6 +78,7 @@ class RaceProcess {
   RaceProcess& operator=(const RaceProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   bool running() {
     if (pid_ <= 0 || exited_) return false;
     int status = 0;

@@ -43,6 +43,21 @@ inline std::uint16_t freeLoopbackPort() {
   return port;
 }
 
+// A UDP port on 127.0.0.1 nobody uses right now (for a room server the test starts).
+inline std::uint16_t freeUdpPort() {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  std::uint16_t port = 0;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (fd >= 0) close(fd);
+  return port;
+}
+
 class RedisServer {
  public:
   // `persistent`: an append-only file in the directory, so a restart keeps the data.

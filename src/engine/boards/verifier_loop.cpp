@@ -68,9 +68,23 @@ bool VerifierLoop::step() {
   return true;
 }
 
-void VerifierLoop::run(const std::atomic<bool>& stop, const std::function<bool()>& paused) {
+bool VerifierLoop::othersAtWork() {
+  const double now = wallClockSeconds();
+  if (now >= nextLookAtOthers_) {
+    nextLookAtOthers_ = now + 2;
+    const bool before = othersAtWork_;
+    othersAtWork_ = store_.liveVerifiers().value_or(0) > 0;
+    if (othersAtWork_ != before)
+      log::info("verifier " + options_.name +
+                (othersAtWork_ ? ": verifier processes are at work; standing by"
+                               : ": no verifier process is at work; checking runs"));
+  }
+  return othersAtWork_;
+}
+
+void VerifierLoop::run(const std::atomic<bool>& stop) {
   while (!stop) {
-    if (paused && paused()) {
+    if (options_.standIn && othersAtWork()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       continue;
     }

@@ -16,6 +16,8 @@ struct VerifierOptions {
   double waitSeconds = 1;         // one claim waits this long for a run
   int maxDeliveries = 3;          // a run handed out this often is rejected without a check
   double heartbeatSeconds = 0;    // >0: says it is alive this often (a lease of three times it)
+  // Stands in for the verifier processes: checks runs only while none of them holds a lease.
+  bool standIn = false;
 };
 
 struct VerifierCounters {
@@ -31,9 +33,11 @@ class VerifierLoop {
 
   // One claim and, when a run came, its check and verdict. True when a run was finished.
   bool step();
-  // Steps until `stop` is set (or `paused` returns true: then it only waits). A failing store is
-  // logged once and tried again every second.
-  void run(const std::atomic<bool>& stop, const std::function<bool()>& paused = {});
+  // Steps until `stop` is set (a stand-in waits while verifier processes are alive). A failing
+  // store is logged once and tried again every second.
+  void run(const std::atomic<bool>& stop);
+  // For a stand-in: whether verifier processes are alive (asked at most every two seconds).
+  bool othersAtWork();
 
   const VerifierCounters& counters() const { return counters_; }
 
@@ -46,6 +50,8 @@ class VerifierLoop {
   VerifierCounters counters_;
   double nextHeartbeat_ = 0;
   bool failing_ = false;
+  double nextLookAtOthers_ = 0;
+  bool othersAtWork_ = false;
 };
 
 }  // namespace engine

@@ -107,6 +107,30 @@ std::uint8_t getMaxPlayers(ByteReader& r) {
   return n;
 }
 
+void putRow(ByteWriter& w, const msg::BoardRow& row) {
+  w.u32(row.rank);
+  w.str(row.playerName);
+  w.f32(row.time);
+  w.u8(row.stars);
+}
+msg::BoardRow getRow(ByteReader& r) {
+  msg::BoardRow row;
+  row.rank = r.u32();
+  row.playerName = r.str(kMaxPlayerNameLength);
+  row.time = r.f32();
+  row.stars = r.u8();
+  if (row.rank == 0 || !std::isfinite(row.time) || row.stars > 3) r.fail();
+  return row;
+}
+// The piece of a run: the rest of the message, inside its announced length.
+std::vector<std::uint8_t> getPiece(ByteReader& r, std::uint32_t total, std::uint32_t offset) {
+  if (total > kMaxRunBytes || offset > total) r.fail();
+  auto rest = r.rest();
+  if (rest.size() > kRunPieceBytes || rest.size() > total - offset) r.fail();
+  if (r.failed()) return {};
+  return {rest.begin(), rest.end()};
+}
+
 void encodeBody(ByteWriter& w, const Message& m) {
   std::visit(
       Overloaded{
@@ -204,6 +228,47 @@ void encodeBody(ByteWriter& w, const Message& m) {
           [&](const msg::Error& x) {
             w.u16(x.code);
             w.str(x.message);
+          },
+          [&](const msg::Redirect& x) {
+            w.str(x.address);
+            w.str(x.room);
+          },
+          [&](const msg::SubmitRun& x) {
+            w.str(x.playerKey);
+            w.str(x.playerName);
+            w.u32(x.total);
+            w.u32(x.offset);
+            w.raw(x.piece);
+          },
+          [&](const msg::QueryBoard& x) {
+            w.str(x.board);
+            w.str(x.playerKey);
+            w.u8(x.top);
+          },
+          [&](const msg::FetchRun& x) {
+            w.str(x.board);
+            w.u16(x.rank);
+          },
+          [&](const msg::RunReceipt& x) {
+            w.u16(x.code);
+            w.str(x.message);
+          },
+          [&](const msg::BoardReply& x) {
+            w.u16(x.code);
+            w.str(x.board);
+            w.u32(x.entries);
+            w.varint(static_cast<std::uint32_t>(x.top.size()));
+            for (const auto& row : x.top) putRow(w, row);
+            w.u8(x.own.has_value());
+            if (x.own) putRow(w, *x.own);
+          },
+          [&](const msg::RunPiece& x) {
+            w.u16(x.code);
+            w.str(x.board);
+            w.u16(x.rank);
+            w.u32(x.total);
+            w.u32(x.offset);
+            w.raw(x.piece);
           },
       },
       m);
@@ -391,6 +456,72 @@ msg::Error decodeBody(ByteReader& r) {
   return x;
 }
 
+template <>
+msg::Redirect decodeBody(ByteReader& r) {
+  msg::Redirect x;
+  x.address = r.str(kMaxServerAddressLength);
+  x.room = r.str(kMaxRoomNameLength);
+  if (x.address.empty() || x.room.empty()) r.fail();
+  return x;
+}
+template <>
+msg::SubmitRun decodeBody(ByteReader& r) {
+  msg::SubmitRun x;
+  x.playerKey = r.str(kPlayerKeyLength);
+  x.playerName = r.str(kMaxPlayerNameLength);
+  x.total = r.u32();
+  x.offset = r.u32();
+  x.piece = getPiece(r, x.total, x.offset);
+  return x;
+}
+template <>
+msg::QueryBoard decodeBody(ByteReader& r) {
+  msg::QueryBoard x;
+  x.board = r.str(kMaxBoardNameLength);
+  x.playerKey = r.str(kPlayerKeyLength);
+  x.top = r.u8();
+  if (x.top < 1 || x.top > kMaxBoardRows) r.fail();
+  return x;
+}
+template <>
+msg::FetchRun decodeBody(ByteReader& r) {
+  msg::FetchRun x;
+  x.board = r.str(kMaxBoardNameLength);
+  x.rank = r.u16();
+  if (x.rank < 1) r.fail();
+  return x;
+}
+template <>
+msg::RunReceipt decodeBody(ByteReader& r) {
+  msg::RunReceipt x;
+  x.code = r.u16();
+  x.message = r.str(kMaxMessageTextLength);
+  return x;
+}
+template <>
+msg::BoardReply decodeBody(ByteReader& r) {
+  msg::BoardReply x;
+  x.code = r.u16();
+  x.board = r.str(kMaxBoardNameLength);
+  x.entries = r.u32();
+  std::uint32_t n = r.varint();
+  if (n > kMaxBoardRows) r.fail();
+  for (std::uint32_t i = 0; i < n && !r.failed(); ++i) x.top.push_back(getRow(r));
+  if (getFlag(r)) x.own = getRow(r);
+  return x;
+}
+template <>
+msg::RunPiece decodeBody(ByteReader& r) {
+  msg::RunPiece x;
+  x.code = r.u16();
+  x.board = r.str(kMaxBoardNameLength);
+  x.rank = r.u16();
+  x.total = r.u32();
+  x.offset = r.u32();
+  x.piece = getPiece(r, x.total, x.offset);
+  return x;
+}
+
 template <std::size_t I = 0>
 std::optional<Message> decodeIndex(std::size_t index, ByteReader& r) {
   if constexpr (I < std::variant_size_v<Message>) {
@@ -430,7 +561,15 @@ bool isValidRotation(const Quat& q) {
   return std::fabs(len2 - 1.0f) <= 2e-3f;
 }
 
-bool isClientMessage(const Message& m) { return m.index() <= 10; }
+bool isClientMessage(const Message& m) {
+  return m.index() <= 10 || std::holds_alternative<msg::SubmitRun>(m) ||
+         std::holds_alternative<msg::QueryBoard>(m) || std::holds_alternative<msg::FetchRun>(m);
+}
+
+bool isBoardMessage(const Message& m) {
+  return std::holds_alternative<msg::SubmitRun>(m) || std::holds_alternative<msg::QueryBoard>(m) ||
+         std::holds_alternative<msg::FetchRun>(m);
+}
 
 std::vector<std::uint8_t> encodeMessage(const Message& m) {
   ByteWriter w;

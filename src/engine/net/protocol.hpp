@@ -10,12 +10,13 @@
 #include <variant>
 #include <vector>
 
+#include "engine/boards/board_names.hpp"
 #include "engine/math/quat.hpp"
 #include "engine/math/vec.hpp"
 
 namespace engine {
 
-constexpr std::uint8_t kProtocolRevision = 1;
+constexpr std::uint8_t kProtocolRevision = 2;
 constexpr std::uint16_t kDefaultServerPort = 47820;
 
 // Channels: 0 reliable and ordered (control), 1 unreliable sequenced (state records).
@@ -39,6 +40,9 @@ constexpr int kMaxObjectsPerPlayer = 16;
 constexpr int kViewIdsPerPlayer = 1000;  // view id = player id * 1000 + 1..999
 constexpr int kMaxPlayerId = 2'000'000;  // keeps view ids inside int32
 constexpr std::uint8_t kMaxGroup = 255;
+constexpr std::size_t kRunPieceBytes = 12 * 1024;  // a run travels in pieces of at most this
+constexpr std::uint8_t kMaxBoardRows = 10;         // rows of a board in one reply
+constexpr std::size_t kMaxServerAddressLength = 64;
 constexpr float kMaxCoordinate = 1e6f;  // |axis| of a networked object's position
 
 // Failure codes carried by join and create failures and by errors.
@@ -208,6 +212,67 @@ struct Error {
   std::string message;
   bool operator==(const Error&) const = default;
 };
+
+// The room is on another server: connect there (same version) and join it.
+struct Redirect {
+  std::string address;  // "host:port"
+  std::string room;
+  bool operator==(const Redirect&) const = default;
+};
+
+// Leaderboards, client to server. A run (a replay file) goes up in pieces, in order; the first
+// piece (offset 0) starts a new upload and the last completes it.
+struct SubmitRun {
+  std::string playerKey;
+  std::string playerName;
+  std::uint32_t total = 0;  // the run's length, at most kMaxRunBytes
+  std::uint32_t offset = 0;
+  std::vector<std::uint8_t> piece;  // at most kRunPieceBytes, ending by `total`
+  bool operator==(const SubmitRun&) const = default;
+};
+struct QueryBoard {
+  std::string board;
+  std::string playerKey;  // "" for nobody in particular
+  std::uint8_t top = 5;   // 1..kMaxBoardRows
+  bool operator==(const QueryBoard&) const = default;
+};
+struct FetchRun {
+  std::string board;
+  std::uint16_t rank = 1;  // from 1
+  bool operator==(const FetchRun&) const = default;
+};
+
+// Leaderboards, server to client. Code 0 is success; otherwise a netcode and the reason.
+struct RunReceipt {
+  std::uint16_t code = 0;  // 0: the run waits for its check
+  std::string message;
+  bool operator==(const RunReceipt&) const = default;
+};
+struct BoardRow {
+  std::uint32_t rank = 0;
+  std::string playerName;
+  float time = 0;
+  std::uint8_t stars = 0;
+  bool operator==(const BoardRow&) const = default;
+};
+struct BoardReply {
+  std::uint16_t code = 0;
+  std::string board;
+  std::uint32_t entries = 0;
+  std::vector<BoardRow> top;
+  std::optional<BoardRow> own;
+  bool operator==(const BoardReply&) const = default;
+};
+// A listed run, in pieces; `total` 0 with code 0: the board has no such rank.
+struct RunPiece {
+  std::uint16_t code = 0;
+  std::string board;
+  std::uint16_t rank = 1;
+  std::uint32_t total = 0;
+  std::uint32_t offset = 0;
+  std::vector<std::uint8_t> piece;
+  bool operator==(const RunPiece&) const = default;
+};
 }  // namespace msg
 
 using Message =
@@ -216,10 +281,14 @@ using Message =
                  msg::RemoteCall, msg::State, msg::Welcome, msg::Refused, msg::LobbyJoined,
                  msg::RoomList, msg::RoomJoined, msg::JoinFailed, msg::CreateFailed,
                  msg::PlayerEntered, msg::PlayerLeft, msg::PlayerUpdated, msg::ObjectCreated,
-                 msg::ObjectRemoved, msg::RemoteCallFrom, msg::StateFrom, msg::Error>;
+                 msg::ObjectRemoved, msg::RemoteCallFrom, msg::StateFrom, msg::Error, msg::Redirect,
+                 msg::SubmitRun, msg::QueryBoard, msg::FetchRun, msg::RunReceipt, msg::BoardReply,
+                 msg::RunPiece>;
 
 // True for the messages a client sends (the server accepts only these).
 bool isClientMessage(const Message& m);
+// True for the client's leaderboard requests (served apart from the rooms).
+bool isBoardMessage(const Message& m);
 
 // The wire form. Messages built past the limits (too many properties, long texts) still encode;
 // the receiving decoder rejects them.

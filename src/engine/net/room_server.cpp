@@ -63,6 +63,7 @@ struct RoomServer::Impl {
   ENetHost* host = nullptr;
   std::uint16_t port = 0;
   std::unique_ptr<RoomService> service;
+  std::unique_ptr<BoardDesk> desk;
   std::unordered_map<ClientId, ENetPeer*> peers;  // admitted by the service
   std::unordered_set<ClientId> closing;           // being disconnected: nothing they send counts
   ClientId nextId = 1;
@@ -99,10 +100,16 @@ struct RoomServer::Impl {
       case ENET_EVENT_TYPE_RECEIVE: {
         ClientId id = idOf(event.peer);
         if (peers.contains(id) && !closing.contains(id)) {
-          if (auto m = decodeMessage(enet_support::bytes(event.packet)))
-            service->handle(id, *m, now);
-          else
+          if (auto m = decodeMessage(enet_support::bytes(event.packet))) {
+            if (!isBoardMessage(*m))
+              service->handle(id, *m, now);
+            else if (service->welcomed(id))
+              desk->handle(id, *m, now);
+            else
+              service->invalid(id, now);
+          } else {
             service->invalid(id, now);
+          }
         }
         enet_packet_destroy(event.packet);
         break;
@@ -110,7 +117,10 @@ struct RoomServer::Impl {
       case ENET_EVENT_TYPE_DISCONNECT: {
         ClientId id = idOf(event.peer);
         closing.erase(id);
-        if (peers.erase(id)) service->disconnected(id);
+        if (peers.erase(id)) {
+          service->disconnected(id);
+          desk->disconnected(id);
+        }
         event.peer->data = nullptr;
         break;
       }
@@ -138,6 +148,7 @@ struct RoomServer::Impl {
     snapshot.versions = service->versionCount();
     snapshot.addresses = service->addressCount();
     snapshot.counters = service->counters();
+    snapshot.boards = desk->counters();
     snapshot.droppedConnectRequests = droppedConnects;
     if (host) {
       snapshot.bytesSent = host->totalSentData;
@@ -191,6 +202,12 @@ bool RoomServer::start() {
         if (ENetPeer* p = s.peer(id)) enet_support::send(p, m);
       },
       [&s](ClientId id, bool graceful) { s.kick(id, graceful); });
+  s.desk = std::make_unique<BoardDesk>(
+      s.config.boardLimits, s.config.boards,
+      [&s](ClientId id, const Message& m) {
+        if (ENetPeer* p = s.peer(id)) enet_support::send(p, m);
+      },
+      [&s](ClientId id) { s.service->misbehaved(id, nowSeconds()); });
   {
     std::lock_guard lock(Impl::registryMutex);
     Impl::registry()[s.host] = &s;
@@ -240,6 +257,7 @@ void RoomServer::stop() {
   enet_host_destroy(s.host);
   s.host = nullptr;
   s.service.reset();
+  s.desk.reset();
   std::lock_guard lock(s.statsMutex);
   s.snapshot.peers = 0;
   s.snapshot.rooms = 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/boards/leaderboard_store.hpp"
+#include "engine/net/board_desk.hpp"
 #include "engine/net/room_service.hpp"
 
 namespace engine {
@@ -27,6 +29,10 @@ struct ServerConfig {
   int maxPeers = defaultMaxPeers();         // 1..kMaxServerPeers
   int peerTimeoutMs = 3000;                 // a silent peer is dropped after this
   RoomServiceConfig rooms;
+  // The leaderboards this server files runs in and answers from (null: none). Used on the
+  // server's thread only; it must outlive the server.
+  LeaderboardStore* boards = nullptr;
+  BoardLimits boardLimits;
 };
 
 struct ServerStats {
@@ -35,6 +41,7 @@ struct ServerStats {
   int versions = 0;
   int addresses = 0;
   RoomServiceCounters counters;
+  BoardCounters boards;
   std::uint64_t droppedConnectRequests = 0;        // from refused addresses, never answered
   std::uint64_t bytesSent = 0, bytesReceived = 0;  // ENet's counts, its own headers included
   std::uint64_t packetsSent = 0, packetsReceived = 0;

@@ -149,6 +149,16 @@ void RoomService::disconnected(ClientId id) {
   impl_->clients.erase(id);
 }
 
+bool RoomService::welcomed(ClientId id) const {
+  auto it = impl_->clients.find(id);
+  return it != impl_->clients.end() && it->second.phase != Phase::AwaitHello && !it->second.kicked;
+}
+
+void RoomService::misbehaved(ClientId id, double now) {
+  impl_->now = now;
+  if (Client* c = impl_->client(id); c && !c->kicked) impl_->strike(id, *c);
+}
+
 void RoomService::invalid(ClientId id, double now) {
   impl_->now = now;
   ++impl_->counters.invalidMessages;

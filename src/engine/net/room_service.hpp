@@ -81,6 +81,10 @@ class RoomService {
   // removes its objects and tells the others.
   void disconnected(ClientId id);
   void handle(ClientId id, const Message& m, double nowSeconds);
+  // Whether the client has been welcomed (its Hello accepted) and is not being dropped.
+  bool welcomed(ClientId id) const;
+  // The client sent something it should not have outside the rooms' rules: a strike.
+  void misbehaved(ClientId id, double nowSeconds);
   // A datagram that did not decode.
   void invalid(ClientId id, double nowSeconds);
   // Drops the clients whose Hello is overdue and forgets expired refusals; call regularly.

@@ -51,6 +51,17 @@ std::vector<Message> sampleMessages() {
       msg::RemoteCallFrom{2, 0, "looseGame"},
       msg::StateFrom{2001, sampleRecord()},
       msg::Error{netcode::kNotAllowed, "no"},
+      msg::Redirect{"10.0.0.2:47821", "Player7-Desert"},
+      msg::SubmitRun{std::string(kPlayerKeyLength, 'a'), "Ann", 30000, 12288, {1, 2, 0, 255}},
+      msg::QueryBoard{"Saleen/3", std::string(kPlayerKeyLength, 'b'), 5},
+      msg::FetchRun{"Saleen/3", 1},
+      msg::RunReceipt{0, "the run waits for its check"},
+      msg::BoardReply{0,
+                      "Saleen/3",
+                      12,
+                      {{1, "Ann", 61.25f, 3}, {2, "Bob", 70, 2}},
+                      msg::BoardRow{9, "Cid", 90.5f, 1}},
+      msg::RunPiece{0, "Saleen/3", 1, 4, 0, {9, 8, 7, 6}},
   };
 }
 
@@ -66,6 +77,10 @@ TEST(Protocol, EveryMessageTypeRoundTrips) {
   }
   EXPECT_TRUE(isClientMessage(msg::State{}));
   EXPECT_FALSE(isClientMessage(msg::Welcome{}));
+  EXPECT_TRUE(isClientMessage(msg::SubmitRun{}));
+  EXPECT_FALSE(isClientMessage(msg::RunPiece{}));
+  EXPECT_TRUE(isBoardMessage(msg::FetchRun{}));
+  EXPECT_FALSE(isBoardMessage(msg::JoinRoom{}));
 }
 
 TEST(Protocol, DecoderEnforcesTheLimits) {
@@ -98,6 +113,21 @@ TEST(Protocol, DecoderEnforcesTheLimits) {
       {"long room list", msg::RoomList{longList}},
       {"crowded room", msg::RoomJoined{"r", false, 1, 1, 2, crowd}},
       {"player id out of range", msg::PlayerLeft{kMaxPlayerId + 1, 1}},
+      {"run over the limit", msg::SubmitRun{"k", "n", kMaxRunBytes + 1, 0, {1}}},
+      {"piece over the limit",
+       msg::SubmitRun{"k", "n", 90000, 0, std::vector<std::uint8_t>(kRunPieceBytes + 1)}},
+      {"piece past the end", msg::SubmitRun{"k", "n", 10, 8, {1, 2, 3}}},
+      {"long player name",
+       msg::SubmitRun{"k", std::string(kMaxPlayerNameLength + 1, 'n'), 1, 0, {1}}},
+      {"no rows asked", msg::QueryBoard{"Saleen/3", "", 0}},
+      {"too many rows asked", msg::QueryBoard{"Saleen/3", "", kMaxBoardRows + 1}},
+      {"rank 0", msg::FetchRun{"Saleen/3", 0}},
+      {"NaN board time", msg::BoardReply{0, "b", 1, {{1, "Ann", nan, 3}}, {}}},
+      {"four stars", msg::BoardReply{0, "b", 1, {{1, "Ann", 1, 4}}, {}}},
+      {"long board",
+       msg::BoardReply{
+           0, "b", 1, std::vector<msg::BoardRow>(kMaxBoardRows + 1, {1, "A", 1, 1}), {}}},
+      {"redirect nowhere", msg::Redirect{"", "room"}},
   };
   for (const auto& c : cases) EXPECT_FALSE(decodeMessage(encodeMessage(c.m)).has_value()) << c.name;
 
