@@ -47,11 +47,12 @@ struct Options {
   int level = -1;
 };
 
-// The drivers every mission is played with: name in the report, driver choice, longest run.
+// The drivers every mission is played with: name in the report, driver choice, and the longest
+// run in a mission with a clock and in one without (where a fixed input never ends the race).
 struct Run {
   const char* name;
   std::string driver;
-  double maxSeconds;
+  double timedSeconds, untimedSeconds;
 };
 
 struct Mission {
@@ -163,12 +164,8 @@ json report(const std::vector<Mission>& missions, const std::map<std::string, Ca
       }
       e["needs"] = needs;
     }
-    for (const auto& [run, r] : m.results) {
-      if (run == "start")
-        e["startDrift"] = number(r, "odometer");
-      else
-        e[run] = raceEntry(m, r);
-    }
+    for (const auto& [run, r] : m.results) e[run] = raceEntry(m, r);
+    if (m.results.count("idle")) e["startDrift"] = number(m.results.at("idle"), "startOdometer");
     list.push_back(e);
   }
   out["missions"] = list;
@@ -275,31 +272,34 @@ void addMissionsCommand(CLI::App& root) {
     std::filesystem::create_directories(tmp);
     const auto gas = tmp / "gas.ndjson";
     std::ofstream(gas) << "{\"t\":0.5,\"press\":\"GasPedal\"}\n";
-    const std::vector<Run> runs = {{"expert", "autopilot", 900},
-                                   {"casual", "autopilot:" + o.casualText, 900},
-                                   {"gas", "script:" + gas.string(), 300},
-                                   {"idle", "idle", 300},
-                                   {"start", "idle", 6}};
+    // Without a clock, a car held still cannot reach a finish (its start drift says it stays
+    // put), and holding only the gas leaves every course at its first bend: by 120 s such a car
+    // is kilometres off the road. With a clock, every run goes on until the clock runs out.
+    const std::vector<Run> runs = {{"expert", "autopilot", 900, 900},
+                                   {"casual", "autopilot:" + o.casualText, 900, 900},
+                                   {"gas", "script:" + gas.string(), 300, 120},
+                                   {"idle", "idle", 300, 30}};
     std::vector<ChildRun> children;
     std::vector<std::pair<std::size_t, const Run*>> owner;
     for (std::size_t i = 0; i < missions.size(); ++i)
       for (const Run& run : runs) {
         const auto dir = tmp / std::to_string(children.size());
-        std::vector<std::string> argv = {self,
-                                         "race",
-                                         "--car",
-                                         missions[i].car,
-                                         "--level",
-                                         std::to_string(missions[i].level.id),
-                                         "--driver",
-                                         run.driver,
-                                         "--max-seconds",
-                                         std::to_string(run.maxSeconds),
-                                         "--seed",
-                                         std::to_string(seed),
-                                         "--data-dir",
-                                         dir.string(),
-                                         "--json"};
+        std::vector<std::string> argv = {
+            self,
+            "race",
+            "--car",
+            missions[i].car,
+            "--level",
+            std::to_string(missions[i].level.id),
+            "--driver",
+            run.driver,
+            "--max-seconds",
+            std::to_string(timed(missions[i].level) ? run.timedSeconds : run.untimedSeconds),
+            "--seed",
+            std::to_string(seed),
+            "--data-dir",
+            dir.string(),
+            "--json"};
         if (!g.assetsDir.empty()) argv.insert(argv.end(), {"--assets", g.assetsDir});
         children.push_back({std::move(argv), "", -1});
         owner.push_back({i, &run});

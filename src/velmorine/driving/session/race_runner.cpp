@@ -26,6 +26,8 @@
 namespace velmorine {
 namespace {
 
+constexpr double kStartSeconds = 5;  // the start the summary's startOdometer covers
+
 engine::GameObject* humanCar() {
   HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
   return human ? &human->gameObject() : nullptr;
@@ -133,6 +135,7 @@ RaceRun runRace(const RaceOptions& options) {
     if (engine::GameObject* car = humanCar()) {
       const engine::Vec3 p = car->transform().position();
       if (havePosition) s.odometer += (p - last).length();
+      if (engine::Time::unscaledTime() - sceneStart <= kStartSeconds) s.startOdometer = s.odometer;
       last = p;
       havePosition = true;
     }
@@ -185,6 +188,7 @@ std::string RaceSummary::toJson() const {
                       {"raceSeconds", raceSeconds},
                       {"realSeconds", realSeconds},
                       {"odometer", odometer},
+                      {"startOdometer", startOdometer},
                       {"checkPointInfo", checkPointInfo},
                       {"gameInfo", gameInfo},
                       {"events", events},

@@ -46,6 +46,7 @@ struct RaceSummary {
   double raceSeconds = 0;             // game time from the race start to its end (or the stop)
   double realSeconds = 0;             // unscaled time the scene ran
   double odometer = 0;                // metres the player's car travelled
+  double startOdometer = 0;           // of those, metres in the scene's first 5 s (spawn, settling)
   std::string checkPointInfo;
   std::string gameInfo;
   std::vector<std::string> events;  // analytics names of the run, in order
