@@ -19,7 +19,9 @@ case "$mode" in
     # CI also builds and runs everything under the address and undefined-behaviour sanitizers.
     if [[ -n "${CI:-}" ]]; then
       scripts/setup.sh asan
-      ctest --preset asan -j "$(nproc)" --timeout 900
+      # The content targets replay every mission several times over: they check the missions'
+      # tuning, not memory, and the mission tests already drive the same code under the sanitizers.
+      ctest --preset asan -j "$(nproc)" --timeout 900 --label-exclude content
     fi
     ;;
   play)
