@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app_context.hpp"
+#include "engine/net/network_types.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
@@ -54,6 +55,8 @@ void addServeCommand(CLI::App& root) {
   addGlobalOptions(*serve);
   static engine::ServerConfig config;
   static ServeArgs args;
+  config = {};  // a command added again starts from the defaults
+  args = {};
   serve->add_option("--bind", config.bindAddress, "IPv4 address to listen on")
       ->check(CLI::ValidIPV4)
       ->capture_default_str();
@@ -68,11 +71,27 @@ void addServeCommand(CLI::App& root) {
   serve->add_option("--redis", args.redis,
                     "Redis (HOST:PORT) that holds the shared lobby and leaderboards of several "
                     "servers (default: this server alone, its boards in the data directory)");
+  serve->add_option("--public-address", args.publicAddress,
+                    "HOST:PORT where players of the other servers reach this one (with --redis; "
+                    "default: the bind address and port)");
   serve->callback([] {
     std::string error;
     std::optional<engine::RedisEndpoint> redis;
     if (!args.redis.empty() && !(redis = engine::parseRedisEndpoint(args.redis, error)))
       throw UsageError("--redis: " + error);
+    if (!args.publicAddress.empty()) {
+      if (!redis) throw UsageError("--public-address: only with --redis");
+      if (!engine::parseServerAddress(args.publicAddress))
+        throw UsageError("--public-address: expected HOST:PORT, got \"" + args.publicAddress +
+                         "\"");
+    }
+    if (redis) {
+      if (args.publicAddress.empty() && config.bindAddress == "0.0.0.0")
+        throw UsageError("--public-address: needed with --redis when bound to 0.0.0.0");
+      config.sharedLobby = engine::SharedLobbyConfig{*redis, args.publicAddress};
+    } else {
+      config.sharedLobby.reset();
+    }
     // The game's own rules: its remote calls and car templates; a room needs a player, so there
     // are never more rooms than players.
     config.rooms = onlineRoomRules();

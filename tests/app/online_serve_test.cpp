@@ -5,22 +5,36 @@
 
 #include <thread>
 
+#include "app_context.hpp"
 #include "engine/net/net_test_support.hpp"
 #include "velmorine/online/online_rules.hpp"
 
 using namespace std::chrono_literals;
 
 TEST(ServeCommand, RejectsBadOptions) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"serve", "--port", "70000"},
-                                        {"serve", "--port", "-1"},
-                                        {"serve", "--bind", "not-an-address"},
-                                        {"serve", "--max-peers", "0"},
-                                        {"serve", "--max-peers", "4096"},
-                                        {"serve", "--max-peers", "many"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"serve", "--port", "70000"},
+        {"serve", "--port", "-1"},
+        {"serve", "--bind", "not-an-address"},
+        {"serve", "--max-peers", "0"},
+        {"serve", "--max-peers", "4096"},
+        {"serve", "--max-peers", "many"},
+        {"serve", "--public-address", "127.0.0.1:47820"},
+        {"serve", "--redis", "127.0.0.1:6379", "--public-address", "no-port"},
+        {"serve", "--redis", "127.0.0.1:6379", "--bind", "0.0.0.0"}}) {
+    const std::string shown = args.back();
     CLI::App root;
     velmorine::app::addServeCommand(root);
     std::reverse(args.begin(), args.end());  // CLI11 takes the vector back to front
-    EXPECT_THROW(root.parse(args), CLI::ParseError) << args.front();
+    bool refused = false;
+    try {
+      root.parse(args);
+    } catch (const CLI::ParseError&) {
+      refused = true;  // a bad value
+    } catch (const velmorine::app::UsageError&) {
+      refused = true;  // options that do not go together
+    }
+    EXPECT_TRUE(refused) << shown;
   }
 }
 

@@ -186,6 +186,7 @@ void NetworkClient::finishDisconnect() {
   watching_ = false;
   roomList_.clear();
   pendingRoomRequest_ = false;
+  movingToRoom_ = false;
   clearRoom();
   notify([](NetworkListener& l) { l.onDisconnected(); });
 }
@@ -303,6 +304,13 @@ void NetworkClient::handle(const Message& m) {
   if (auto* x = std::get_if<msg::Welcome>(&m)) {
     (void)x;
     welcomed_ = true;
+    if (movingToRoom_) {
+      // Arrived at the room's server: the lobby again if it was in it, then the room.
+      movingToRoom_ = false;
+      if (lobbyAfterMove_) sendMessage(msg::JoinLobby{});
+      sendMessage(msg::JoinRoom{joiningRoom_});
+      return;
+    }
     notify([](NetworkListener& l) { l.onConnectedToMaster(); });
   } else if (auto* x = std::get_if<msg::Refused>(&m)) {
     log::warning("network: the server refused this client: " + x->message + " (" +
@@ -310,6 +318,12 @@ void NetworkClient::handle(const Message& m) {
     refusal_ = x->message;
     fatalRefusal_ = x->code == netcode::kProtocolMismatch || x->code == netcode::kBadRequest;
   } else if (std::holds_alternative<msg::LobbyJoined>(m)) {
+    const bool again = lobbyAfterMove_;  // back in the lobby after a move: nothing new to tell
+    lobbyAfterMove_ = false;
+    if (again) {
+      inLobby_ = !inRoom_;
+      return;
+    }
     if (inRoom_)
       watching_ = true;
     else
@@ -335,6 +349,8 @@ void NetworkClient::handle(const Message& m) {
     if (NetPlayer* me = findPlayer(localId_)) me->properties = localProperties_;
     if (x->created) notify([](NetworkListener& l) { l.onCreatedRoom(); });
     notify([](NetworkListener& l) { l.onJoinedRoom(); });
+  } else if (auto* x = std::get_if<msg::Redirect>(&m)) {
+    followRedirect(*x);
   } else if (auto* x = std::get_if<msg::JoinFailed>(&m)) {
     pendingRoomRequest_ = false;
     notify([&](NetworkListener& l) { l.onJoinRoomFailed(x->code, x->message); });
@@ -431,6 +447,34 @@ void NetworkClient::handle(const Message& m) {
   }
 }
 
+void NetworkClient::failJoin(std::string message) {
+  pendingRoomRequest_ = false;
+  notify([&](NetworkListener& l) { l.onJoinRoomFailed(netcode::kRoomMissing, message); });
+}
+
+void NetworkClient::followRedirect(const msg::Redirect& r) {
+  if (!pendingRoomRequest_ || r.room != joiningRoom_ || inRoom_) {
+    ++stats_.invalidMessages;  // not asked for
+    return;
+  }
+  if (redirected_) return failJoin("the room's server sent it on again");
+  if (!parseServerAddress(r.address)) return failJoin("the room's server has a bad address");
+  log::info("network: room " + r.room + " is on " + r.address + "; moving there");
+  redirected_ = true;
+  lobbyAfterMove_ = inLobby_;
+  inLobby_ = false;
+  watching_ = false;
+  // This server is left at once: nothing more is owed to it.
+  enet_peer_disconnect_now(host_->peer, 0);
+  enet_host_flush(host_->host);
+  host_->peer = nullptr;
+  address_ = r.address;
+  attempt_ = 0;
+  state_ = ClientState::Connecting;
+  movingToRoom_ = true;
+  if (!startAttempt()) attemptFailed("the connection to the room's server could not be started");
+}
+
 bool NetworkClient::joinLobby() {
   if (!isConnected()) {
     log::warning("network: joinLobby needs a connection");
@@ -465,7 +509,9 @@ bool NetworkClient::joinRoom(std::string_view name) {
     return false;
   }
   pendingRoomRequest_ = true;
-  return sendMessage(msg::JoinRoom{std::string(name)});
+  joiningRoom_ = std::string(name);
+  redirected_ = false;
+  return sendMessage(msg::JoinRoom{joiningRoom_});
 }
 
 bool NetworkClient::leaveRoom() {

@@ -12,6 +12,11 @@
 //
 // Connecting: each attempt has a deadline for the server's welcome; a failed attempt is reported
 // (onConnectFailed) and, under the retry policy, followed by another after a growing delay.
+//
+// Servers sharing one lobby: joining a room held by another server is answered with a redirect.
+// The client then moves there by itself, with the same version, and joins the room; the listeners
+// see the join succeed or fail as on one server (no second onConnectedToMaster). A redirect is
+// followed only in answer to this client's own join, for that room, and once per join.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,6 +63,7 @@ class NetworkClient {
   void setLocalAddress(std::string ip) { localAddress_ = std::move(ip); }
   // Attempts made by the last connect() so far.
   int connectAttempts() const { return attempt_; }
+  // The server connected to (after a redirect, the room's server).
   const std::string& serverAddress() const { return address_; }
   // Leaves gracefully; onDisconnected follows.
   void disconnect();
@@ -132,6 +138,8 @@ class NetworkClient {
   void attemptFailed(std::string reason);
   void handle(const Message& m);
   void finishDisconnect();
+  void followRedirect(const msg::Redirect& r);
+  void failJoin(std::string message);
   void clearRoom();
   void sendStates();
   bool sendMessage(const Message& m);
@@ -160,6 +168,10 @@ class NetworkClient {
   bool watching_ = false;
   std::vector<RoomInfo> roomList_;
   bool pendingRoomRequest_ = false;
+  std::string joiningRoom_;      // the room of the join on its way
+  bool redirected_ = false;      // that join was sent on to the room's server
+  bool movingToRoom_ = false;    // connecting there: join it once welcomed
+  bool lobbyAfterMove_ = false;  // it watched the room list before the move
   bool inRoom_ = false;
   std::string roomName_;
   int roomMaxPlayers_ = 0;

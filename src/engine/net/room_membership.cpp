@@ -1,5 +1,6 @@
 // Rooms: creating, joining and leaving them, the master client, nicknames and properties.
 #include <algorithm>
+#include <chrono>
 
 #include "engine/net/room_service_impl.hpp"
 
@@ -31,7 +32,8 @@ void RoomService::Impl::createRoom(ClientId id, Client& c, const msg::CreateRoom
   auto fail = [&](std::uint16_t code, const char* why) { send(id, msg::CreateFailed{code, why}); };
   if (c.phase == Phase::InRoom) return fail(netcode::kInvalidOperation, "already in a room");
   if (m.name.empty()) return fail(netcode::kBadRequest, "empty room name");
-  if (c.group->find(m.name)) return fail(netcode::kRoomNameTaken, "room name already taken");
+  if (c.group->find(m.name) || remoteRoom(c.group->version, m.name))
+    return fail(netcode::kRoomNameTaken, "room name already taken");
   if (!addresses.mayCreateRoom(c.address))
     return fail(netcode::kServerFull, "too many rooms from this address");
   if (roomCount >= config.maxRooms) return fail(netcode::kServerFull, "too many rooms");
@@ -41,6 +43,9 @@ void RoomService::Impl::createRoom(ClientId id, Client& c, const msg::CreateRoom
   room->open = m.open;
   room->visible = m.visible;
   room->creator = c.address;
+  room->createdMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
   Room* r = room.get();
   c.group->rooms.push_back(std::move(room));
   ++roomCount;
@@ -52,7 +57,17 @@ void RoomService::Impl::joinRoom(ClientId id, Client& c, const msg::JoinRoom& m)
   auto fail = [&](std::uint16_t code, const char* why) { send(id, msg::JoinFailed{code, why}); };
   if (c.phase == Phase::InRoom) return fail(netcode::kInvalidOperation, "already in a room");
   Room* room = c.group->find(m.name);
-  if (!room) return fail(netcode::kRoomMissing, "room does not exist");
+  if (!room) {
+    const RemoteRoom* there = remoteRoom(c.group->version, m.name);
+    if (!there) return fail(netcode::kRoomMissing, "room does not exist");
+    // Its own server checks the seat again when the player arrives.
+    if (!there->room.entry.open) return fail(netcode::kRoomClosed, "room is closed");
+    if (there->room.entry.playerCount >= there->room.entry.maxPlayers)
+      return fail(netcode::kRoomFull, "room is full");
+    ++counters.redirects;
+    send(id, msg::Redirect{there->server, m.name});
+    return;
+  }
   if (!room->open) return fail(netcode::kRoomClosed, "room is closed");
   if (room->full() || room->nextPlayerId > kMaxPlayerId)
     return fail(netcode::kRoomFull, "room is full");
@@ -68,7 +83,7 @@ void RoomService::Impl::enterRoom(ClientId id, Client& c, Room& room, bool creat
   c.ownedObjects = 0;
   room.members.push_back(id);
   if (room.members.size() == 1) room.masterId = c.playerId;
-  c.group->listDirty = true;
+  roomsTouched(*c.group);
 
   msg::RoomJoined joined{room.name, created, c.playerId, room.masterId, room.maxPlayers, {}};
   for (ClientId member : room.members)
@@ -76,6 +91,11 @@ void RoomService::Impl::enterRoom(ClientId id, Client& c, Room& room, bool creat
   send(id, joined);
   for (const auto& object : room.objects) send(id, object);
   toRoom(room, msg::PlayerEntered{record(c)}, id);
+}
+
+void RoomService::Impl::roomsTouched(VersionGroup& group) {
+  group.listDirty = true;
+  roomsChanged = true;
 }
 
 void RoomService::Impl::removeRoom(VersionGroup& group, Room& room) {
@@ -97,7 +117,7 @@ void RoomService::Impl::leaveRoom(ClientId id, Client& c) {
   c.room = nullptr;
   // A client that watched the list from its room is in the lobby now.
   c.phase = c.group->lobby.contains(id) ? Phase::Lobby : Phase::Master;
-  c.group->listDirty = true;
+  roomsTouched(*c.group);
   const std::int32_t leftId = c.playerId;
   c.playerId = 0;
   c.properties.clear();

@@ -22,6 +22,7 @@ struct Room {
   bool open = true;
   bool visible = true;
   PeerAddress creator = 0;        // the address whose peer made it (per-address room count)
+  std::int64_t createdMs = 0;     // wall clock, to order a lobby shared with other servers
   std::vector<ClientId> members;  // in join order
   std::int32_t masterId = 0;
   std::int32_t nextPlayerId = 1;

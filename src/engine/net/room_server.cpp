@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/net/enet_support.hpp"
+#include "engine/net/network_types.hpp"
 #include "engine/platform/log.hpp"
 
 namespace engine {
@@ -64,6 +65,7 @@ struct RoomServer::Impl {
   std::uint16_t port = 0;
   std::unique_ptr<RoomService> service;
   std::unique_ptr<BoardDesk> desk;
+  std::unique_ptr<SharedLobby> lobby;
   std::unordered_map<ClientId, ENetPeer*> peers;  // admitted by the service
   std::unordered_set<ClientId> closing;           // being disconnected: nothing they send counts
   ClientId nextId = 1;
@@ -141,6 +143,35 @@ struct RoomServer::Impl {
       enet_peer_disconnect(p, 0);
   }
 
+  bool joinSharedLobby() {
+    SharedLobbyConfig lobbyConfig = *config.sharedLobby;
+    if (lobbyConfig.publicAddress.empty()) {
+      if (config.bindAddress == "0.0.0.0") {
+        log::error(
+            "room server: bound to every address, it needs a public address for the shared "
+            "lobby");
+        return false;
+      }
+      lobbyConfig.publicAddress = config.bindAddress + ":" + std::to_string(port);
+    }
+    if (!parseServerAddress(lobbyConfig.publicAddress)) {
+      log::error("room server: bad public address " + lobbyConfig.publicAddress);
+      return false;
+    }
+    lobby = std::make_unique<SharedLobby>(std::move(lobbyConfig));
+    lobby->start();
+    log::info("room server: sharing its lobby through Redis " + lobby->config().redis.text() +
+              " as " + lobby->config().publicAddress);
+    return true;
+  }
+
+  // The rooms go to the other servers, and theirs come in for the lobby list.
+  void shareRooms() {
+    if (!lobby) return;
+    if (auto remote = lobby->takeUpdate()) service->setRemoteRooms(std::move(remote));
+    if (service->takeRoomsChanged()) lobby->publish(service->sharedRooms());
+  }
+
   void updateSnapshot() {
     std::lock_guard lock(statsMutex);
     snapshot.peers = service->clientCount();
@@ -149,6 +180,7 @@ struct RoomServer::Impl {
     snapshot.addresses = service->addressCount();
     snapshot.counters = service->counters();
     snapshot.boards = desk->counters();
+    if (lobby) snapshot.lobby = lobby->stats();
     snapshot.droppedConnectRequests = droppedConnects;
     if (host) {
       snapshot.bytesSent = host->totalSentData;
@@ -213,6 +245,10 @@ bool RoomServer::start() {
     Impl::registry()[s.host] = &s;
   }
   s.host->intercept = &Impl::dropRefusedConnects;
+  if (s.config.sharedLobby && !s.joinSharedLobby()) {
+    stop();
+    return false;
+  }
   s.updateSnapshot();
   log::info("room server listening on " + s.config.bindAddress + ":" + std::to_string(s.port) +
             " for up to " + std::to_string(s.config.maxPeers) + " players");
@@ -237,6 +273,7 @@ void RoomServer::serviceOnce(int timeoutMs) {
     if (rc <= 0) rc = enet_host_service(s.host, &event, 0);
   }
   s.service->expire(nowSeconds());
+  s.shareRooms();
   s.service->flush();
   enet_host_flush(s.host);
   s.updateSnapshot();
@@ -256,6 +293,7 @@ void RoomServer::stop() {
   }
   enet_host_destroy(s.host);
   s.host = nullptr;
+  s.lobby.reset();  // leaves the shared lobby at once
   s.service.reset();
   s.desk.reset();
   std::lock_guard lock(s.statsMutex);

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "engine/boards/leaderboard_store.hpp"
 #include "engine/net/board_desk.hpp"
 #include "engine/net/room_service.hpp"
+#include "engine/net/shared_lobby.hpp"
 
 namespace engine {
 
@@ -33,6 +35,9 @@ struct ServerConfig {
   // server's thread only; it must outlive the server.
   LeaderboardStore* boards = nullptr;
   BoardLimits boardLimits;
+  // Several servers, one lobby: the rooms are shared through Redis. An empty public address
+  // is the bind address and port (which must then not be 0.0.0.0).
+  std::optional<SharedLobbyConfig> sharedLobby;
 };
 
 struct ServerStats {
@@ -42,6 +47,7 @@ struct ServerStats {
   int addresses = 0;
   RoomServiceCounters counters;
   BoardCounters boards;
+  SharedLobbyStats lobby;                          // zero without a shared lobby
   std::uint64_t droppedConnectRequests = 0;        // from refused addresses, never answered
   std::uint64_t bytesSent = 0, bytesReceived = 0;  // ENet's counts, its own headers included
   std::uint64_t packetsSent = 0, packetsReceived = 0;

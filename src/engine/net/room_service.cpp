@@ -1,6 +1,7 @@
 #include "engine/net/room_service.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/net/room_service_impl.hpp"
 
@@ -84,6 +85,9 @@ void RoomService::Impl::hello(ClientId id, Client& c, const msg::Hello& m) {
 }
 
 msg::RoomList RoomService::Impl::roomList(const VersionGroup& group) const {
+  if (remote)
+    if (auto it = remote->find(group.version); it != remote->end() && !it->second.empty())
+      return sharedRoomList(group, it->second);
   msg::RoomList list;
   for (const auto& r : group.rooms) {
     if (!r->visible) continue;
@@ -92,6 +96,47 @@ msg::RoomList RoomService::Impl::roomList(const VersionGroup& group) const {
         {r->name, static_cast<std::uint8_t>(r->members.size()), r->maxPlayers, r->open});
   }
   return list;
+}
+
+msg::RoomList RoomService::Impl::sharedRoomList(const VersionGroup& group,
+                                                const std::vector<RemoteRoom>& others) const {
+  struct Listed {
+    std::int64_t createdMs;
+    const RoomListEntry* entry;
+  };
+  std::vector<Listed> listed;
+  std::vector<RoomListEntry> own;  // this server's rooms in list form (kept for the pointers)
+  own.reserve(group.rooms.size());
+  for (const auto& r : group.rooms) {
+    if (!r->visible) continue;
+    own.push_back({r->name, static_cast<std::uint8_t>(r->members.size()), r->maxPlayers, r->open});
+    listed.push_back({r->createdMs, &own.back()});
+  }
+  for (const RemoteRoom& r : others)
+    if (r.room.visible) listed.push_back({r.room.createdMs, &r.room.entry});
+  // Every server sorts the same rooms the same way, so "older" means the same to all players.
+  std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    return a.createdMs != b.createdMs ? a.createdMs < b.createdMs : a.entry->name < b.entry->name;
+  });
+  std::stable_partition(listed.begin(), listed.end(), [](const Listed& l) {
+    return l.entry->open && l.entry->playerCount < l.entry->maxPlayers;
+  });
+  msg::RoomList list;
+  for (const Listed& l : listed) {
+    if (list.rooms.size() == kMaxListedRooms) break;
+    list.rooms.push_back(*l.entry);
+  }
+  return list;
+}
+
+const RemoteRoom* RoomService::Impl::remoteRoom(const std::string& version,
+                                                const std::string& name) const {
+  if (!remote) return nullptr;
+  auto it = remote->find(version);
+  if (it == remote->end()) return nullptr;
+  for (const RemoteRoom& r : it->second)
+    if (r.room.entry.name == name) return &r;
+  return nullptr;
 }
 
 void RoomService::Impl::joinLobby(ClientId id, Client& c) {
@@ -247,6 +292,31 @@ void RoomService::flush() {
   // Versions nobody uses any more.
   std::erase_if(impl_->groups,
                 [](const auto& kv) { return kv.second->clients == 0 && kv.second->rooms.empty(); });
+}
+
+void RoomService::setRemoteRooms(std::shared_ptr<const RemoteRooms> rooms) {
+  Impl& s = *impl_;
+  // The lists of every version that had or has remote rooms change.
+  for (const auto* table : {s.remote.get(), rooms.get()}) {
+    if (!table) continue;
+    for (const auto& [version, list] : *table)
+      if (auto it = s.groups.find(version); it != s.groups.end()) it->second->listDirty = true;
+  }
+  s.remote = std::move(rooms);
+}
+
+bool RoomService::takeRoomsChanged() { return std::exchange(impl_->roomsChanged, false); }
+
+std::vector<SharedRoom> RoomService::sharedRooms() const {
+  std::vector<SharedRoom> out;
+  for (const auto& [version, group] : impl_->groups)
+    for (const auto& r : group->rooms)
+      out.push_back(
+          {version,
+           {r->name, static_cast<std::uint8_t>(r->members.size()), r->maxPlayers, r->open},
+           r->visible,
+           r->createdMs});
+  return out;
 }
 
 bool RoomService::refusing(PeerAddress address, double now) const {

@@ -16,6 +16,10 @@
 //     peer over its strike budget is dropped;
 //   - networked objects only from the templates the game names, remote calls only under the
 //     names it names and only on the room's own view (0) or on a view the caller owns.
+//
+// In a lobby shared by several servers (setRemoteRooms), the other servers' rooms are listed
+// beside this server's, in creation order with the joinable ones first; joining one of them
+// answers with a Redirect to its server, and their names are taken here too.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +28,7 @@
 
 #include "engine/net/protocol.hpp"
 #include "engine/net/rate_limiter.hpp"
+#include "engine/net/shared_rooms.hpp"
 
 namespace engine {
 
@@ -59,6 +64,7 @@ struct RoomServiceCounters {
   std::uint64_t kicked = 0;              // dropped for misbehaving (strikes, no Hello)
   std::uint64_t refusedConnections = 0;  // over the per-address limit or from a refused address
   std::uint64_t relayedStates = 0;
+  std::uint64_t redirects = 0;  // joins sent on to another server
 };
 
 class RoomService {
@@ -91,6 +97,14 @@ class RoomService {
   void expire(double nowSeconds);
   // Pushes the changed room lists to the lobby members; call after each batch of messages.
   void flush();
+
+  // The other servers' rooms of a shared lobby (a new snapshot each time they change; null:
+  // none). The lobby members get the new lists at the next flush.
+  void setRemoteRooms(std::shared_ptr<const RemoteRooms> rooms);
+  // Whether this server's rooms changed (made, left, joined) since the last call.
+  bool takeRoomsChanged();
+  // This server's rooms, for the other servers' lobbies.
+  std::vector<SharedRoom> sharedRooms() const;
 
   // True while new connections from `address` are refused (a peer of it was dropped lately).
   bool refusing(PeerAddress address, double nowSeconds) const;

@@ -29,6 +29,8 @@ struct RoomService::Impl {
   int roomCount = 0;
   double now = 0;  // the time of the message being handled
   double nextAddressExpiry = 0;
+  std::shared_ptr<const RemoteRooms> remote;  // the other servers' rooms (shared lobby)
+  bool roomsChanged = false;
 
   // --- connections and conduct (room_service.cpp) ---
   rooms::Client* client(ClientId id);
@@ -42,6 +44,13 @@ struct RoomService::Impl {
   void hello(ClientId id, rooms::Client& c, const msg::Hello& m);
   void joinLobby(ClientId id, rooms::Client& c);
   msg::RoomList roomList(const rooms::VersionGroup& group) const;
+  // The list of a lobby shared with other servers: both servers' rooms by creation time, the
+  // joinable ones first so the list's cut never hides a seat.
+  msg::RoomList sharedRoomList(const rooms::VersionGroup& group,
+                               const std::vector<RemoteRoom>& others) const;
+  const RemoteRoom* remoteRoom(const std::string& version, const std::string& name) const;
+  // The group's rooms changed: its lobby gets a new list and the other servers hear of it.
+  void roomsTouched(rooms::VersionGroup& group);
   void forget(ClientId id, rooms::Client& c);
   void resetAllowances(rooms::Client& c);
 

@@ -221,4 +221,86 @@ TEST(RoomService, PeersCreateOnlyTheGamesTemplatesAndCallOnlyOnTheRoomsViewOrThe
   }
 }
 
+// A lobby shared with other servers: a snapshot of their rooms as the shared lobby hands it in.
+std::shared_ptr<const RemoteRooms> remoteRooms(std::vector<ServerEntry> entries) {
+  return std::make_shared<const RemoteRooms>(gatherRemoteRooms(entries));
+}
+SharedRoom sharedRoom(const std::string& name, int players, std::int64_t createdMs,
+                      bool open = true) {
+  return {"v", {name, static_cast<std::uint8_t>(players), 2, open}, true, createdMs};
+}
+
+TEST(RoomService, ASharedLobbyListsEveryServersRoomsByAgeWithTheJoinableFirst) {
+  Service s;
+  s.inRoom(7, "here");  // made now, so newer than the rooms below
+  ClientId watcher = s.welcomed(8);
+  s.rooms->handle(watcher, msg::JoinLobby{}, s.now);
+  s.rooms->setRemoteRooms(
+      remoteRooms({{"10.0.0.2:47820", {sharedRoom("full", 2, 100), sharedRoom("old", 1, 200)}},
+                   {"10.0.0.3:47820",
+                    {sharedRoom("oldest", 1, 50),
+                     sharedRoom("closed", 1, 60, false),
+                     {"other-version", {"elsewhere", 1, 2, true}, true, 10}}}}));
+  s.rooms->flush();
+  const auto* list = s.last<msg::RoomList>(watcher);
+  ASSERT_TRUE(list);
+  std::vector<std::string> names;
+  for (const auto& r : list->rooms) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"oldest", "old", "here", "closed", "full"}));
+
+  // The other servers' rooms gone (their servers stopped): the list is this server's again.
+  s.rooms->setRemoteRooms(remoteRooms({}));
+  s.rooms->flush();
+  ASSERT_EQ(s.last<msg::RoomList>(watcher)->rooms.size(), 1u);
+}
+
+TEST(RoomService, JoiningAnotherServersRoomRedirectsThereAndItsNameIsTakenHere) {
+  Service s;
+  s.rooms->setRemoteRooms(remoteRooms({{"10.0.0.2:47821",
+                                        {sharedRoom("there", 1, 5), sharedRoom("packed", 2, 6),
+                                         sharedRoom("shut", 1, 7, false)}}}));
+  ClientId a = s.welcomed(7);
+  s.rooms->handle(a, msg::JoinRoom{"there"}, s.now);
+  const auto* redirect = s.last<msg::Redirect>(a);
+  ASSERT_TRUE(redirect);
+  EXPECT_EQ(*redirect, (msg::Redirect{"10.0.0.2:47821", "there"}));
+  EXPECT_EQ(s.rooms->counters().redirects, 1u);
+
+  // The join errors stay what one server gives.
+  struct Case {
+    const char* room;
+    std::uint16_t code;
+  };
+  for (const Case& c : {Case{"packed", netcode::kRoomFull}, Case{"shut", netcode::kRoomClosed},
+                        Case{"nowhere", netcode::kRoomMissing}}) {
+    s.rooms->handle(a, msg::JoinRoom{c.room}, s.now);
+    ASSERT_TRUE(s.last<msg::JoinFailed>(a));
+    EXPECT_EQ(s.last<msg::JoinFailed>(a)->code, c.code) << c.room;
+  }
+  s.rooms->handle(a, msg::CreateRoom{"there", 2, true, true}, s.now);
+  ASSERT_TRUE(s.last<msg::CreateFailed>(a));
+  EXPECT_EQ(s.last<msg::CreateFailed>(a)->code, netcode::kRoomNameTaken);
+  EXPECT_EQ(s.count<msg::Redirect>(a), 1);
+}
+
+TEST(RoomService, TheRoomsItSharesFollowItsRoomsAsTheyChange) {
+  Service s;
+  EXPECT_FALSE(s.rooms->takeRoomsChanged());
+  ClientId a = s.inRoom(7, "r");
+  EXPECT_TRUE(s.rooms->takeRoomsChanged());
+  EXPECT_FALSE(s.rooms->takeRoomsChanged());
+  ClientId b = s.welcomed(8);
+  s.rooms->handle(b, msg::JoinRoom{"r"}, s.now);
+  EXPECT_TRUE(s.rooms->takeRoomsChanged());
+  auto shared = s.rooms->sharedRooms();
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(shared[0].version, "v");
+  EXPECT_EQ(shared[0].entry, (RoomListEntry{"r", 2, 2, true}));
+  EXPECT_GT(shared[0].createdMs, 0);
+  s.gone(a);
+  s.gone(b);
+  EXPECT_TRUE(s.rooms->takeRoomsChanged());
+  EXPECT_TRUE(s.rooms->sharedRooms().empty());
+}
+
 }  // namespace
