@@ -81,9 +81,10 @@ void addServeCommand(CLI::App& root) {
       throw UsageError("--redis: " + error);
     if (!args.publicAddress.empty()) {
       if (!redis) throw UsageError("--public-address: only with --redis");
-      if (!engine::parseServerAddress(args.publicAddress))
-        throw UsageError("--public-address: expected HOST:PORT, got \"" + args.publicAddress +
-                         "\"");
+      if (!engine::parseServerAddress(args.publicAddress) ||
+          args.publicAddress.size() > engine::kMaxServerAddressLength)
+        throw UsageError("--public-address: expected HOST:PORT (at most 64 characters), got \"" +
+                         args.publicAddress + "\"");
     }
     if (redis) {
       if (args.publicAddress.empty() && config.bindAddress == "0.0.0.0")

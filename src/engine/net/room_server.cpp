@@ -154,7 +154,8 @@ struct RoomServer::Impl {
       }
       lobbyConfig.publicAddress = config.bindAddress + ":" + std::to_string(port);
     }
-    if (!parseServerAddress(lobbyConfig.publicAddress)) {
+    if (!parseServerAddress(lobbyConfig.publicAddress) ||
+        lobbyConfig.publicAddress.size() > kMaxServerAddressLength) {
       log::error("room server: bad public address " + lobbyConfig.publicAddress);
       return false;
     }
