@@ -1,6 +1,8 @@
 #include "velmorine/driving/replay/content_version.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,20 +15,30 @@
 namespace velmorine {
 namespace {
 
+// Eight bytes a step: a byte at a time kept start-up waiting on megabytes of scene files.
 class Hash {
  public:
   std::uint64_t value = 0xcbf29ce484222325ULL;
   void bytes(const char* data, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      value ^= static_cast<unsigned char>(data[i]);
-      value *= 0x100000001b3ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      mix(word);
     }
+    std::uint64_t tail = n - i;  // the length of the tail keeps "a" and "a\0" apart
+    for (std::size_t k = 0; i + k < n; ++k)
+      tail |= std::uint64_t(static_cast<unsigned char>(data[i + k])) << (8 * (k + 1));
+    mix(tail);
   }
   void text(const std::string& s) {
     number(static_cast<double>(s.size()));
     bytes(s.data(), s.size());
   }
   void number(double v) { bytes(reinterpret_cast<const char*>(&v), sizeof v); }
+
+ private:
+  void mix(std::uint64_t word) { value = std::rotl((value ^ word) * 0x9e3779b97f4a7c15ULL, 31); }
 };
 
 void hashFiles(Hash& hash, const std::filesystem::path& root, const char* folder) {

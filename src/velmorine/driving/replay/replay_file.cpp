@@ -3,7 +3,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+
+#include "engine/platform/file_reader.hpp"
 
 namespace velmorine {
 namespace {
@@ -512,17 +513,15 @@ std::optional<Replay> decodeReplay(std::string_view bytes, std::string& error) {
 }
 
 std::optional<Replay> readReplayFile(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
+  std::string problem;
+  const std::optional<std::string> bytes =
+      engine::readFileLimited(path, replay_limits::kMaxFileBytes, problem);
+  if (!bytes) {
+    error = path + ": " + problem;
     return std::nullopt;
   }
-  std::string bytes;
-  bytes.resize(replay_limits::kMaxFileBytes + 1);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
   std::string why;
-  auto replay = decodeReplay(bytes, why);
+  auto replay = decodeReplay(*bytes, why);
   if (!replay) error = path + ": " + why;
   return replay;
 }

@@ -198,7 +198,7 @@ TEST(ReplayFile, RefusalsNameTheirReason) {
 TEST(ReplayFile, ReadingAFileNamesIt) {
   std::string error;
   EXPECT_FALSE(readReplayFile("/nonexistent/run.vmr", error));
-  EXPECT_EQ(error, "/nonexistent/run.vmr: cannot be read");
+  EXPECT_EQ(error, "/nonexistent/run.vmr: cannot be read: No such file or directory");
 }
 
 }  // namespace
