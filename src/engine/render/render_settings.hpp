@@ -22,8 +22,8 @@ class RenderSettings {
   static void setAnisotropicSupported(bool supported);
   static void setShadows(bool on);
   static bool shadows();
-  // Set by the renderer: true on a software rasteriser, where forced anisotropic filtering acts as
-  // filtering where a texture asks for it (every extra texel costs a fragment there).
+  // Set by the renderer: true on a software rasteriser, where textures are filtered without
+  // anisotropy whatever the mode asks (every extra texel costs CPU time there).
   static bool softwareRenderer();
   static void setSoftwareRenderer(bool software);
 

@@ -49,7 +49,11 @@ void QualityManager::setChosenMode(std::optional<QualityMode> mode) {
 }
 
 QualityManager::QualityMode QualityManager::modeFor(QualityMode measured) {
-  return chosenMode().value_or(measured);
+  if (auto chosen = chosenMode()) return *chosen;
+  // The menu's frame rate says little about a race on a software rasteriser: there every pixel
+  // of per-pixel lighting is shaded on the CPU, so the frame time follows the mode, not the menu.
+  if (engine::RenderSettings::softwareRenderer()) return QualityMode::LOW;
+  return measured;
 }
 
 void QualityManager::setQualitySettings() {

@@ -24,7 +24,8 @@ class QualityManager {
   static std::optional<QualityMode> chosenMode();
   // Stores the choice and, for a mode, applies it at once.
   static void setChosenMode(std::optional<QualityMode> mode);
-  // A measured frame rate's mode, unless the player chose one: then the player's mode.
+  // A measured frame rate's mode (LOW on a software rasteriser), unless the player chose one: then
+  // the player's mode.
   static QualityMode modeFor(QualityMode measured);
 
   // Sends "quality_" + the stored mode's name, then applies that mode.

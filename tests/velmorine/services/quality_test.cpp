@@ -60,6 +60,19 @@ TEST_F(QualityTest, FrameRateBucketsAndTheirModes) {
   EXPECT_EQ(PerformanceUtilScript::formatFps(47), "47.00");
 }
 
+TEST_F(QualityTest, ASoftwareRasteriserMeasuresAsLowUnlessThePlayerChose) {
+  struct SoftwareRenderer {
+    SoftwareRenderer() { engine::RenderSettings::setSoftwareRenderer(true); }
+    ~SoftwareRenderer() { engine::RenderSettings::setSoftwareRenderer(false); }
+  } software;
+  EXPECT_EQ(QualityManager::modeFor(Q::SUPER), Q::LOW);
+  QualityManager::setChosenMode(Q::HIGH);
+  EXPECT_EQ(QualityManager::modeFor(Q::SUPER), Q::HIGH);
+  QualityManager::setChosenMode(std::nullopt);
+  engine::RenderSettings::setSoftwareRenderer(false);
+  EXPECT_EQ(QualityManager::modeFor(Q::SUPER), Q::SUPER);
+}
+
 TEST_F(QualityTest, ReportsComeAfterThreeSecondsThenEverySevenAndSkipEmptyWindows) {
   auto& perf = engine::GameObject::create("perf")->addComponent<PerformanceUtilScript>();
   (void)perf;
