@@ -5,8 +5,8 @@
 // `velmorine --version` (starting the program and doing nothing).
 //   build/ci/bench/mission_bench [--velmorine PATH] [--repeat N] [--cpu C] [--only CAR:LEVEL]
 // Each figure is the fastest of N runs (default 3). Prints one line per mission, then the worst
-// speed-up (race seconds per wall second; the budget is 300x) and the slowest start-up (the
-// budget is 20 ms), each beside the floor.
+// speed-up (race seconds per wall second; the target is 300x) and the slowest start-up (the
+// target is under 20 ms), each beside its floor, the ratio and the target.
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -144,8 +144,11 @@ int main(int argc, char** argv) {
 
   const Run floor = fastest({velmorine, "--version"}, repeat * 3);
   if (!floor.ok) usage("the program does not start");
-  std::printf("core %d, fastest of %d runs each; floor: `velmorine --version` %.1f ms\n", cpu,
-              repeat, floor.wallMs);
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf(
+      "core %d, fastest of %d runs each, load average %.2f; floor: `velmorine --version` %.1f ms\n",
+      cpu, repeat, load[0], floor.wallMs);
   std::printf("%-13s %-11s %8s %9s %9s %10s\n", "mission", "kind", "race s", "wall ms", "speed-up",
               "start-up ms");
 
@@ -188,9 +191,14 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(data, ec);
   if (failures == static_cast<int>(missions.size())) return 1;
-  std::printf("worst speed-up %.0fx (%s; budget 300x), floor 1x real time\n", worstSpeedup,
-              worstSpeedupAt.c_str());
-  std::printf("slowest start-up %.1f ms (%s; budget 20 ms), floor `velmorine --version` %.1f ms\n",
-              worstStartup, worstStartupAt.c_str(), floor.wallMs);
+  constexpr double kSpeedupTarget = 300, kStartupTargetMs = 20;
+  std::printf("worst speed-up %.0fx (%s), floor 1x real time, ratio %.0fx, target >= %.0fx: %s\n",
+              worstSpeedup, worstSpeedupAt.c_str(), worstSpeedup, kSpeedupTarget,
+              worstSpeedup >= kSpeedupTarget ? "pass" : "MISS");
+  std::printf(
+      "slowest start-up %.1f ms (%s), floor `velmorine --version` %.1f ms, ratio %.2fx, "
+      "target < %.0f ms: %s\n",
+      worstStartup, worstStartupAt.c_str(), floor.wallMs, worstStartup / floor.wallMs,
+      kStartupTargetMs, worstStartup < kStartupTargetMs ? "pass" : "MISS");
   return failures ? 1 : 0;
 }

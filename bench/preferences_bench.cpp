@@ -6,7 +6,8 @@
 //   BM_PreferenceWinWrite a win's two keys as one blocking transaction
 //   BM_PreferenceSubmit   what the game thread pays for a write (queued; the writer commits it)
 //   BM_PreferenceRead     a read
-// Each prints p50_us, p99_us, p999_us and max_us (per-operation latencies). The store lives in
+// Each prints p50_us, p99_us, p999_us and max_us (per-operation latencies), and the run ends with
+// the `set` p99 beside the disk's floor and the target (50 us). The store lives in
 // $VELMORINE_BENCH_DIR, by default the current directory (pick a directory on the disk that
 // matters; a RAM-backed /tmp would hide the disk).
 #include <benchmark/benchmark.h>
@@ -15,8 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,6 +41,12 @@ void removeStore(const std::filesystem::path& file) {
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
 }
 
+// p99 of each benchmark by name, for the closing summary.
+std::map<std::string, double>& p99s() {
+  static std::map<std::string, double> byName;
+  return byName;
+}
+
 // Per-operation latencies, reported as percentiles.
 class Latencies {
  public:
@@ -44,7 +54,8 @@ class Latencies {
   void add(Clock::time_point start) {
     samples_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
-  void report(benchmark::State& state) {
+  // `key` names the figure in the closing summary.
+  void report(benchmark::State& state, const std::string& key) {
     if (samples_.empty()) return;
     std::sort(samples_.begin(), samples_.end());
     auto at = [&](double q) {
@@ -52,6 +63,7 @@ class Latencies {
     };
     state.counters["p50_us"] = at(0.50);
     state.counters["p99_us"] = at(0.99);
+    p99s()[key] = at(0.99);
     state.counters["p999_us"] = at(0.999);
     state.counters["max_us"] = samples_.back();
   }
@@ -81,7 +93,7 @@ void BM_DiskFdatasync(benchmark::State& state) {
   }
   ::close(fd);
   std::filesystem::remove(file);
-  latencies.report(state);
+  latencies.report(state, "fdatasync");
 }
 BENCHMARK(BM_DiskFdatasync)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
@@ -109,7 +121,7 @@ void BM_PreferenceSet(benchmark::State& state) {
   }
   store.reset();
   removeStore(file);
-  latencies.report(state);
+  latencies.report(state, "set/" + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_PreferenceSet)->Unit(benchmark::kMicrosecond)->Arg(0)->Iterations(20000);
 BENCHMARK(BM_PreferenceSet)->Unit(benchmark::kMicrosecond)->Arg(1000)->Iterations(5000);
@@ -132,7 +144,7 @@ void BM_PreferenceWinWrite(benchmark::State& state) {
   }
   store.reset();
   removeStore(file);
-  latencies.report(state);
+  latencies.report(state, "win");
 }
 BENCHMARK(BM_PreferenceWinWrite)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
@@ -153,7 +165,7 @@ void BM_PreferenceSubmit(benchmark::State& state) {
   if (!store->flush()) state.SkipWithError("a submitted write failed");
   store.reset();
   removeStore(file);
-  latencies.report(state);
+  latencies.report(state, "submit");
 }
 BENCHMARK(BM_PreferenceSubmit)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 
@@ -169,3 +181,20 @@ void BM_PreferenceRead(benchmark::State& state) {
 BENCHMARK(BM_PreferenceRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const auto& p = p99s();
+  const auto floor = p.find("fdatasync"), spaced = p.find("set/1000"), storm = p.find("set/0");
+  if (floor == p.end() || spaced == p.end() || storm == p.end()) return 0;  // a filtered run
+  constexpr double kTargetUs = 50;
+  std::printf(
+      "set p99 %.1f us (one every ms; back to back %.1f us), floor: 4 KB write + fdatasync p99 "
+      "%.1f us, ratio %.2f, target <= %.0f us: %s\n",
+      spaced->second, storm->second, floor->second, spaced->second / floor->second, kTargetUs,
+      spaced->second <= kTargetUs ? "pass" : "MISS");
+  return 0;
+}

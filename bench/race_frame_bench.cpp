@@ -10,7 +10,7 @@
 // empty frames again; and how smoothly the car moves on screen at a frame rate that is not a
 // multiple of the physics rate. For each race it prints p50, p95 and the worst frame after the
 // first, the frames over 100 ms, the mean world scale, and p95 as a multiple of the empty frame's
-// p95.
+// p95; it ends with one line per target: the figure, its floor, the ratio and the target.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -188,6 +188,12 @@ Smoothness smoothness(int frames) {
   return {worstJump(drawn), worstJump(stepped), drawn.size()};
 }
 
+void verdict(const char* what, double figure, double floor, const char* unit, double target) {
+  const double ratio = floor > 0 ? figure / floor : 0;
+  std::printf("%s %.2f%s, floor %.2f%s, ratio %.2fx, target <= %.1fx: %s\n", what, figure, unit,
+              floor, unit, ratio, target, ratio <= target ? "pass" : "MISS");
+}
+
 void print(const char* label, const Summary& s, double emptyP95, const std::string& outcome) {
   std::printf(
       "%s: first frame %.1f ms; frames %zu: p50 %.2f ms, p95 %.2f ms, empty-frame p95 %.2f ms "
@@ -248,6 +254,14 @@ int main(int argc, char** argv) {
       "pose smoothness at 47 frames a second over %zu frames: largest frame-to-frame jump of the "
       "car %.2fx the mean step around it (the stepped poses: %.2fx)\n",
       smooth.frames, smooth.drawn, smooth.stepped);
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf("targets (load average %.2f):\n", load[0]);
+  verdict(("automatic quality (" + QualityManager::name(mode) + ") p95").c_str(), automatic.p95,
+          floor.p95, " ms", 2);
+  verdict("HIGH at render scale 1 p95", high.p95, floor.p95, " ms", 3);
+  // The floor of a jump is one mean step: a perfectly even motion.
+  verdict("pose smoothness: largest jump", smooth.drawn, 1, "x the mean step", 1.5);
   platform.reset();
   return 0;
 }

@@ -229,7 +229,10 @@ int main(int argc, char** argv) {
   engine::HeightGrid one;
   const double single = fill(n, 1, repeat, one);
   const double samples = double(n) * n;
-  std::printf("%d x %d heightmap, %d cores, fastest of %d\n", n, n, cores, repeat);
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf("%d x %d heightmap, %d cores, fastest of %d, load average %.2f\n", n, n, cores,
+              repeat, load[0]);
   std::printf("floor: one-thread fill %.1f ms (%.0f ns a sample)\n", single,
               single * 1e6 / samples);
   {
@@ -262,7 +265,8 @@ int main(int argc, char** argv) {
                                 .string();
     std::printf("`velmorine terrain --seed hills --size %d --threads K` beside the fill alone:\n",
                 n);
-    std::printf("%8s %12s %10s %8s\n", "threads", "command ms", "fill ms", "ratio");
+    std::printf("%8s %12s %10s %8s %8s %6s\n", "threads", "command ms", "fill ms", "ratio",
+                "target", "met");
     for (std::size_t i = 0; i < counts.size(); ++i) {
       double best = std::numeric_limits<double>::infinity();
       for (int r = 0; r < repeat; ++r)
@@ -271,8 +275,8 @@ int main(int argc, char** argv) {
                                "--threads", std::to_string(counts[i]), "--out", out}));
       const double ratio = best / fills[i];
       allMet &= ratio <= 1.2;
-      std::printf("%8d %12.1f %10.1f %7.2fx%s\n", counts[i], best, fills[i], ratio,
-                  ratio <= 1.2 ? "" : "  (over 1.2)");
+      std::printf("%8d %12.1f %10.1f %7.2fx %7.2fx %6s\n", counts[i], best, fills[i], ratio, 1.2,
+                  ratio <= 1.2 ? "yes" : "NO");
     }
     std::filesystem::remove(out);
   } else {
