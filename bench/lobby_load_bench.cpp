@@ -244,15 +244,40 @@ int main(int argc, char** argv) {
     for (auto& p : probers) p->service(t, phase == 2);
   };
 
+  const double idleRss = statusMb(servers[0]->pid(), "VmRSS");  // a server without rooms
+  // The stream's floor: one room alone on the servers, measured before the load.
+  Samples floorSamples;
+  std::atomic<bool> floorMeasuring{false};
+  Player floorHost("floor", true, false, "127.0.7.1", addresses[0], floorMeasuring, floorSamples);
+  Player floorGuest("floor", false, false, "127.0.7.2", addresses[1], floorMeasuring, floorSamples);
+  floorHost.start();
+  auto serviceFloor = [&] {
+    floorHost.service();
+    floorGuest.service();
+    serviceProbes();
+  };
+  waitUntil([&] { return floorHost.inRoom(); }, 20, serviceFloor);
+  waitUntil([] { return false; }, 0.5, serviceFloor);  // the room reaches the other lobbies
+  floorGuest.start();
+  waitUntil([&] { return floorHost.racing() && floorGuest.racing(); }, 20, serviceFloor);
+  floorMeasuring = true;
+  waitUntil([] { return false; }, 5, serviceFloor);
+  floorMeasuring = false;
+  const Percentiles streamFloor = percentiles(floorSamples.stream);
+  auto serviceAll = [&] {
+    floorHost.service();
+    floorGuest.service();
+    serviceProbes();
+  };
+
   const double rampStart = now();
   // Reads of other threads' players are only counts, taken while they settle.
   const bool created = waitUntil(
-      [&] { return count([](Player& p) { return p.inRoom(); }) == o.rooms; }, 120, serviceProbes);
+      [&] { return count([](Player& p) { return p.inRoom(); }) == o.rooms; }, 120, serviceAll);
   std::this_thread::sleep_for(std::chrono::seconds(1));  // every room reaches every lobby
   phase = 1;
-  const bool met =
-      waitUntil([&] { return count([](Player& p) { return p.racing(); }) == 2 * o.rooms; }, 180,
-                serviceProbes);
+  const bool met = waitUntil(
+      [&] { return count([](Player& p) { return p.racing(); }) == 2 * o.rooms; }, 180, serviceAll);
   const double rampSeconds = now() - rampStart;
   const int racing = count([](Player& p) { return p.racing(); });
   const int moved = count([](Player& p) { return p.moved(); });
@@ -264,7 +289,7 @@ int main(int argc, char** argv) {
 
   // The measured window.
   phase = 2;
-  waitUntil([] { return false; }, 2, serviceProbes);  // the probes' first rounds settle
+  waitUntil([] { return false; }, 2, serviceAll);  // the probes' first rounds settle
   std::vector<double> cpuBefore, verifierCpuBefore;
   for (auto& s : servers) cpuBefore.push_back(cpuSeconds(s->pid()));
   for (auto& v : verifiers) verifierCpuBefore.push_back(cpuSeconds(v->pid()));
@@ -274,7 +299,7 @@ int main(int argc, char** argv) {
   const long long dropsBefore = udpReceiveBufferDrops();
   const double windowStart = now();
   measuring = true;
-  waitUntil([] { return false; }, o.seconds, serviceProbes);
+  waitUntil([] { return false; }, o.seconds, serviceAll);
   measuring = false;
   const double window = now() - windowStart;
   const long long bufferDrops = udpReceiveBufferDrops() - dropsBefore;
@@ -354,6 +379,25 @@ int main(int argc, char** argv) {
       "received %.1f us (%.1fx)\n",
       serverUsPerRecord, floorUs, serverUsPerRecord / floorUs);
   std::printf("  machine: %u cores, load average %.1f at the end\n", cores, load1);
+  // The targets: a server core holds 2,000 two-player rooms at a p99 relay latency <= 5 ms, and a
+  // server stays within 50 MB (with 100 rooms; these hold more).
+  const double floorRoomsPerCore = 1e6 / (floorUs * 50);  // 50 records a second a room
+  std::printf(
+      "rooms per server core %.0f, floor %.0f (a bare loopback datagram per record), ratio %.2f, "
+      "target >= 2000: %s\n",
+      roomsPerCore, floorRoomsPerCore, roomsPerCore / floorRoomsPerCore,
+      roomsPerCore >= 2000 ? "pass" : "MISS");
+  std::printf(
+      "stream p99 %.2f ms, floor %.2f ms (one room alone, before the load), ratio %.1fx, "
+      "target <= 5 ms: %s\n",
+      stream.p99, streamFloor.p99, stream.p99 / std::max(1e-3, streamFloor.p99),
+      stream.p99 <= 5 ? "pass" : "MISS");
+  const double largestRss = *std::max_element(rss.begin(), rss.end());
+  std::printf(
+      "largest server RSS %.1f MB with %d rooms, floor %.1f MB (a server before any room), ratio "
+      "%.2fx, target <= 50 MB: %s\n",
+      largestRss, o.rooms / o.servers, idleRss, largestRss / idleRss,
+      largestRss <= 50 ? "pass" : "MISS");
   if (o.json) {
     nlohmann::json j = {
         {"rooms", o.rooms},
@@ -376,6 +420,7 @@ int main(int argc, char** argv) {
         {"lobbyListMs", {{"p50", lobby.p50}, {"p99", lobby.p99}, {"max", lobby.max}}},
         {"lobbySpreadMs", {{"p50", spread.p50}, {"p99", spread.p99}, {"max", spread.max}}},
         {"streamMs", {{"p50", stream.p50}, {"p99", stream.p99}, {"max", stream.max}}},
+        {"streamFloorMs", {{"p50", streamFloor.p50}, {"p99", streamFloor.p99}}},
         {"serverMicrosPerRecord", serverUsPerRecord},
         {"udpReceiveBufferDrops", bufferDrops},
         {"loopbackDatagramMicros", floorUs},
