@@ -287,7 +287,7 @@ uniform vec2 uUvScale;
 out vec2 vUv;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUv = p * 0.5 * uUvScale;
+  vUv = p * uUvScale;  // p runs 0..1 across the screen (the triangle overhangs it)
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";

@@ -23,6 +23,7 @@
 #include "engine/render/demo_scene.hpp"
 #include "engine/render/render_components.hpp"
 #include "engine/render/render_module.hpp"
+#include "engine/render/render_settings.hpp"
 #include "engine/render/screenshot.hpp"
 
 #define STB_IMAGE_STATIC
@@ -148,6 +149,63 @@ TEST(Screenshot, DemoSceneRendersWithTheDisplayLayerOverTheWorld) {
   EXPECT_LT(overlap.b, 10);
   Pixel blueOnly = at(px, w, 110, 30);
   EXPECT_GT(blueOnly.b, 245);
+}
+
+TEST(Screenshot, AWorldDrawnAtHalfTheResolutionStillFillsTheWindow) {
+  DisplayGuard display;
+  if (!display.ok()) GTEST_SKIP() << display.reason();
+  registerRenderComponents();
+  Engine::instance().reset();
+  Engine::instance().setHeadless(false);
+  WindowOptions options;
+  options.width = 320;
+  options.height = 180;
+  auto render = RenderModule::create(options);
+  ASSERT_NE(render, nullptr) << "the window could not be opened under the display";
+  Engine::instance().addModule(render.get());
+  buildRenderDemoScene();
+  const float scaleBefore = RenderSettings::renderScale();
+  const bool dynamicBefore = RenderSettings::dynamicResolution();
+  RenderSettings::setDynamicResolution(false);
+  auto frameAt = [&](float scale) {
+    RenderSettings::setRenderScale(scale);
+    auto path = (std::filesystem::temp_directory_path() /
+                 ("velmorine_scaled_" + std::to_string(::getpid()) + ".png"))
+                    .string();
+    bool taken = false;
+    render->requestScreenshot(path, 0, [&](bool ok) { taken = ok; });
+    for (int i = 0; i < 30 && !taken; ++i) Engine::instance().runFrame();
+    int w = 0, h = 0;
+    auto px = taken ? loadPng(path, w, h) : std::vector<std::uint8_t>{};
+    std::filesystem::remove(path);
+    return px;
+  };
+  const auto full = frameAt(1), half = frameAt(0.5f);
+  RenderSettings::setRenderScale(scaleBefore);
+  RenderSettings::setDynamicResolution(dynamicBefore);
+  Engine::instance().removeModule(render.get());
+  Engine::instance().reset();
+  render.reset();
+  ASSERT_EQ(full.size(), 320u * 180u * 4u);
+  ASSERT_EQ(half.size(), full.size());
+  // Block by block the half-resolution picture is the full one, only softer.
+  int differing = 0;
+  for (int by = 0; by < 180; by += 20)
+    for (int bx = 0; bx < 320; bx += 20) {
+      int sum[2][3] = {};
+      for (int y = by; y < by + 20; ++y)
+        for (int x = bx; x < bx + 20; ++x) {
+          const Pixel a = at(full, 320, x, y), b = at(half, 320, x, y);
+          sum[0][0] += a.r, sum[0][1] += a.g, sum[0][2] += a.b;
+          sum[1][0] += b.r, sum[1][1] += b.g, sum[1][2] += b.b;
+        }
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(sum[0][c] - sum[1][c]) / 400 > 24) {
+          ++differing;
+          break;
+        }
+    }
+  EXPECT_LE(differing, 6) << "of 144 blocks";
 }
 
 }  // namespace
