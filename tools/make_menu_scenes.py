@@ -21,7 +21,9 @@ CARS = [  # name, body colour, length, width, height
     ("Ferrari", [0.8, 0.0, 0.0], 4.6, 2.0, 1.15),
 ]
 
-# Buttons sit in a plane 5.5 units in front of the camera (about 9 x 5 units visible).
+# Buttons sit in a plane 5.5 units in front of the camera; a landscape page spans about 9 x 5
+# units of it, a portrait page about 5.5 x 9.5.
+CAMERA_Z = -7
 PLANE_Z = -1.5
 BUTTON = [0.25, 0.3, 0.42]
 ACCENT = [0.95, 0.55, 0.1]
@@ -43,6 +45,15 @@ def obj(name, position=None, components=None, children=None, **extra):
 
 def ref(path):
     return {"ref": path}
+
+
+def portrait(node, x, y, scale=1):
+    """Where the object goes in a portrait window (the plane's z stays)."""
+    place = {"type": "PortraitPlacement", "position": [x, y, node["position"][2]]}
+    if scale != 1:
+        place["scale"] = scale
+    node.setdefault("components", []).append(place)
+    return node
 
 
 def text(content, size, color=(1, 1, 1), anchor="MiddleCenter"):
@@ -81,10 +92,13 @@ def button(name, label, position, notify, size=(1.6, 0.5), color=BUTTON, text_si
 
 
 def camera_and_light(background):
+    # The camera's view widens until the page frame (landscape or portrait) fits the window.
     return [
-        obj("MainCamera", [0, 1.6, -7], [{"type": "Camera", "fieldOfView": 50, "nearClipPlane": 0.1,
+        obj("MainCamera", [0, 1.6, CAMERA_Z], [{"type": "Camera", "fieldOfView": 50, "nearClipPlane": 0.1,
                                            "farClipPlane": 200, "clearFlags": "Skybox",
-                                           "backgroundColor": background}], tag="MainCamera"),
+                                           "backgroundColor": background},
+                                          {"type": "MenuViewFrame", "frame": [9.2, 5.2], "portraitFrame": [5.6, 9.8],
+                                           "distance": PLANE_Z - CAMERA_Z}], tag="MainCamera"),
         obj("Sun", [0, 10, -5], [{"type": "Light", "color": [1, 0.97, 0.9], "intensity": 1.1}],
             rotation=[50, 30, 0]),
         obj("Sky", None, [{"type": "Skybox", "topColor": [0.05, 0.07, 0.16], "horizonColor": [0.28, 0.22, 0.35],
@@ -113,16 +127,16 @@ def showroom_car(name, color, length, width, height):
     ], wheels, active=False)
 
 
-def rating_bar(label, y):
+def rating_bar(label, y, portrait_y):
     segments = [obj(f"Segment{i}", [-0.9 + i * 0.095, 0, 0], [box([0.075, 0.14, 0.04], ACCENT, unlit=True)],
                     active=False) for i in range(20)]
-    return obj(f"{label}Rating", [-2.9, y, PLANE_Z], [], [
+    return portrait(obj(f"{label}Rating", [-2.9, y, PLANE_Z], [], [
         obj("Caption", [-1.05, 0, -0.02], [text(label, 0.16, anchor="MiddleRight")]),
         obj("Bar", [0, 0, 0], [{"type": "ProgressBarScript",
                                  "items": [ref(f"./Segment{i}") for i in range(20)]}], segments),
         obj("Percent", [1.15, 0, -0.02], [text("00.0", 0.16, (1, 0.85, 0.4)),
                                          {"type": "NumberTextChangeScript"}]),
-    ])
+    ]), 0.25, portrait_y)
 
 
 def cars_page():
@@ -130,25 +144,30 @@ def cars_page():
         obj("Turntable", [0, 0, SHOWROOM_Z], [{"type": "MeshRenderer", "mesh": "cylinder", "radius": 2.8, "height": 0.3,
                                        "color": [0.2, 0.2, 0.25]}, {"type": "RotateScript"}],
             [showroom_car(*c) for c in CARS]),
-        obj("Title", [0, 3.45, PLANE_Z], [text("", 0.5, (1, 1, 1))]),
-        obj("LockedCarName", [0, 2.95, PLANE_Z], [text("", 0.28, (0.8, 0.82, 0.9))]),
-        obj("ChooseCar", [0, 3.95, PLANE_Z], [text("CHOOSE YOUR CAR", 0.2, (1, 0.8, 0.3)),
-                                              {"type": "ColorChangeScript", "range": 0.5, "changeValue": 0.016}]),
+        portrait(obj("Title", [0, 3.45, PLANE_Z], [text("", 0.5, (1, 1, 1))]), 0, 4.95),
+        portrait(obj("LockedCarName", [0, 2.95, PLANE_Z], [text("", 0.28, (0.8, 0.82, 0.9))]), 0, 4.45),
+        portrait(obj("ChooseCar", [0, 3.95, PLANE_Z], [text("CHOOSE YOUR CAR", 0.2, (1, 0.8, 0.3)),
+                                                       {"type": "ColorChangeScript", "range": 0.5,
+                                                        "changeValue": 0.016}]), 0, 5.5),
         obj("LockedImage", [0, 2.2, PLANE_Z], [quad([0.9, 0.9], "menu_icon_locked"), {"type": "TrembleAnimationScript"}],
             active=False),
-        button("Prev", "<", [-3.9, 1.1, PLANE_Z], "Showroom", size=(0.7, 0.7), text_size=0.5),
-        button("Next", ">", [3.9, 1.1, PLANE_Z], "Showroom", size=(0.7, 0.7), text_size=0.5),
-        button("StartSportMode", "SPORT", [-2.7, -0.55, PLANE_Z], "PageManager"),
-        button("StartCityMode", "CITY", [-0.9, -0.55, PLANE_Z], "PageManager"),
-        button("NextToLevels", "MISSIONS", [0.9, -0.55, PLANE_Z], "PageManager", color=ACCENT,
-               extra=[{"type": "SizeChangeAnimationScript", "scaleSize": [0.06, 0.06, 0], "scaleSpeed": 0.08}],
-               priority=2),
-        button("LockedCampaignButton", "LOCKED", [0.9, -0.55, PLANE_Z], None, color=LOCKED),
-        button("StartOnlineMode", "ONLINE", [2.7, -0.55, PLANE_Z], "PageManager"),
-        button("LockedOnlineButton", "LOCKED", [2.7, -0.55, PLANE_Z], None, color=LOCKED),
-        rating_bar("Engine", 3.0), rating_bar("Speed", 2.72), rating_bar("Brakes", 2.44), rating_bar("Controls", 2.16),
-        button("OptionsButton", "OPTIONS", [3.55, 3.25, PLANE_Z], "PageManager", size=(1.0, 0.36), text_size=0.18),
-        button("QuitButton", "QUIT", [3.55, 2.8, PLANE_Z], "PageManager", size=(1.0, 0.36), text_size=0.18),
+        # In a portrait window: the arrows close beside the car, the modes in two rows below it.
+        portrait(button("Prev", "<", [-3.9, 1.1, PLANE_Z], "Showroom", size=(0.7, 0.7), text_size=0.5), -2.2, 1.1),
+        portrait(button("Next", ">", [3.9, 1.1, PLANE_Z], "Showroom", size=(0.7, 0.7), text_size=0.5), 2.2, 1.1),
+        portrait(button("StartSportMode", "SPORT", [-2.7, -0.55, PLANE_Z], "PageManager"), -0.9, -1.2),
+        portrait(button("StartCityMode", "CITY", [-0.9, -0.55, PLANE_Z], "PageManager"), 0.9, -1.2),
+        portrait(button("NextToLevels", "MISSIONS", [0.9, -0.55, PLANE_Z], "PageManager", color=ACCENT,
+                        extra=[{"type": "SizeChangeAnimationScript", "scaleSize": [0.06, 0.06, 0],
+                                "scaleSpeed": 0.08}], priority=2), -0.9, -1.9),
+        portrait(button("LockedCampaignButton", "LOCKED", [0.9, -0.55, PLANE_Z], None, color=LOCKED), -0.9, -1.9),
+        portrait(button("StartOnlineMode", "ONLINE", [2.7, -0.55, PLANE_Z], "PageManager"), 0.9, -1.9),
+        portrait(button("LockedOnlineButton", "LOCKED", [2.7, -0.55, PLANE_Z], None, color=LOCKED), 0.9, -1.9),
+        rating_bar("Engine", 3.0, 3.9), rating_bar("Speed", 2.72, 3.62), rating_bar("Brakes", 2.44, 3.34),
+        rating_bar("Controls", 2.16, 3.06),
+        portrait(button("OptionsButton", "OPTIONS", [3.55, 3.25, PLANE_Z], "PageManager", size=(1.0, 0.36),
+                        text_size=0.18), -1.95, 6.05),
+        portrait(button("QuitButton", "QUIT", [3.55, 2.8, PLANE_Z], "PageManager", size=(1.0, 0.36),
+                        text_size=0.18), -0.85, 6.05),
     ]
     return obj("CarsPage", None, [], children)
 
@@ -171,8 +190,10 @@ def focus_frame():
 def level_entry(index):
     col, row = index % 3, index // 3
     x, y = -2.7 + col * 2.7, 2.55 - row * 1.75
+    # Two columns of three in a portrait window.
+    portrait_x, portrait_y = -1.3 + (index % 2) * 2.6, 4.2 - (index // 2) * 1.7
     stars = [obj(f"Star{i}", [-0.42 + i * 0.42, -0.48, -0.06], [quad([0.36, 0.36], "menu_star_black")]) for i in range(3)]
-    return obj(f"Level{index}", [x, y, PLANE_Z], [
+    return portrait(obj(f"Level{index}", [x, y, PLANE_Z], [
         box([2.4, 1.5, 0.08], [0.16, 0.18, 0.26], unlit=True),
         collider([2.4, 1.5, 0.1]),
         focusable(),
@@ -184,7 +205,7 @@ def level_entry(index):
     ], [
         obj("Icon", [0, 0.3, -0.06], [quad([0.6, 0.6], "menu_icon_locked")]),
         obj("Title", [0, -0.12, -0.06], [text("Locked", 0.22)]),
-    ] + stars)
+    ] + stars), portrait_x, portrait_y)
 
 
 def levels_page():
@@ -193,17 +214,18 @@ def levels_page():
         groups.append(obj("Levels" + name, None, [{"type": "SelectedCarGroup"}],
                           [obj("Entries", None, [], [level_entry(i) for i in range(6)], active=False)]))
     return obj("LevelsPage", None, [], [
-        obj("Heading", [0, 3.85, PLANE_Z], [text("MISSIONS", 0.36, (1, 0.8, 0.3))]),
-        button("BackToCars", "BACK", [-3.4, -0.6, PLANE_Z], "PageManager"),
+        portrait(obj("Heading", [0, 3.85, PLANE_Z], [text("MISSIONS", 0.36, (1, 0.8, 0.3))]), 0, 5.6),
+        portrait(button("BackToCars", "BACK", [-3.4, -0.6, PLANE_Z], "PageManager"), 0, -1.0),
     ] + groups)
 
 
 def loading_page():
     return obj("LoadingPage", None, [], [
-        obj("LevelTitle", [0, 3.4, PLANE_Z], [text("", 0.5)]),
-        obj("LevelDescription", [0, 2.75, PLANE_Z], [text("", 0.3, (1, 0.85, 0.4))]),
-        obj("Hint1", [0, 2.1, PLANE_Z], [text("", 0.22)]),
-        obj("Hint2", [0, 1.75, PLANE_Z], [text("", 0.22)]),
+        # Long lines shrink in a portrait window.
+        portrait(obj("LevelTitle", [0, 3.4, PLANE_Z], [text("", 0.5)]), 0, 3.6, 0.7),
+        portrait(obj("LevelDescription", [0, 2.75, PLANE_Z], [text("", 0.3, (1, 0.85, 0.4))]), 0, 3.0, 0.6),
+        portrait(obj("Hint1", [0, 2.1, PLANE_Z], [text("", 0.22)]), 0, 2.4, 0.6),
+        portrait(obj("Hint2", [0, 1.75, PLANE_Z], [text("", 0.22)]), 0, 2.1, 0.6),
         obj("Spinner", [0, 0.7, PLANE_Z], [quad([0.8, 0.8], "menu_spinner_0"),
                                             {"type": "GifScript", "framesPerSecond": 12,
                                              "frames": [f"menu_spinner_{i}" for i in range(8)]}]),
@@ -226,10 +248,10 @@ def menu_scene():
             "levelDescription": ref("LoadingPage/LevelDescription"), "getStarsHint1": ref("LoadingPage/Hint1"),
             "getStarsHint2": ref("LoadingPage/Hint2"), "totalStarsText": ref("TotalStars/Value"),
             "quitPage": ref("QuitPage")}]),
-        obj("TotalStars", [3.7, 3.9, PLANE_Z], [], [
+        portrait(obj("TotalStars", [3.7, 3.9, PLANE_Z], [], [
             obj("Star", [-0.45, 0, 0], [quad([0.3, 0.3], "menu_star_yellow")]),
             obj("Value", [0.05, 0, -0.02], [text("0", 0.22, anchor="MiddleLeft")]),
-        ]),
+        ]), 1.9, 6.05),
         obj("Showroom", None, [
             {"type": "Menu3DObjectSelectorController",
              "registered3dObjects": [ref(f"CarsPage/Turntable/{c[0]}") for c in CARS],

@@ -274,31 +274,52 @@ def panel(w, h, name="Panel"):
     return node(name, (0, 0, 0), [collider(w, h), quad("race_panel", w, h)])
 
 
+# Narrower than this (width / height) the corner groups and the readouts shrink with the width,
+# so a portrait screen keeps them apart.
+NARROW = 1.0
+GAUGE_AREA = 0.34
+
+
+def anchor(**flags):
+    return dict({"type": "GameUIAnchor", "narrowRatio": NARROW}, **flags)
+
+
 def controls():
+    """Four corner groups; each child sits at its offset from the group's corner."""
     assist_blue = (0.25, 0.7, 1.0, 1)
-    right = node("RightSide", (0.889, 0, 0), [{"type": "GameUIAnchor", "right": True}], [
-        control("GasPedal", -0.12, -0.3, 0.14, 0.28, "race_pedal_gas", [{"type": "GasPedalScript"}]),
-        control("ReversePedal", -0.3, -0.33, 0.14, 0.22, "race_pedal_reverse", [{"type": "ReversePedalScript"}]),
-        control("HandBrake", -0.12, -0.03, 0.13, 0.13, "race_handbrake"),
-        control("Pause", -0.06, 0.435, 0.09, 0.09, "race_pause"),
-        control("SwitchCamera", -0.17, 0.435, 0.09, 0.09, "race_camera"),
-        control("RefreshButton", -0.28, 0.435, 0.09, 0.09, "race_refresh"),
+    bottom_right = node("RightSide", (0, 0, 0), [anchor(right=True, bottom=True)], [
+        control("GasPedal", -0.12, 0.2, 0.14, 0.28, "race_pedal_gas", [{"type": "GasPedalScript"}]),
+        control("ReversePedal", -0.3, 0.17, 0.14, 0.22, "race_pedal_reverse", [{"type": "ReversePedalScript"}]),
+        control("HandBrake", -0.12, 0.47, 0.13, 0.13, "race_handbrake"),
     ])
-    left = node("LeftSide", (-0.889, 0, 0), [{"type": "GameUIAnchor", "left": True}], [
+    top_right = node("TopRight", (0, 0, 0), [anchor(right=True, top=True)], [
+        control("Pause", -0.06, -0.065, 0.09, 0.09, "race_pause"),
+        control("SwitchCamera", -0.17, -0.065, 0.09, 0.09, "race_camera"),
+        control("RefreshButton", -0.28, -0.065, 0.09, 0.09, "race_refresh"),
+    ])
+    bottom_left = node("LeftSide", (0, 0, 0), [anchor(left=True, bottom=True)], [
         node("LeftRightButtons", (0, 0, 0), children=[
-            control("RollLeft", 0.12, -0.34, 0.17, 0.17, "race_arrow_left"),
-            control("RollRight", 0.33, -0.34, 0.17, 0.17, "race_arrow_right"),
+            control("RollLeft", 0.12, 0.16, 0.17, 0.17, "race_arrow_left"),
+            control("RollRight", 0.33, 0.16, 0.17, 0.17, "race_arrow_right"),
         ]),
         node("SteeringWheelGroup", (0, 0, 0), children=[
-            control("SteeringWheel", 0.24, -0.26, 0.4, 0.4, "race_wheel", [{"type": "SteeringWheelScript"}]),
+            control("SteeringWheel", 0.24, 0.24, 0.4, 0.4, "race_wheel", [{"type": "SteeringWheelScript"}]),
         ]),
-        control("ABS", 0.06, 0.435, 0.09, 0.09, "race_abs", [{"type": "SwitchScript"}], assist_blue),
-        control("ESP", 0.17, 0.435, 0.09, 0.09, "race_esp", [{"type": "SwitchScript"}], assist_blue),
-        control("TC", 0.28, 0.435, 0.09, 0.09, "race_tc", [{"type": "SwitchScript"}], assist_blue),
+    ])
+    top_left = node("TopLeft", (0, 0, 0), [anchor(left=True, top=True)], [
+        control("ABS", 0.06, -0.065, 0.09, 0.09, "race_abs", [{"type": "SwitchScript"}], assist_blue),
+        control("ESP", 0.17, -0.065, 0.09, 0.09, "race_esp", [{"type": "SwitchScript"}], assist_blue),
+        control("TC", 0.28, -0.065, 0.09, 0.09, "race_tc", [{"type": "SwitchScript"}], assist_blue),
     ])
     return node("Controls", (0, 0, 0), [{"type": "ControlTypeSwitcher",
                                           "steeringWheel": ref("./LeftSide/SteeringWheelGroup"),
-                                          "leftRightButtons": ref("./LeftSide/LeftRightButtons")}], [right, left])
+                                          "leftRightButtons": ref("./LeftSide/LeftRightButtons")}],
+                [bottom_right, top_right, bottom_left, top_left])
+
+
+def readout(name, y, size, script, color=(1, 1, 1, 1), z=-0.5):
+    return node(name, (0, y, z), [{"type": "TextMesh", "text": "", "size": size, "anchor": "MiddleCenter",
+                                   "color": list(color)}, {"type": script}])
 
 
 def hud():
@@ -307,24 +328,27 @@ def hud():
                  [node("Tip", (0, 0, 0.045), [{"type": "MeshRenderer", "mesh": "box", "size": [0.045, 0.008, 0.045],
                                                 "color": [1, 0.8, 0.1, 1], "unlit": True, "castShadows": False}],
                        rotation=[0, 45, 0])])
+    # The readouts hang from the top edge, between the two top corner groups.
+    readouts = node("Readouts", (0, 0, 0), [anchor(top=True)], [
+        readout("TimerText", -0.06, 0.07, "TimerScript"),
+        readout("CheckpointsInfo", -0.125, 0.05, "CheckpointsInfoScript"),
+        readout("Position", -0.17, 0.045, "RacePositionScript", (0.6, 0.9, 1, 1)),
+        readout("InfoText", -0.215, 0.04, "InfoTextScript", (1, 0.85, 0.3, 1), z=-2),
+        # The checkpoint pointer, tipped toward the viewer so its turn reads on the flat display.
+        node("Waypointer", (0, -0.27, -0.5), [{"type": "WaypointerScript"}], [arrow]),
+    ])
     return [
-        node("TimerText", (0, 0.44, -0.5), [{"type": "TextMesh", "text": "", "size": 0.07, "anchor": "MiddleCenter"},
-                                             {"type": "TimerScript"}]),
-        node("CheckpointsInfo", (0, 0.375, -0.5), [{"type": "TextMesh", "text": "", "size": 0.05,
-                                                    "anchor": "MiddleCenter"}, {"type": "CheckpointsInfoScript"}]),
+        readouts,
         node("Countdown", (0, 0.12, -0.5), [{"type": "TextMesh", "text": "", "size": 0.16, "anchor": "MiddleCenter",
                                              "color": [1, 0.85, 0.25, 1]}, {"type": "StartCountdown"}]),
-        node("Position", (0, 0.33, -0.5), [{"type": "TextMesh", "text": "", "size": 0.045,
-                                             "anchor": "MiddleCenter", "color": [0.6, 0.9, 1, 1]},
-                                            {"type": "RacePositionScript"}]),
-        node("InfoText", (0, 0.31, -2), [{"type": "TextMesh", "text": "", "size": 0.04, "anchor": "MiddleCenter",
-                                          "color": [1, 0.85, 0.3, 1]}, {"type": "InfoTextScript"}]),
-        # The checkpoint pointer, tipped toward the viewer so its turn reads on the flat display.
-        node("Waypointer", (0, 0.24, -0.5), [{"type": "WaypointerScript"}], [arrow]),
-        # The tilt hint sits left of the gauge, where the hidden steering controls would be.
-        node("Gyroscope", (-0.45, -0.3, 0), [quad("race_tilt", 0.14, 0.14)], active=False),
-        node("Gauges", (0, 0, 0), [{"type": "SpeedometerScript", **{"speedometer%d" % i: ref("./speedometer%d" % i)
-                                                                     for i in range(1, 5)}}],
+        # The tilt hint sits where the hidden steering controls would be.
+        node("Gyroscope", (0, 0, 0), [quad("race_tilt", 0.14, 0.14),
+                                      anchor(left=True, bottom=True, offset=[0.24, 0.2])], active=False),
+        # The gauge's area: on the left, below the assist toggles and above the steering controls,
+        # where it covers neither the car (in the default camera) nor a control.
+        node("Gauges", (0, 0, 0), [{"type": "SpeedometerScript", "area": [GAUGE_AREA, GAUGE_AREA],
+                                    **{"speedometer%d" % i: ref("./speedometer%d" % i) for i in range(1, 5)}},
+                                   anchor(left=True, top=True, offset=[0.02 + GAUGE_AREA / 2, -0.12 - GAUGE_AREA / 2])],
              [node("speedometer%d" % i, (0, 0, 0), [{"type": "SpeedometerUI", "LoadSettingsFromFile": True,
                                                       "ConfigurationAsset": "speedometer%d" % i},
                                                      {"type": "SpeedometerControl"}], active=False)
@@ -349,8 +373,13 @@ def marker(name, y, kind, options):
                                        "options": [ref("../" + o) for o in options], "speed": 0.5}])
 
 
+def fit_screen(w, h):
+    """A popup shrinks on a screen too narrow for its panel."""
+    return {"type": "GameUIAnchor", "fit": [w, h]}
+
+
 def popups():
-    pause = node("PauseMenu", (0, 0, -1), children=[
+    pause = node("PauseMenu", (0, 0, -1), [fit_screen(1.04, 0.86)], [
         panel(1.04, 0.86),
         label("PAUSED", 0.07, (0, 0.34, -0.05), name="Title"),
         button("ContinueButton", 0, 0.22, "CONTINUE", w=0.36, priority=2),
@@ -367,7 +396,7 @@ def popups():
         button("OptionsButton", 0, -0.3, "OPTIONS", w=0.26),
         button("MenuButton", 0.3, -0.3, "MENU", w=0.26),
     ], active=False)
-    win = node("WinMenu", (0, 0, -1), children=[
+    win = node("WinMenu", (0, 0, -1), [fit_screen(1.0, 0.7)], [
         panel(1.0, 0.7),
         label("FINISHED!", 0.07, (0, 0.28, -0.05), name="Title"),
         label("", 0.036, (0, 0.205, -0.05), (1, 0.85, 0.4, 1), name="ResultTime"),
@@ -377,7 +406,7 @@ def popups():
         button("RetryButton", -0.17, -0.2, "RETRY"),
         button("MenuButton", 0.17, -0.2, "MENU"),
     ], active=False)
-    death = node("DeathMenu", (0, 0, -1), children=[
+    death = node("DeathMenu", (0, 0, -1), [fit_screen(1.0, 0.5)], [
         panel(1.0, 0.5),
         label("RACE LOST", 0.07, (0, 0.14, -0.05), (1, 0.45, 0.4, 1), name="Title"),
         label("", 0.036, (0, 0.05, -0.05), (1, 0.85, 0.8, 1), name="Reason"),
@@ -388,7 +417,8 @@ def popups():
         node("Panel", (0, 0, 0), [collider(4, 1.2), quad("race_panel", 4, 1.2, (1, 1, 1, 1))]),
         label("LOADING...", 0.07, (0, 0, -0.05), name="Title"),
     ], active=False)
-    waiting = node("WaitingMenu", (0, 0, -1), [{"type": "WaitingPopupScript", "logText": ref("./Status")}], [
+    waiting = node("WaitingMenu", (0, 0, -1), [{"type": "WaitingPopupScript", "logText": ref("./Status")},
+                                               fit_screen(1.1, 0.5)], [
         panel(1.1, 0.5),
         label("ONLINE RACE", 0.06, (0, 0.15, -0.05), name="Title"),
         label("", 0.036, (0, 0.03, -0.05), (0.8, 0.9, 1, 1), name="Status"),

@@ -23,7 +23,8 @@ namespace testing_support {
 
 class DisplayGuard {
  public:
-  DisplayGuard() {
+  // `screen` is the size of the screen of an Xvfb started here (windows may not reach past it).
+  explicit DisplayGuard(const char* screen = "1280x720x24") {
     if (const char* d = std::getenv("DISPLAY"); d && *d) {
       ok_ = true;
       return;
@@ -38,8 +39,8 @@ class DisplayGuard {
     int n = 100 + int(getpid() % 400);
     std::string display = ":" + std::to_string(n);
     std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    const char* argv[] = {xvfb.c_str(),  display.c_str(), "-screen", "0",
-                          "1280x720x24", "-nolisten",     "tcp",     nullptr};
+    const char* argv[] = {xvfb.c_str(), display.c_str(), "-screen", "0",
+                          screen,       "-nolisten",     "tcp",     nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);

@@ -15,6 +15,12 @@ struct Mat3 {
     r.m[1][2] = t.y;
     return r;
   }
+  static constexpr Mat3 scale(float factor) {
+    Mat3 r;
+    r.m[0][0] = factor;
+    r.m[1][1] = factor;
+    return r;
+  }
   // Rotation by `degrees`, positive = clockwise as seen on a y-down screen.
   static Mat3 rotation(float degrees) {
     float c = std::cos(degrees * kDeg2Rad), s = std::sin(degrees * kDeg2Rad);

@@ -1,5 +1,8 @@
 #include "velmorine/gauge/speedometer_ui.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/engine.hpp"
 #include "engine/gui/gui.hpp"
 #include "engine/platform/log.hpp"
@@ -19,6 +22,27 @@ void SpeedometerUI::start() {
   _screenHeight = engine::Engine::instance().screenHeight();
   _screenWidth = engine::Engine::instance().screenWidth();
   if (LoadSettingsFromFile) loadJSONData();
+  RefreshScreenPosition();
+}
+
+void SpeedometerUI::followScreen() {
+  const engine::Engine& e = engine::Engine::instance();
+  float w = float(e.screenWidth()), h = float(e.screenHeight());
+  scale_ = 1;
+  origin_ = {};
+  // Room for the offset on either side: anchors move the dial by it one way or the other.
+  const engine::Vec2 extent{GaugeSize.x + 2 * std::abs(GaugePositionOffset.x),
+                            GaugeSize.y + 2 * std::abs(GaugePositionOffset.y)};
+  if (screenArea.w > 0 && screenArea.h > 0 && extent.x > 0 && extent.y > 0) {
+    scale_ = std::min(screenArea.w / extent.x, screenArea.h / extent.y);
+    origin_ = {screenArea.x, screenArea.y};
+    w = screenArea.w / scale_;
+    h = screenArea.h / scale_;
+  }
+  const int width = int(std::lround(w)), height = int(std::lround(h));
+  if (width == _screenWidth && height == _screenHeight) return;
+  _screenWidth = width;
+  _screenHeight = height;
   RefreshScreenPosition();
 }
 
@@ -76,8 +100,17 @@ void SpeedometerUI::RefreshScreenPosition() {
 void SpeedometerUI::onGui() {
   using engine::Gui;
   if (!SpeedoSkin || !GaugeDial) return;
+  followScreen();
   Gui::setSkin(SpeedoSkin.asset);
   Gui::setDepth(Depth);
+  // Drawn in the gauge's own pixels, scaled and moved into its area; rotations turn about
+  // pivots mapped the same way.
+  const engine::Mat3 placed =
+      Gui::matrix() * engine::Mat3::translation(origin_) * engine::Mat3::scale(scale_);
+  Gui::setMatrix(placed);
+  auto turn = [&](float degrees, engine::Vec2 pivot) {
+    Gui::rotateAroundPivot(degrees, placed.apply(pivot));
+  };
 
   const engine::Vec2 p{_gaugePositionX, _gaugePositionY};
   const engine::Vec2 centre = p + GaugeSize * 0.5f;
@@ -94,9 +127,9 @@ void SpeedometerUI::onGui() {
     const engine::Mat3 saved = Gui::matrix();
     if (SpeedoNeedleMaxValue == 0) SpeedoNeedleMaxValue = 1;
     const engine::Vec2 pivot = SpeedoNeedleOffset + centre;
-    Gui::rotateAroundPivot(needleAngle(Speed, SpeedoNeedleMaxValue, SpeedoNeedleMinValueAngle,
-                                       SpeedoNeedleMaxValueAngle),
-                           pivot);
+    turn(needleAngle(Speed, SpeedoNeedleMaxValue, SpeedoNeedleMinValueAngle,
+                     SpeedoNeedleMaxValueAngle),
+         pivot);
     Gui::drawTexture(toRect(needleRect(pivot, SpeedoNeedleCenterDistance, SpeedoNeedleSize)),
                      SpeedoNeedleTexture.asset);
     Gui::setMatrix(saved);
@@ -112,8 +145,7 @@ void SpeedometerUI::onGui() {
   if (RPMNeedleMaxValue == 0) RPMNeedleMaxValue = 1;
   const engine::Mat3 saved = Gui::matrix();
   const engine::Vec2 pivot2 = RPMNeedleOffset + centre;
-  Gui::rotateAroundPivot(
-      needleAngle(RPM, RPMNeedleMaxValue, RPMNeedleMinValueAngle, RPMNeedleMaxValueAngle), pivot2);
+  turn(needleAngle(RPM, RPMNeedleMaxValue, RPMNeedleMinValueAngle, RPMNeedleMaxValueAngle), pivot2);
   if (RPMNeedleTexture) {
     Gui::drawTexture(toRect(needleRect(pivot2, RPMNeedleCenterDistance, RPMNeedleSize)),
                      RPMNeedleTexture.asset);

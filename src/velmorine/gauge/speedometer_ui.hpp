@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/component.hpp"
+#include "engine/gui/gui.hpp"
 #include "velmorine/gauge/gauge_document.hpp"
 #include "velmorine/gauge/speedometer_settings.hpp"
 
@@ -17,11 +18,17 @@ class SpeedometerUI : public engine::Component, public SpeedometerSettings {
   using GaugePositionEnum =
       velmorine::GaugePositionEnum;  // SpeedometerUI::GaugePositionEnum::TopRight
 
-  // Screen size captured when first active (not refreshed on resize) and the dial's top-left.
+  // The size of the space the gauge is laid out in (the screen, or its area scaled to the
+  // configured size), taken when first active and again when it changes, and the dial's top-left.
   int _screenHeight = 0;
   int _screenWidth = 0;
   float _gaugePositionX = 0;
   float _gaugePositionY = 0;
+
+  // The screen rectangle the gauge is laid out in (GUI pixels, top-left origin): the dial with its
+  // offset is scaled to fill as much of it as it can and anchored inside it. Empty: the whole
+  // screen at the configured size. The race display keeps it clear of the car and the controls.
+  engine::Rect screenArea{};
 
   // Captures the screen size, loads the configuration when asked to, places the gauge.
   void start() override;
@@ -46,7 +53,11 @@ class SpeedometerUI : public engine::Component, public SpeedometerSettings {
 
  private:
   std::optional<GaugeJson> readConfiguration();
+  // Re-reads the space the gauge is laid out in; places the gauge again when its size changed.
+  void followScreen();
   GaugeLoadResult lastLoad_;
+  float scale_ = 1;
+  engine::Vec2 origin_{};
 };
 
 }  // namespace velmorine

@@ -117,17 +117,54 @@ TEST_F(SpeedometerUITests, ReadJSONFileDropsCommentsAndAByteOrderMark) {
   EXPECT_TRUE(log.contains("huge.txt: larger than a gauge configuration can be"));
 }
 
-TEST_F(SpeedometerUITests, ScreenSizeIsCapturedOnceWhenFirstActive) {
+TEST_F(SpeedometerUITests, ThePlacementFollowsANewScreenSizeAtTheNextDraw) {
   SpeedometerUI& g = startGauge(baseMembers());
   engine::Engine::instance().setScreenSize(1081, 600);
   g.GaugeSize = {100, 100};
   g.GaugePosition = GaugePositionEnum::TopRight;
   g.RefreshScreenPosition();
-  EXPECT_EQ(g._gaugePositionX, 1280 - 100 - 1 - 10);  // still the width seen at start
+  EXPECT_EQ(g._gaugePositionX, 1280 - 100 - 1 - 10);  // the width seen at start, until a draw
   EXPECT_EQ(g._gaugePositionY, 10);
+  draw(g);
+  EXPECT_EQ(g._screenWidth, 1081);
+  EXPECT_EQ(g._gaugePositionX, 1081 - 100 - 1 - 10);
   g.GaugePosition = static_cast<GaugePositionEnum>(9);
   g.RefreshScreenPosition();
-  EXPECT_EQ(g._gaugePositionX, 1280 - 100 - 1 - 10);  // unknown anchor: unchanged
+  EXPECT_EQ(g._gaugePositionX, 1081 - 100 - 1 - 10);  // unknown anchor: unchanged
+}
+
+TEST_F(SpeedometerUITests, InAnAreaTheGaugeIsScaledToFitAndAnchoredInsideIt) {
+  SpeedometerUI& g = startGauge(baseMembers());  // 200 x 200 at the top centre, offset (1, 1)
+  g.Speed = 120;
+  struct Case {
+    engine::Rect area;
+    float scale;
+  };
+  for (const Case& c : {Case{{100, 50, 120, 300}, 120.0f / 202}, Case{{900, 400, 404, 202}, 1},
+                        Case{{0, 0, 1000, 1000}, 1000.0f / 202}}) {
+    g.screenArea = c.area;
+    const auto cmds = draw(g);
+    ASSERT_GE(cmds.size(), 5u);
+    // Every drawn corner of the dial and the needle, as the GUI matrix places it, is inside.
+    for (const GuiCommand* cmd : {&cmds[0], &cmds[4]})
+      for (engine::Vec2 corner :
+           {engine::Vec2{cmd->rect.x, cmd->rect.y},
+            engine::Vec2{cmd->rect.x + cmd->rect.w, cmd->rect.y + cmd->rect.h}}) {
+        const engine::Vec2 p = cmd->matrix.apply(corner);
+        EXPECT_GE(p.x, c.area.x - 0.01f);
+        EXPECT_GE(p.y, c.area.y - 0.01f);
+        EXPECT_LE(p.x, c.area.x + c.area.w + 0.01f);
+        EXPECT_LE(p.y, c.area.y + c.area.h + 0.01f);
+      }
+    const engine::Vec2 a = cmds[0].matrix.apply({cmds[0].rect.x, cmds[0].rect.y});
+    const engine::Vec2 b = cmds[0].matrix.apply({cmds[0].rect.x + cmds[0].rect.w, cmds[0].rect.y});
+    EXPECT_NEAR(b.x - a.x, 200 * c.scale, 0.01f);
+    // The needle still turns about the dial's centre.
+    const engine::Vec2 centre = cmds[0].matrix.apply({cmds[0].rect.x + 100, cmds[0].rect.y + 100});
+    const engine::Vec2 tail = cmds[4].matrix.apply({cmds[4].rect.x + 10, cmds[4].rect.y + 5});
+    EXPECT_NEAR(tail.x, centre.x, 0.05f);
+    EXPECT_NEAR(tail.y, centre.y, 0.05f);
+  }
 }
 
 TEST_F(SpeedometerUITests, WithoutLoadingOrDialTheDefaultsStay) {

@@ -6,6 +6,7 @@
 #include "velmorine/ui/menu/menu_effects.hpp"
 #include "velmorine/ui/menu/menu_focus.hpp"
 #include "velmorine/ui/menu/menu_input_manager.hpp"
+#include "velmorine/ui/menu/menu_layout.hpp"
 #include "velmorine/ui/menu/menu_page_manager.hpp"
 #include "velmorine/ui/menu/menu_slide_effect.hpp"
 #include "velmorine/ui/menu/object_parameter_manager.hpp"
@@ -18,6 +19,13 @@ using engine::FieldReader;
 
 void registerMenuComponents() {
   ComponentRegistry::add<MenuInputManager>("MenuInputManager");
+  ComponentRegistry::add<MenuViewFrame>("MenuViewFrame", [](MenuViewFrame& c, FieldReader& f) {
+    f.field("frame", c.frame).field("portraitFrame", c.portraitFrame).field("distance", c.distance);
+  });
+  ComponentRegistry::add<PortraitPlacement>(
+      "PortraitPlacement", [](PortraitPlacement& c, FieldReader& f) {
+        f.required("position", c.position).field("scale", c.scale);
+      });
   registerFocusable();
   ComponentRegistry::add<MenuFocus>("MenuFocus", [](MenuFocus& c, FieldReader& f) {
     readFocusFields(c, f);

@@ -24,7 +24,9 @@ void registerRaceUiComponents() {
   using engine::ComponentRegistry;
   using engine::FieldReader;
   ComponentRegistry::add<GameUIAnchor>("GameUIAnchor", [](GameUIAnchor& c, FieldReader& f) {
-    f.field("right", c.right).field("left", c.left);
+    f.field("right", c.right).field("left", c.left).field("top", c.top).field("bottom", c.bottom);
+    f.field("offset", c.offset).field("narrowRatio", c.narrowRatio);
+    f.field("fit", c.fit).field("fitMargin", c.fitMargin);
   });
   ComponentRegistry::add<GasPedalScript>("GasPedalScript");
   ComponentRegistry::add<ReversePedalScript>("ReversePedalScript");
@@ -46,6 +48,7 @@ void registerRaceUiComponents() {
       "SpeedometerScript", [](SpeedometerScript& c, FieldReader& f) {
         f.field("speedometer1", c.speedometer1).field("speedometer2", c.speedometer2);
         f.field("speedometer3", c.speedometer3).field("speedometer4", c.speedometer4);
+        f.field("area", c.area);
       });
   ComponentRegistry::add<PopupMenuScript>("PopupMenuScript", [](PopupMenuScript& c,
                                                                 FieldReader& f) {

@@ -1,9 +1,16 @@
 #include "velmorine/ui/race/speedometer_script.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/render/camera.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
+#include "velmorine/gauge/speedometer_ui.hpp"
 
 namespace velmorine {
 
@@ -24,6 +31,28 @@ void SpeedometerScript::start() {
     gauge->setActive(true);
   else
     engine::log::warning("SpeedometerScript: speedometer" + std::to_string(index) + " is not set");
+}
+
+engine::Rect SpeedometerScript::screenArea() const {
+  if (!(area.x > 0 && area.y > 0)) return {};
+  const engine::Camera* camera = engine::Camera::drawing(gameObject());
+  if (!camera) return {};
+  const engine::Vec3 centre = transform().position();
+  const engine::Vec3 scale = transform().lossyScale();
+  const engine::Vec3 half{0.5f * area.x * scale.x, 0.5f * area.y * scale.y, 0};
+  const engine::Vec3 a = camera->worldToScreenPoint(centre - half);
+  const engine::Vec3 b = camera->worldToScreenPoint(centre + half);
+  const float screenHeight = float(engine::Engine::instance().screenHeight());
+  const float left = std::min(a.x, b.x), top = screenHeight - std::max(a.y, b.y);
+  return {left, top, std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+void SpeedometerScript::lateUpdate() {
+  if (!(area.x > 0 && area.y > 0)) return;
+  const engine::Rect rect = screenArea();
+  for (auto* gauge : {&speedometer1, &speedometer2, &speedometer3, &speedometer4})
+    if (engine::GameObject* o = gauge->get())
+      if (auto* ui = o->getComponent<SpeedometerUI>()) ui->screenArea = rect;
 }
 
 }  // namespace velmorine

@@ -168,10 +168,47 @@ TEST_F(ControlsTest, AnchorsPinToTheScreenEdgesAndLeftWinsOverRight) {
     EXPECT_FLOAT_EQ(p.z, 5);
     EXPECT_NEAR(objects[i]->getComponent<GameUIAnchor>()->ratio, 16.0f / 9.0f, 1e-5f);
   }
-  // Anchoring happens once: a later screen size is not followed.
+  // A later screen size (a resize, fullscreen) is followed in the next frame.
   engine::Engine::instance().setScreenSize(1000, 1000);
   frames(1);
-  EXPECT_NEAR(objects[0]->transform().position().x, 0.8888889f, 1e-5f);
+  EXPECT_NEAR(objects[0]->transform().position().x, 0.5f, 1e-5f);
+  EXPECT_NEAR(objects[2]->transform().position().x, -0.5f, 1e-5f);
+}
+
+TEST_F(ControlsTest, CornerGroupsAndPopupsShrinkOnNarrowScreensAndFollowResizes) {
+  // A top-right group under a parent at the display's centre, shrinking below a square screen,
+  // and a popup whose 1.0 x 0.5 panel must fit.
+  engine::GameObject* display = engine::GameObject::create("Display");
+  display->transform().setPosition({0, -500, 5});
+  engine::GameObject* corner = engine::GameObject::create("Corner");
+  corner->transform().setParent(&display->transform(), false);
+  auto& c = corner->addComponent<GameUIAnchor>();
+  c.right = c.top = true;
+  c.offset = {-0.1f, -0.05f};
+  c.narrowRatio = 1;
+  engine::GameObject* popup = engine::GameObject::create("Popup");
+  popup->transform().setParent(&display->transform(), false);
+  popup->transform().setLocalPosition({0, 0, -1});
+  auto& p = popup->addComponent<GameUIAnchor>();
+  p.fit = {1.0f, 0.5f};
+
+  struct Case {
+    int w, h;
+    float cornerScale, popupScale;
+  };
+  for (const Case& k : {Case{1280, 720, 1, 1}, Case{800, 600, 1, 1},
+                        Case{720, 1280, 0.5625f, 0.5225f}, Case{2560, 1080, 1, 1}}) {
+    SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h));
+    engine::Engine::instance().setScreenSize(k.w, k.h);
+    frames(1);
+    const float ratio = float(k.w) / float(k.h);
+    const engine::Vec3 at = corner->transform().position();
+    EXPECT_NEAR(at.x, 0.5f * ratio - 0.1f * k.cornerScale, 1e-5f);
+    EXPECT_NEAR(at.y, -500 + 0.5f - 0.05f * k.cornerScale, 1e-4f);
+    EXPECT_NEAR(corner->transform().localScale().x, k.cornerScale, 1e-5f);
+    EXPECT_NEAR(popup->transform().localScale().y, k.popupScale, 1e-4f);
+    EXPECT_FLOAT_EQ(popup->transform().localPosition().z, -1);
+  }
 }
 
 }  // namespace
