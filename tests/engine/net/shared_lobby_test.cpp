@@ -1,6 +1,7 @@
 // One lobby for several room servers: the entries they keep in Redis (hostile ones dropped
-// whole), leases that take a dead server's rooms out of the other lobbies, and a player sent on
-// to the server that holds the room it joins.
+// whole), leases that take a dead server's rooms out of the other lobbies, a lobby that comes
+// back after Redis restarts, and a player sent on to the server that holds the room it joins
+// (only for a join of its own, and only once).
 #include "engine/net/shared_lobby.hpp"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,30 @@ TEST_F(SharedLobbyTest, ARoomOfOneServerReachesTheOtherAndLeavesWhenItsServerGoe
       }));
 }
 
+TEST_F(SharedLobbyTest, TheLobbyComesBackWhenRedisRestartsEmpty) {
+  SharedLobby a(lobbyConfig("127.0.0.1:1")), b(lobbyConfig("127.0.0.1:2"));
+  a.start();
+  b.start();
+  a.publish({{"1.0", {"Ann-mountains", 1, 2, true}, true, 42}});
+  std::shared_ptr<const RemoteRooms> seen;
+  ASSERT_TRUE(waitForRooms(b, seen, 1));
+  ASSERT_TRUE(redis.restart());  // without persistence: everything is gone
+  RedisClient peer(redis.endpoint());
+  // The next renewal writes the entry again, and the other server reads it.
+  EXPECT_TRUE(
+      net_test::pumpUntil([] {},
+                          [&] {
+                            auto r = peer.command({"EXISTS", "velmorine:lobby:server:127.0.0.1:1"});
+                            return r && r->integer == 1;
+                          }));
+  // Read again by the other server, the room never left its lobby (the outage was shorter than
+  // a lease).
+  const std::uint64_t reads = b.stats().reads;
+  ASSERT_TRUE(net_test::pumpUntil([] {}, [&] { return b.stats().reads > reads + 2; }));
+  EXPECT_EQ(b.stats().remoteRooms, 1);
+  EXPECT_GT(b.stats().failures + a.stats().failures, 0u) << "the restart went unnoticed";
+}
+
 TEST_F(SharedLobbyTest, AGarbledEntryIsIgnoredAndTheOthersStillCount) {
   SharedLobby b(lobbyConfig("127.0.0.1:2"));
   b.start();
@@ -233,6 +258,72 @@ TEST_F(SharedLobbyTest, APlayerOnOneServerJoinsARoomOfTheOtherThroughARedirect) 
       },
       [&] { return cy.has("joinFailed 32765"); }));
   EXPECT_EQ(two.stats().counters.redirects, 1u);
+}
+
+// A server that welcomes every client and answers every join with a redirect to `target` (its
+// own address by default): a loop, or a server sending players where it likes.
+class RedirectingServer {
+ public:
+  RedirectingServer() {
+    engine::enet_support::initialise();
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    host_ = enet_host_create(&address, 8, kChannelCount, 0, 0);
+    ENetAddress bound{};
+    enet_socket_get_address(host_->socket, &bound);
+    address_ = "127.0.0.1:" + std::to_string(bound.port);
+  }
+  ~RedirectingServer() { enet_host_destroy(host_); }
+  const std::string& address() const { return address_; }
+  void service() {
+    ENetEvent e;
+    while (enet_host_service(host_, &e, 0) > 0) {
+      if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+      auto m = decodeMessage(enet_support::bytes(e.packet));
+      enet_packet_destroy(e.packet);
+      if (!m) continue;
+      if (std::holds_alternative<msg::Hello>(*m)) {
+        enet_support::send(e.peer, msg::Welcome{});
+        ++hellos;
+        if (unasked) enet_support::send(e.peer, msg::Redirect{"127.0.0.1:9", "nobody-asked"});
+      } else if (auto* join = std::get_if<msg::JoinRoom>(&*m)) {
+        enet_support::send(e.peer, msg::Redirect{address_, join->name});
+      }
+    }
+    enet_host_flush(host_);
+  }
+  int hellos = 0;
+  bool unasked = false;
+
+ private:
+  ENetHost* host_ = nullptr;
+  std::string address_;
+};
+
+TEST(Redirect, OnlyAJoinOfTheClientsOwnIsSentOnAndOnlyOnce) {
+  RedirectingServer server;
+  server.unasked = true;
+  net_test::RecordingClient c;
+  auto pump = [&] {
+    server.service();
+    c.client.service();
+  };
+  ASSERT_TRUE(c.client.connect("1.0", server.address()));
+  ASSERT_TRUE(net_test::pumpUntil(pump, [&] { return c.client.isConnected(); }));
+  // Sent on without asking: ignored, the client stays where it is.
+  net_test::pumpUntil(
+      pump, [&] { return c.client.stats().invalidMessages > 0; }, 1000ms);
+  EXPECT_EQ(c.client.stats().invalidMessages, 1u);
+  EXPECT_EQ(c.client.serverAddress(), server.address());
+
+  // A join sent on, and sent on again from there: the join fails; no third server is tried.
+  server.unasked = false;
+  ASSERT_TRUE(c.client.joinRoom("Ann-mountains"));
+  ASSERT_TRUE(net_test::pumpUntil(pump, [&] { return c.has("joinFailed 32758"); }));
+  EXPECT_EQ(server.hellos, 2);
+  EXPECT_FALSE(c.client.inRoom());
+  EXPECT_TRUE(c.client.isConnected());
+  EXPECT_EQ(std::count(c.events.begin(), c.events.end(), "connected"), 1);
 }
 
 }  // namespace
