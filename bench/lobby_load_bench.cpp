@@ -6,7 +6,8 @@
 // the room list, and one prober a server makes and leaves a room, whose arrival in the other
 // servers' lists is timed.
 //   build/ci/bench/lobby_load_bench [--rooms R] [--servers S] [--verifiers V] [--seconds T]
-//                                   [--threads K] [--watch 0|1] [--velmorine PATH] [--json]
+//                                   [--threads K] [--watch 0|1] [--max-peers N]
+//                                   [--velmorine PATH] [--json]
 // Prints the rooms per server core (rooms / the servers' CPU in cores), each server's CPU and
 // resident memory, the p50/p99 of the room-list answer, of a room's spread to the other lobbies
 // and of the stream (a record from one player's send to the other's receipt), and, as the floor
@@ -34,6 +35,7 @@ using namespace lobby_load;
 
 struct Options {
   int rooms = 1000, servers = 4, verifiers = 2, threads = 4;
+  int maxPeers = 4095;  // each server's peer table (the default on a machine of this size)
   double seconds = 30;
   std::string velmorine;
   bool json = false;
@@ -43,7 +45,8 @@ struct Options {
 [[noreturn]] void usage(const std::string& why) {
   std::fprintf(stderr,
                "lobby_load_bench: %s\nusage: lobby_load_bench [--rooms R] [--servers S] "
-               "[--verifiers V] [--seconds T] [--threads K] [--watch 0|1] [--velmorine PATH] "
+               "[--verifiers V] [--seconds T] [--threads K] [--watch 0|1] [--max-peers N] "
+               "[--velmorine PATH] "
                "[--json]\n",
                why.c_str());
   std::exit(2);
@@ -76,6 +79,8 @@ Options parse(int argc, char** argv) {
       o.verifiers = number(0, 8);
     else if (a == "--threads")
       o.threads = number(1, 32);
+    else if (a == "--max-peers")
+      o.maxPeers = number(1, 4095);
     else if (a == "--watch")
       o.watch = number(0, 1) == 1;
     else if (a == "--seconds")
@@ -176,7 +181,7 @@ int main(int argc, char** argv) {
     servers.push_back(std::make_unique<Child>(
         o.velmorine,
         std::vector<std::string>{"serve", "--port", std::to_string(port), "--redis",
-                                 redis.address(), "--max-peers", "4095"},
+                                 redis.address(), "--max-peers", std::to_string(o.maxPeers)},
         dir / ("server" + std::to_string(s))));
   }
   for (int v = 0; v < o.verifiers; ++v)
