@@ -1,6 +1,7 @@
-// A whole headless race, start to result: the Saleen's second mission (two laps of the desert
-// track, about 145 s of game time) driven by the autopilot. Reports how many seconds of race run
-// per second of wall time on the calling thread ("speedup"; the budget is 100x real time).
+// Whole headless races, start to result, driven by the autopilot: the Saleen's laps of the
+// desert, the Lamborghini's robot race in the mountains and the Acura's checkpoint chain in the
+// city. Reports how many seconds of race run per second of wall time on the calling thread
+// ("speedup") beside the floor of 100x real time.
 //   taskset -c 0 build/.../bench/race_bench
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,8 @@
 #include "velmorine/race/game_manager.hpp"
 
 namespace {
+
+constexpr double kFloor = 100;  // race seconds per wall second a headless race must keep
 
 void setUp() {
   static bool done = false;
@@ -66,6 +69,7 @@ void runBench(benchmark::State& state, const char* car, int level) {
   }
   state.counters["race_s"] = benchmark::Counter(game / double(state.iterations()));
   state.counters["speedup"] = benchmark::Counter(wall > 0 ? game / wall : 0);
+  state.counters["floor"] = benchmark::Counter(kFloor);
 }
 
 void BM_LapRaceDesert(benchmark::State& state) { runBench(state, "Saleen", 1); }
