@@ -119,25 +119,39 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
   }
 
   const float speed = s.speed;
-  // Traffic: a car ahead in the lane that is slower is passed on its far side; with no room
-  // (it is right beside the line's edge) the car follows it.
+  // Traffic, in lanes (metres right of the line where each car is): a slower car ahead across
+  // this car's lane is passed on the side this car is already on, or on the other when that one
+  // leaves the road, or else followed. It is looked for as far ahead as moving over or stopping
+  // takes at this speed.
   if (!laneSet_) {
     lane_ = style_.lane;
     laneSet_ = true;
   }
   float wantedLane = style_.lane;
   float follow = 1e9f;  // speed cap behind a car that cannot be passed
+  const float moveOver = kCarClearance / kLaneShift * std::max(speed, 0.0f) + 10.0f;
+  const float stop = speed * speed / (2.0f * style_.braking) + 10.0f;
+  const float window = std::max({35.0f, moveOver, stop});
+  const int windowSteps = static_cast<int>(window / path_.spacing()) + 1;
   for (const OtherCar& o : traffic_) {
-    const Vec3 rel = o.position - s.position;
-    const float ahead = engine::dot(rel, fwd);
-    if (ahead < -4 || ahead > 35) continue;
-    const float side = engine::dot(rel, right) - lane_;  // from where this car is heading
-    const float theirs = engine::dot(o.velocity, fwd);
-    if (std::fabs(side) > kCarClearance || (ahead > 6 && theirs > speed - 0.5f)) continue;
-    // Over to the side away from it, within the road.
-    const float pass = engine::dot(rel, right) + (side > 0 ? -kCarClearance : kCarClearance);
-    if (std::fabs(pass) <= kPassLane) {
-      wantedLane = pass;
+    const int j = path_.nearest(o.position, index_, 3, windowSteps);
+    if (engine::distance(path_.at(j), o.position) > kPassLane + kCarClearance) continue;
+    int steps = j - index_;
+    if (path_.closed() && steps < -path_.size() / 2) steps += path_.size();
+    const float ahead = float(steps) * path_.spacing();
+    if (ahead < -4 || ahead > window) continue;
+    const Vec3 along = path_.direction(j);
+    const float theirLane = engine::dot(o.position - path_.at(j), engine::cross(Vec3::up(), along));
+    const float theirs = engine::dot(o.velocity, along);
+    const float gap = theirLane - lane_;
+    // (A band past the clearance, so a car that has moved over stays over until it is by.)
+    if (std::fabs(gap) > kCarClearance + 0.5f || (ahead > 6 && theirs > speed - 0.5f)) continue;
+    const float keepSide = theirLane + (gap > 0 ? -kCarClearance : kCarClearance);
+    const float otherSide = theirLane + (gap > 0 ? kCarClearance : -kCarClearance);
+    if (std::fabs(keepSide) <= kPassLane) {
+      wantedLane = keepSide;
+    } else if (std::fabs(otherSide) <= kPassLane) {
+      wantedLane = otherSide;
     } else if (ahead > 0) {
       follow = std::min(follow, std::max(theirs - 1.0f, 0.0f) +
                                     std::sqrt(2.0f * style_.braking * std::max(ahead - 8, 0.0f)));

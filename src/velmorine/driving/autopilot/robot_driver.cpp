@@ -59,10 +59,10 @@ void RobotDriver::fixedUpdate() {
     in.brake = 1;
     return;
   }
+  giveWay(engine::Time::fixedDeltaTime());
   DriveState s{transform().position(), transform().forward(), car->forwardSpeed(),
                transform().up()};
   DriveCommand c = follower_.drive(s, engine::Time::fixedDeltaTime());
-  giveWay(c, engine::Time::fixedDeltaTime());
   if (c.reset) {
     car->resetUpright();
     return;
@@ -78,12 +78,14 @@ void RobotDriver::fixedUpdate() {
   }
 }
 
-void RobotDriver::giveWay(DriveCommand& c, float dt) {
+void RobotDriver::giveWay(float dt) {
   HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
   engine::VehicleController* player = human ? human->currentVehicleController() : nullptr;
   float wantedLane = lane;
+  std::vector<OtherCar> traffic;
   if (player) {
-    const engine::Vec3 rel = human->transform().position() - transform().position();
+    const engine::Vec3 at = human->transform().position();
+    const engine::Vec3 rel = at - transform().position();
     engine::Vec3 fwd = transform().forward();
     fwd.y = 0;
     fwd = fwd.normalized();
@@ -92,16 +94,10 @@ void RobotDriver::giveWay(DriveCommand& c, float dt) {
     // Beside it, or about to be: make room on the far side of the road.
     if (std::fabs(ahead) < 12 && std::fabs(side) < 7)
       wantedLane = side > 0 ? -kRoomLane : kRoomLane;
-    // Just ahead in its path and no faster: do not run into it.
-    const float playerAlong =
-        engine::dot(fwd, human->transform().forward()) * player->forwardSpeed();
-    auto* self = gameObject().getComponent<engine::VehicleController>();
-    const float speed = self ? self->forwardSpeed() : 0.0f;
-    if (ahead > 0 && ahead < 16 && std::fabs(side) < 3.0f && speed > playerAlong - 0.5f) {
-      c.throttle = 0;
-      if (ahead < 10) c.brake = 1;
-    }
+    // Ahead on the road: passed, or followed where there is no room, as any slower car.
+    traffic.push_back({at, human->transform().forward() * player->forwardSpeed()});
   }
+  follower_.setTraffic(std::move(traffic));
   float& current = follower_.style().lane;
   current += std::clamp(wantedLane - current, -kLaneShift * dt, kLaneShift * dt);
 }

@@ -3,7 +3,8 @@
 // (robots are not players). It starts when the human player's car is in the race and drives
 // like the autopilot at its `skill` (see DrivingStyle), at `pace` of that, keeping `lane` metres
 // right of the line. It gives way to the player: it moves over to the far side of the road while
-// the player's car is beside it and lifts (or brakes) rather than run into it from behind. At
+// the player's car is beside it, and passes a slower player ahead (or follows where there is no
+// room) as the autopilot passes slower cars, seen in time at its speed, never running into it. At
 // creation it puts the whole car (its children's colliders too) on the root object's layer (and
 // drops a "Player" tag), so a robot authored on a layer of its own never counts as the player.
 // Scene data fields: "route" (the object carrying the DrivingRoute), "skill", "pace", "lane".
@@ -32,8 +33,8 @@ class RobotDriver : public engine::Component {
   const PathFollower& follower() const { return follower_; }
 
  private:
-  // Changes the command to keep clear of the player's car.
-  void giveWay(DriveCommand& c, float dt);
+  // Keeps clear of the player's car: room beside it, and it is traffic to pass or follow.
+  void giveWay(float dt);
 
   PathFollower follower_;
   bool ready_ = false;

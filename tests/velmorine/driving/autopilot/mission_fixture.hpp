@@ -31,8 +31,7 @@ inline void registerSceneComponents() {
 }
 
 // One race from a fresh start (on an empty in-memory store unless `store` is given).
-inline RaceRun runMission(const std::string& car, int level, const std::string& driver,
-                          std::uint64_t seed = 7, double maxSeconds = 900,
+inline RaceRun runMission(RaceOptions options,
                           std::unique_ptr<engine::PreferenceStore> store = nullptr) {
   registerSceneComponents();
   engine::log::setQuiet(std::getenv("VELMORINE_PROBE_VERBOSE") == nullptr);
@@ -44,15 +43,21 @@ inline RaceRun runMission(const std::string& car, int level, const std::string& 
   engine::Analytics::clearCaptured();
   restartCatalogue();
   GameManager::resetForTests();
+  RaceRun run = runRace(options);
+  engine::Engine::instance().reset();
+  return run;
+}
+
+inline RaceRun runMission(const std::string& car, int level, const std::string& driver,
+                          std::uint64_t seed = 7, double maxSeconds = 900,
+                          std::unique_ptr<engine::PreferenceStore> store = nullptr) {
   RaceOptions options;
   options.car = car;
   options.level = level;
   options.driver = driver;
   options.seed = seed;
   options.maxSeconds = maxSeconds;
-  RaceRun run = runRace(options);
-  engine::Engine::instance().reset();
-  return run;
+  return runMission(options, std::move(store));
 }
 
 }  // namespace velmorine::testing
