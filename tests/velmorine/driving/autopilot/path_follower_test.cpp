@@ -159,6 +159,36 @@ TEST(PathFollower, JumpsAreTakenAtTheRunUpSpeedAndRobotsKeepTheirLane) {
   EXPECT_NEAR(c.targetSpeed, 0.8f * robot.topSpeed, 1e-3);
 }
 
+// A car stopped on the follower's own lane, on either side of the line, is seen in time at 40 m/s
+// and passed with the cars' centre lines apart; one off to the side is left alone.
+TEST(PathFollower, MovesOverInTimeForAStoppedCarInItsLane) {
+  struct Case {
+    float lane, stoppedAt;  // metres right of the line: the follower's lane and the stopped car's
+    bool movesOver;
+  };
+  for (const Case k : {Case{3.5f, 3.5f, true}, Case{-3.5f, -3.5f, true}, Case{0, 0.5f, true},
+                       Case{3.5f, -3.5f, false}}) {
+    SCOPED_TRACE(testing::Message() << k.lane << " behind " << k.stoppedAt);
+    DrivingStyle style;
+    style.lane = k.lane;
+    PathFollower f(RoutePath({{0, 0, 0}, {0, 0, 600}}, false), style);
+    const Vec3 stopped{k.stoppedAt, 0, 200};
+    f.setTraffic({{stopped, {0, 0, 0}}});
+    // Driven along at 40 m/s wherever it steers to, up to the stopped car's tail.
+    float z = 120;
+    while (z < stopped.z - 4.5f) {
+      f.drive({{f.laneNow(), 0, z}, {0, 0, 1}, 40}, 0.02f);
+      z += 40 * 0.02f;
+    }
+    const float apart = std::fabs(f.laneNow() - k.stoppedAt);
+    if (k.movesOver) {
+      EXPECT_GE(apart, 3.0f);
+    } else {
+      EXPECT_NEAR(f.laneNow(), k.lane, 1e-3);
+    }
+  }
+}
+
 TEST(StreetNetwork, PlansAlongTheStreetsAndDrivesThroughTheGoal) {
   StreetNetwork net;
   // A 3 x 3 grid, 80 m apart.
