@@ -1,12 +1,17 @@
 // Whole headless races, start to result, driven by the autopilot: the Saleen's laps of the
 // desert, the Lamborghini's robot race in the mountains and the Acura's checkpoint chain in the
 // city. Reports how many seconds of race run per second of wall time on the calling thread
-// ("speedup") beside the floor of 100x real time.
-//   taskset -c 0 build/.../bench/race_bench
+// ("speedup"), then the slowest race beside the floor (real time) and the target of 100x.
+//   taskset -c 13 build/ci/bench/race_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
@@ -24,7 +29,13 @@
 
 namespace {
 
-constexpr double kFloor = 100;  // race seconds per wall second a headless race must keep
+constexpr double kTarget = 100;  // race seconds per wall second a headless race must keep
+
+// The speed-up of each race run, by car and level.
+std::map<std::string, double>& speedups() {
+  static std::map<std::string, double> all;
+  return all;
+}
 
 void setUp() {
   static bool done = false;
@@ -68,8 +79,9 @@ void runBench(benchmark::State& state, const char* car, int level) {
     wall += std::chrono::duration<double>(t1 - t0).count();
   }
   state.counters["race_s"] = benchmark::Counter(game / double(state.iterations()));
-  state.counters["speedup"] = benchmark::Counter(wall > 0 ? game / wall : 0);
-  state.counters["floor"] = benchmark::Counter(kFloor);
+  const double speedup = wall > 0 ? game / wall : 0;
+  state.counters["speedup"] = benchmark::Counter(speedup);
+  speedups()[std::string(car) + " " + std::to_string(level)] = speedup;
 }
 
 void BM_LapRaceDesert(benchmark::State& state) { runBench(state, "Saleen", 1); }
@@ -81,3 +93,22 @@ void BM_CheckpointsCity(benchmark::State& state) { runBench(state, "Acura", 0); 
 BENCHMARK(BM_LapRaceDesert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RobotRaceMountains)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CheckpointsCity)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (speedups().empty()) return 0;  // a filtered run
+  const auto slowest =
+      std::min_element(speedups().begin(), speedups().end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf(
+      "slowest race %.0fx real time (%s), floor 1x real time, ratio %.0fx, target >= %.0fx: %s "
+      "(load average %.2f)\n",
+      slowest->second, slowest->first.c_str(), slowest->second, kTarget,
+      slowest->second >= kTarget ? "pass" : "MISS", load[0]);
+  return 0;
+}
