@@ -106,6 +106,12 @@ def camera_and_light(background):
     ]
 
 
+def music(clip):
+    """The scene's music loop, on the music bus (its volume is the player's music setting)."""
+    return obj("Music", None, [{"type": "AudioSource", "clip": clip, "loop": True, "playOnAwake": True,
+                                "bus": "music", "volume": 0.6}])
+
+
 def sounds():
     return obj("SoundEffects", None, [
         {"type": "AudioSource"},
@@ -236,6 +242,7 @@ def loading_page():
 def menu_scene():
     objects = camera_and_light([0.08, 0.08, 0.12]) + [
         sounds(),
+        music("music_menu"),
         obj("MenuInput", None, [{"type": "MenuInputManager"},
                                 {"type": "MenuFocus", "frame": ref("FocusFrame"), "frameThickness": 0.05,
                                  "frameMargin": 0.05, "frameLift": 0.12,

@@ -443,7 +443,10 @@ def display():
     camera = node("UICamera", (0, 0, -5), [{"type": "Camera", "orthographic": True, "orthographicSize": 0.5,
                                             "nearClipPlane": 0.1, "farClipPlane": 20, "depth": 1,
                                             "clearFlags": "Depth", "cullingMask": ["UI"]}])
-    return node("RaceDisplay", (0, -500, 5), children=[camera, controls()] + hud() + [popups()])
+    # The race's music loop, on the music bus (its volume is the player's music setting).
+    music = node("RaceMusic", (0, 0, 0), [{"type": "AudioSource", "clip": "music_race", "loop": True,
+                                           "playOnAwake": True, "bus": "music", "volume": 0.45}])
+    return node("RaceDisplay", (0, -500, 5), children=[camera, controls()] + hud() + [popups(), music])
 
 
 def main():

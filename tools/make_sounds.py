@@ -6,6 +6,8 @@ mono PCM WAV files (22050 Hz). Deterministic: fixed seeds, no input files.
   engine                                                                   seamless engine loop
   thunder_1, thunder_2, thunder_3                                          the storm's thunder claps
   rain, wind                                                               seamless ambience loops
+  crash, knock                                                             a hard and a light impact
+  skid                                                                     seamless tyre squeal loop
 
 Usage: make_sounds.py [REPO_ROOT]
 """
@@ -129,6 +131,41 @@ def thunder(seed, seconds):
     return out
 
 
+def impact(seed, seconds, thump_hz, crunch, volume):
+    """A collision: a falling low thump under a burst of filtered noise (the crunch)."""
+    rng = random.Random(seed)
+    low = 0.0
+    phase = 0.0
+    out = []
+    for i in range(int(RATE * seconds)):
+        t = i / RATE
+        phase += 2 * math.pi * thump_hz * (1 + 1.5 * math.exp(-t * 25)) / RATE
+        white = rng.uniform(-1, 1)
+        low += 0.35 * (white - low)
+        thump = math.sin(phase) * math.exp(-t * 12)
+        rattle = low * crunch * math.exp(-t * 9) * (1 + 0.5 * math.sin(t * 170))
+        out.append((thump + rattle) * volume * min(1.0, t / 0.002))
+    return out
+
+
+def skid(seconds=1.0):
+    """A tyre squeal: a wavering tone near 900 Hz with its overtone over hiss, as a seamless loop.
+    The waver repeats a whole number of times in the loop and the tone is faded across the join."""
+    rng = random.Random(41)
+    n = int(RATE * (seconds + 0.2))
+    phase = 0.0
+    low = 0.0
+    out = []
+    for i in range(n):
+        t = i / RATE
+        f = 880 + 45 * math.sin(2 * math.pi * 3 * t) + 20 * math.sin(2 * math.pi * 7 * t)
+        phase += 2 * math.pi * f / RATE
+        white = rng.uniform(-1, 1)
+        low += 0.6 * (white - low)
+        out.append(0.5 * math.sin(phase) + 0.18 * math.sin(2 * phase) + 0.25 * (white - low))
+    return seamless(out, 0.2)
+
+
 def write_wav(path, samples):
     peak = max(1e-9, max(abs(s) for s in samples))
     scale = min(1.0, 0.95 / peak)
@@ -160,6 +197,9 @@ def main():
         "thunder_3": thunder(37, 1.8),
         "rain": rain(),
         "wind": wind(),
+        "crash": impact(51, 0.7, 70, 1.4, 0.9),
+        "knock": impact(53, 0.25, 110, 0.5, 0.7),
+        "skid": skid(),
     }
     for name, samples in clips.items():
         write_wav(out / f"{name}.wav", samples)

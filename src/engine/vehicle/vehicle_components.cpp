@@ -7,6 +7,7 @@
 #include "engine/vehicle/vehicle_camera.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "engine/vehicle/vehicle_damage.hpp"
+#include "engine/vehicle/vehicle_noises.hpp"
 
 namespace engine {
 namespace {
@@ -152,6 +153,12 @@ void registerVehicleComponents() {
         .field("deformationPerSpeed", d.deformationPerSpeed);
   });
   ComponentRegistry::add<VehicleCamera>("VehicleCamera", readCamera);
+  ComponentRegistry::add<VehicleNoises>("VehicleNoises", [](VehicleNoises& n, FieldReader& f) {
+    f.field("crashClip", n.crashClip).field("knockClip", n.knockClip).field("skidClip", n.skidClip);
+    f.field("volume", n.volume).field("knockSpeed", n.knockSpeed).field("crashSpeed", n.crashSpeed);
+    f.field("skidFrom", n.skidFrom).field("skidFull", n.skidFull);
+    f.field("hearingDistance", n.hearingDistance);
+  });
 }
 
 }  // namespace engine

@@ -23,6 +23,7 @@
 #include "engine/vehicle/vehicle_components.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "engine/vehicle/vehicle_damage.hpp"
+#include "engine/vehicle/vehicle_noises.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace engine {
@@ -196,6 +197,59 @@ TEST_F(CarTemplates, HardCrashDamagesAndRepairRestores) {
   damage->repair();
   EXPECT_EQ(damage->impactCount(), 0);
   EXPECT_EQ(damage->deformation(), 0);
+}
+
+// How often each clip was started since the recorder was last cleared.
+int started(const AudioRecorder& recorder, const std::string& clip) {
+  int n = 0;
+  for (const std::string& c : recorder.played()) n += c == clip;
+  return n;
+}
+
+TEST_F(CarTemplates, TyresSquealOnlyWhileTheySlideAndHitsAreHeardByHowHard) {
+  AudioRecorder recorder;
+  GameObject* car = spawn("Saleen");
+  auto* controller = car->getComponent<VehicleController>();
+  auto* noises = car->getComponent<VehicleNoises>();
+  ASSERT_NE(noises, nullptr);
+  controller->input().throttle = 1;
+  runFor(2);
+  recorder.clear();
+  controller->input().throttle = 0.4f;
+  runFor(1.5f);  // rolling straight at speed: quiet tyres, nothing hit
+  EXPECT_GT(controller->forwardSpeed(), 10);
+  EXPECT_LT(noises->slideSpeed(), noises->skidFrom);
+  EXPECT_EQ(started(recorder, "skid"), 0);
+  EXPECT_EQ(noises->impactsHeard(), 0);
+
+  // Full lock and the handbrake: the car slides and the squeal plays while it does.
+  controller->input() = {1, 0, 0, 1};
+  float loudest = 0;
+  for (int i = 0; i < 40; ++i) runFor(0.02f), loudest = std::max(loudest, noises->skidVolume());
+  EXPECT_GT(loudest, 0.3f);
+  EXPECT_EQ(started(recorder, "skid"), 1);  // one loop, its volume updated
+  controller->input() = {0, 0, 1, 0};
+  runFor(6);  // braked to a stop: the loop ends
+  EXPECT_NEAR(controller->forwardSpeed(), 0, 0.5f);
+  EXPECT_EQ(noises->skidVolume(), 0);
+  ASSERT_FALSE(recorder.events().empty());
+  EXPECT_EQ(recorder.events().back().kind, AudioRecorder::Kind::Stop);
+
+  // Into a wall: a hard hit plays the crash, louder than the lightest knock would be.
+  GameObject* wall = GameObject::create("Wall");
+  wall->transform().setPosition(car->transform().position() + car->transform().forward() * 30 +
+                                Vec3{0, 1, 0});
+  wall->transform().setRotation(car->transform().rotation());
+  wall->addComponent<BoxCollider>().size = {30, 2, 1};
+  recorder.clear();
+  controller->input() = {0, 1, 0, 0};
+  runFor(5);
+  EXPECT_GE(noises->impactsHeard(), 1);
+  EXPECT_GE(started(recorder, "crash") + started(recorder, "knock"), 1);
+  for (const AudioRecorder::Event& e : recorder.events()) {
+    if (e.clip != "crash") continue;
+    EXPECT_GT(e.params.volume, 0.3f);
+  }
 }
 
 TEST_F(CarTemplates, CameraRigFollowsAndCyclesViews) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
@@ -23,15 +24,18 @@ void seedFor(bool wet) {
 }
 }  // namespace
 
-TEST_F(WeatherTest, EachSceneGetsItsOwnEffectsUnderTheCameraRig) {
+TEST_F(WeatherTest, EachSceneGetsItsOwnEffectsAndAmbienceUnderTheCameraRig) {
   registerWeather();
   struct Case {
     const char* scene;
     std::vector<std::string> names;
+    std::vector<std::string> loops;  // the ambience heard while the weather lasts
   };
-  for (const Case& c : {Case{"winter", {"Snow(Clone)", "SnowWind(Clone)"}},
-                        Case{"mountains", {"Rain(Clone)"}}, Case{"desert", {}}, Case{"city", {}}}) {
+  for (const Case& c : {Case{"winter", {"Snow(Clone)", "SnowWind(Clone)"}, {"wind"}},
+                        Case{"mountains", {"Rain(Clone)"}, {"rain"}}, Case{"desert", {}, {}},
+                        Case{"city", {}, {}}}) {
     SCOPED_TRACE(c.scene);
+    engine::AudioRecorder sound;
     engine::GameObject* rig = engine::GameObject::create("CameraRig");
     rig->transform().setPosition({10, 2, -5});
     rig->transform().setEulerAngles({0, 90, 0});
@@ -43,8 +47,17 @@ TEST_F(WeatherTest, EachSceneGetsItsOwnEffectsUnderTheCameraRig) {
     ASSERT_EQ(rig->transform().childCount(), static_cast<int>(c.names.size()));
     for (std::size_t i = 0; i < c.names.size(); ++i)
       EXPECT_EQ(rig->transform().child(int(i))->gameObject().name(), c.names[i]);
-    engine::GameObject::destroy(rig);
     frames(1);
+    EXPECT_EQ(sound.played(), c.loops);
+    for (const auto& e : sound.events()) {
+      EXPECT_TRUE(e.params.loop) << e.clip;
+      EXPECT_EQ(e.params.bus, engine::AudioBus::Effects) << e.clip;
+    }
+    engine::GameObject::destroy(rig);
+    frames(1);  // the weather ends with its loops
+    int stops = 0;
+    for (const auto& e : sound.events()) stops += e.kind == engine::AudioRecorder::Kind::Stop;
+    EXPECT_EQ(stops, static_cast<int>(c.loops.size()));
   }
 }
 

@@ -1,3 +1,4 @@
+#include "engine/audio/audio.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
@@ -21,6 +22,20 @@ TEST_F(MenuSceneTest, LoadsWithoutErrorsAndSelectsTheFirstCarOnTheFirstRun) {
   EXPECT_EQ(GameManager::instance().gameType, GameManager::GameType::NONE);
   EXPECT_NE(engine::GameObject::find("NextToLevels"), nullptr);
   EXPECT_EQ(engine::GameObject::find("LockedCampaignButton"), nullptr);
+}
+
+TEST_F(MenuSceneTest, ItsMusicLoopsOnTheMusicBus) {
+  engine::AudioRecorder sound;
+  engine::SceneManager::loadScene("menu");
+  frames(2);
+  int loops = 0;
+  for (const auto& e : sound.events())
+    if (e.kind == engine::AudioRecorder::Kind::Play && e.clip == "music_menu") {
+      ++loops;
+      EXPECT_TRUE(e.params.loop);
+      EXPECT_EQ(e.params.bus, engine::AudioBus::Music);
+    }
+  EXPECT_EQ(loops, 1);
 }
 
 TEST_F(MenuSceneTest, BrowsingSelectsAtOnceAndLockedCarsSwapTheirButtons) {

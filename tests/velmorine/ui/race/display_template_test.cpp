@@ -113,6 +113,21 @@ TEST_F(DisplayTemplateTest, HoldsEveryObjectThatOtherPartsLookUp) {
   EXPECT_EQ(popups->speedometer.get(), gauges);
 }
 
+TEST_F(DisplayTemplateTest, TheRaceMusicLoopsOnTheMusicBusUntilTheRaceEnds) {
+  engine::GameObject* display = instantiate();
+  ASSERT_NE(display, nullptr);
+  frames(1);
+  ASSERT_FALSE(sounds.events().empty());
+  const engine::AudioRecorder::Event music = sounds.events().front();
+  EXPECT_EQ(music.clip, "music_race");
+  EXPECT_TRUE(music.params.loop);
+  EXPECT_EQ(music.params.bus, engine::AudioBus::Music);
+  engine::GameObject::destroy(display);
+  frames(1);
+  EXPECT_EQ(sounds.events().back().kind, engine::AudioRecorder::Kind::Stop);
+  EXPECT_EQ(sounds.events().back().voice, music.voice);
+}
+
 TEST_F(DisplayTemplateTest, EveryControlIsHitByATouchAtItsScreenPositionOnWideAndSquareScreens) {
   for (auto [w, h] : {std::pair{1280, 720}, {1024, 768}, {2400, 1080}}) {
     for (auto type : {GameSettings::controlType::LRButtons, GameSettings::controlType::SWheel}) {
