@@ -3,7 +3,9 @@
 // 1280x720, every engine frame measured (physics, game logic, rendering, GUI, present), unpaced
 // and without vsync. Needs an X display; under Xvfb Mesa renders in software:
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24"
-//     build/ci/bench/race_frame_bench [FRAMES]
+//     build/ci/bench/race_frame_bench [FRAMES] [SHOT-PREFIX]
+// With SHOT-PREFIX each race also saves its middle frame as SHOT-PREFIX-auto.png and
+// SHOT-PREFIX-high.png, to see that a faster frame still looks right.
 // One run measures, in this order: empty frames (a camera and the sky, the GUI pass, present);
 // the race at the quality the game picks by itself (its menu measures the frame rate for 3 s and
 // chooses, as on a first start); the race at HIGH with render scale 1 and no dynamic resolution;
@@ -105,7 +107,8 @@ velmorine::QualityManager::QualityMode automaticQuality() {
   return velmorine::QualityManager::currentMode();
 }
 
-Summary race(int frames, engine::RenderModule& render, std::string& outcome) {
+Summary race(int frames, engine::RenderModule& render, std::string& outcome,
+             const std::string& shot) {
   velmorine::Registry::setSelectedVehicle("Lamborghini");
   velmorine::Levels::instance().setGroup("Lamborghini");
   velmorine::GameManager& game = velmorine::GameManager::instance();
@@ -119,6 +122,7 @@ Summary race(int frames, engine::RenderModule& render, std::string& outcome) {
   std::vector<double> ms;
   double scaleSum = 0, renderMs = 0, cpu0 = processCpuMs();
   for (int i = 0; i < frames && !eng().quitRequested(); ++i) {
+    if (i == frames / 2 && !shot.empty()) render.requestScreenshot(shot, 0);
     engine::Time::setTargetFrameRate(-1);  // the race asks for 47; measure unpaced
     auto t0 = Clock::now();
     eng().runFrame();
@@ -207,6 +211,10 @@ void print(const char* label, const Summary& s, double emptyP95, const std::stri
 
 int main(int argc, char** argv) {
   int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+  const std::string shots = argc > 2 ? argv[2] : "";
+  auto shot = [&](const char* which) {
+    return shots.empty() ? shots : shots + "-" + which + ".png";
+  };
   if (frames < 2) {
     std::fprintf(stderr, "race_frame_bench: FRAMES must be 2 or more\n");
     return 2;
@@ -232,14 +240,14 @@ int main(int argc, char** argv) {
   QualityManager::resetForTests();
   QualityManager::setQualitySettings(mode);
   std::string autoOutcome;
-  Summary automatic = race(frames, render, autoOutcome);
+  Summary automatic = race(frames, render, autoOutcome, shot("auto"));
 
   QualityManager::resetForTests();
   QualityManager::setQualitySettings(QualityManager::QualityMode::HIGH);
   engine::RenderSettings::setDynamicResolution(false);
   engine::RenderSettings::setRenderScale(1);
   std::string highOutcome;
-  Summary high = race(frames, render, highOutcome);
+  Summary high = race(frames, render, highOutcome, shot("high"));
 
   Smoothness smooth = smoothness(frames);
 
