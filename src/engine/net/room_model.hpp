@@ -29,6 +29,10 @@ struct Room {
   std::vector<msg::ObjectCreated> objects;  // in creation order, replayed in that order
 
   bool full() const { return static_cast<int>(members.size()) >= maxPlayers; }
+  // The room as a lobby list shows it.
+  RoomListEntry listEntry() const {
+    return {name, static_cast<std::uint8_t>(members.size()), maxPlayers, open};
+  }
   msg::ObjectCreated* object(std::int32_t viewId) {
     for (auto& o : objects)
       if (o.viewId == viewId) return &o;

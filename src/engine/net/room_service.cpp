@@ -92,8 +92,7 @@ msg::RoomList RoomService::Impl::roomList(const VersionGroup& group) const {
   for (const auto& r : group.rooms) {
     if (!r->visible) continue;
     if (list.rooms.size() == kMaxListedRooms) break;
-    list.rooms.push_back(
-        {r->name, static_cast<std::uint8_t>(r->members.size()), r->maxPlayers, r->open});
+    list.rooms.push_back(r->listEntry());
   }
   return list;
 }
@@ -109,7 +108,7 @@ msg::RoomList RoomService::Impl::sharedRoomList(const VersionGroup& group,
   own.reserve(group.rooms.size());
   for (const auto& r : group.rooms) {
     if (!r->visible) continue;
-    own.push_back({r->name, static_cast<std::uint8_t>(r->members.size()), r->maxPlayers, r->open});
+    own.push_back(r->listEntry());
     listed.push_back({r->createdMs, &own.back()});
   }
   for (const RemoteRoom& r : others)
@@ -311,11 +310,7 @@ std::vector<SharedRoom> RoomService::sharedRooms() const {
   std::vector<SharedRoom> out;
   for (const auto& [version, group] : impl_->groups)
     for (const auto& r : group->rooms)
-      out.push_back(
-          {version,
-           {r->name, static_cast<std::uint8_t>(r->members.size()), r->maxPlayers, r->open},
-           r->visible,
-           r->createdMs});
+      out.push_back({version, r->listEntry(), r->visible, r->createdMs});
   return out;
 }
 
