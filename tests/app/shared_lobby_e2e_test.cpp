@@ -57,15 +57,16 @@ class SharedLobbyE2E : public ::testing::Test {
   std::function<void()> pump() {
     return [this] { observer_.client.service(); };
   }
-  // A player of the straight lap connected to server `server`.
-  std::unique_ptr<RaceProcess> race(const std::string& dir, int server, const std::string& driver,
-                                    int seed, int maxSeconds) {
+  // A player of the straight lap connected to server `server` (the two of a race drive different
+  // cars, so one is ahead at the line).
+  std::unique_ptr<RaceProcess> race(const std::string& dir, int server, const std::string& car,
+                                    const std::string& driver, int seed, int maxSeconds) {
     auto p = std::make_unique<RaceProcess>(
         root_ / dir,
-        std::vector<std::string>{"--mode", "online", "--car", "Saleen", "--driver", driver,
-                                 "--server", addresses_[server], "--json", "--scene", kStraightLap,
-                                 "--assets", assets_.string(), "--seed", std::to_string(seed),
-                                 "--max-seconds", std::to_string(maxSeconds)});
+        std::vector<std::string>{"--mode", "online", "--car", car, "--driver", driver, "--server",
+                                 addresses_[server], "--json", "--scene", kStraightLap, "--assets",
+                                 assets_.string(), "--seed", std::to_string(seed), "--max-seconds",
+                                 std::to_string(maxSeconds)});
     EXPECT_TRUE(p->started());
     return p;
   }
@@ -100,10 +101,10 @@ class SharedLobbyE2E : public ::testing::Test {
 };
 
 TEST_F(SharedLobbyE2E, TwoPlayersOnTwoServersMeetThroughTheSharedLobbyAndRace) {
-  auto first = race("first", 0, "autopilot", 11, 240);
+  auto first = race("first", 0, "Ferrari", "autopilot", 11, 240);
   // The first player's room, on the first server, is listed by the second.
   ASSERT_TRUE(waitFor([&] { return listedRooms().size() == 1; }, 20s, pump())) << first->log();
-  auto second = race("second", 1, "autopilot", 12, 240);
+  auto second = race("second", 1, "Nissan", "autopilot", 12, 240);
   ASSERT_TRUE(bothStarted(*first, *second)) << first->log() << "\n---\n" << second->log();
   // The second player was sent on to the room's server.
   EXPECT_NE(second->log().find("is on " + addresses_[0] + "; moving there"), std::string::npos)
@@ -114,10 +115,10 @@ TEST_F(SharedLobbyE2E, TwoPlayersOnTwoServersMeetThroughTheSharedLobbyAndRace) {
 
 TEST_F(SharedLobbyE2E, AKilledServersPlayersLoseTheServiceAndTheOtherServersRaceGoesOn) {
   // A match on the first server (drivers idle: it runs until the server goes)...
-  auto a = race("a", 0, "idle", 21, 90);
+  auto a = race("a", 0, "Saleen", "idle", 21, 90);
   ASSERT_TRUE(waitFor([&] { return listedRooms().size() == 1; }, 20s, pump())) << a->log();
   const std::string doomedRoom = *listedRooms().begin();
-  auto b = race("b", 0, "idle", 22, 90);
+  auto b = race("b", 0, "Saleen", "idle", 22, 90);
   ASSERT_TRUE(bothStarted(*a, *b)) << a->log() << "\n---\n" << b->log();
   ASSERT_TRUE(waitFor(
       [&] {
@@ -127,9 +128,9 @@ TEST_F(SharedLobbyE2E, AKilledServersPlayersLoseTheServiceAndTheOtherServersRace
       },
       10s, pump()));
   // ...and one on the second (the first server's room is full, so a new room is made there).
-  auto c = race("c", 1, "autopilot", 23, 240);
+  auto c = race("c", 1, "Ferrari", "autopilot", 23, 240);
   ASSERT_TRUE(waitFor([&] { return listedRooms().size() == 2; }, 20s, pump())) << c->log();
-  auto d = race("d", 1, "autopilot", 24, 240);
+  auto d = race("d", 1, "Nissan", "autopilot", 24, 240);
   ASSERT_TRUE(bothStarted(*c, *d)) << c->log() << "\n---\n" << d->log();
 
   servers_[0]->kill();
