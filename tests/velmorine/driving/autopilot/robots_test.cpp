@@ -20,13 +20,13 @@ namespace velmorine {
 namespace {
 
 // Touches nothing; once the player's car is in the race it is put `along` metres down the first
-// robot's line, on that robot's lane, and watched: the fastest it is ever pushed, and how far
-// past it each robot got.
+// robot's line, on that robot's lane, and watched: how far it is ever pushed from where it came
+// to rest, and how far past it each robot got.
 class ParkedOnTheLine : public Driver {
  public:
   explicit ParkedOnTheLine(float along) : along_(along) {}
 
-  float fastestShove = 0;
+  float furthestShove = 0;        // metres, over the ground
   std::vector<float> robotsPast;  // metres along the line beyond the parked car, per robot
 
   void onInput() override {
@@ -46,15 +46,17 @@ class ParkedOnTheLine : public Driver {
       const engine::Vec3 dir = line.direction(parkedAt_);
       const engine::Vec3 spot =
           line.at(parkedAt_) + engine::cross(engine::Vec3::up(), dir) * robots.front()->lane;
-      car->resetUprightAt(spot, std::atan2(dir.x, dir.z) * 57.29578f);
+      car->resetUprightAt(spot, std::atan2(dir.x, dir.z) * engine::kRad2Deg);
       settle_ = 60;  // frames for the car to come to rest on its wheels
       return;
     }
+    const engine::Vec3 at = human->transform().position();
     if (settle_ > 0) {
       --settle_;
+      rest_ = at;
       return;
     }
-    fastestShove = std::max(fastestShove, std::fabs(car->forwardSpeed()));
+    furthestShove = std::max(furthestShove, std::hypot(at.x - rest_.x, at.z - rest_.z));
     robotsPast.assign(robots.size(), -1e9f);
     for (std::size_t i = 0; i < robots.size(); ++i)
       if (robots[i])
@@ -66,6 +68,7 @@ class ParkedOnTheLine : public Driver {
   float along_;
   int parkedAt_ = -1;
   int settle_ = 0;
+  engine::Vec3 rest_;
 };
 
 TEST(Robots, GoRoundAStoppedPlayerOnTheirLaneWithoutShovingIt) {
@@ -81,7 +84,7 @@ TEST(Robots, GoRoundAStoppedPlayerOnTheirLaneWithoutShovingIt) {
     const RaceRun run = testing::runMission(options);
     ASSERT_TRUE(run.ok) << run.error;
     ASSERT_EQ(parked.robotsPast.size(), 3u);
-    EXPECT_LT(parked.fastestShove, 1.0f);
+    EXPECT_LT(parked.furthestShove, 0.3f);
     for (float past : parked.robotsPast) EXPECT_GT(past, 20.0f);
   }
 }
