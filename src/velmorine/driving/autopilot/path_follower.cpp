@@ -144,8 +144,7 @@ DriveCommand PathFollower::drive(const DriveState& s, float dt) {
     const float theirLane = engine::dot(o.position - path_.at(j), engine::cross(Vec3::up(), along));
     const float theirs = engine::dot(o.velocity, along);
     const float gap = theirLane - lane_;
-    // (A band past the clearance, so a car that has moved over stays over until it is by.)
-    if (std::fabs(gap) > kCarClearance + 0.5f || (ahead > 6 && theirs > speed - 0.5f)) continue;
+    if (std::fabs(gap) > kCarClearance || (ahead > 6 && theirs > speed - 0.5f)) continue;
     const float keepSide = theirLane + (gap > 0 ? -kCarClearance : kCarClearance);
     const float otherSide = theirLane + (gap > 0 ? kCarClearance : -kCarClearance);
     if (std::fabs(keepSide) <= kPassLane) {
