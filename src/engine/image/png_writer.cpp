@@ -16,9 +16,9 @@ namespace engine {
 namespace {
 
 constexpr std::size_t kStripBytes = 64 * 1024;  // raw image bytes per strip (at least one row)
-// With filtered rows, level 4 packs a 1025 x 1025 heightmap within 0.01 % of level 6 (zlib's
-// default) in 60 % of the time.
-constexpr int kLevel = 4;
+// A 1025 x 1025 heightmap at level 2 is 3.4 % larger than at level 6 (zlib's default) and takes
+// a quarter of the time: the encoder is the part of `velmorine terrain` that is not the fill.
+constexpr int kLevel = 2;
 
 struct Layout {
   int width, height;
