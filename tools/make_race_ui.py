@@ -424,9 +424,10 @@ def popups():
         label("", 0.036, (0, 0.03, -0.05), (0.8, 0.9, 1, 1), name="Status"),
         button("MenuButton", 0, -0.13, "MENU"),
     ], active=False)
-    # The keyboard focus: four bars laid around the focused popup button.
+    # The keyboard focus: four bars laid around the focused popup button. Drawn with the
+    # see-through surfaces, in order, so they come after the popup's panel and stay bright.
     bar = {"type": "MeshRenderer", "mesh": "quad", "size": [1, 1, 1], "color": [1, 1, 1, 1], "unlit": True,
-           "castShadows": False}
+           "transparent": True, "castShadows": False}
     bars = [node(n, (0, 0, 0), [dict(bar)]) for n in ("Top", "Bottom", "Left", "Right")]
     frame = node("FocusFrame", (0, 0, 0), children=bars, active=False)
     menus = [pause, win, death, loading, waiting, frame]

@@ -1,9 +1,12 @@
 // The single-player flow as a player goes through it: menu, car, levels, mission, result, back
 // to the menu, with touches only (the race itself is handed to the autopilot).
+#include "engine/core/scene.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "support/menu_fixture.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/catalogue/key_bindings.hpp"
 #include "velmorine/driving/drivers/driver.hpp"
+#include "velmorine/ui/focus/focus_navigator.hpp"
 
 using namespace velmorine;
 
@@ -73,6 +76,68 @@ TEST_F(GameFlowTest, FromTheMenuIntoSaleensFirstMissionAndBackWithItsStars) {
   for (const char* e : {"button_NextToLevels", "level_start_Saleen_0", "level_win_Saleen_0",
                         "game_click_MenuButton"})
     EXPECT_NE(std::find(events.begin(), events.end(), e), events.end()) << e;
+}
+
+// A key pressed and released within one frame.
+void key(const char* name) {
+  engine::Input::inputDown(name);
+  engine::Input::inputUp(name);
+  engine::Engine::instance().runFrames(1);
+}
+
+// The scene's keyboard focus (the menu's, or the race popups').
+const velmorine::FocusNavigator* focus() {
+  for (const auto& o : engine::Engine::instance().activeScene().objects())
+    if (auto* f = o->getComponent<velmorine::FocusNavigator>(); f && o->activeInHierarchy())
+      return f;
+  return nullptr;
+}
+std::string focusedName() {
+  const auto* f = focus();
+  return f && f->focused() ? f->focused()->name() : "";
+}
+
+// Presses each arrow until the focus stops moving (at most a few times), then the next one, and
+// tells whether `target` has the focus at the end.
+bool moveFocusTo(const std::string& target, std::initializer_list<const char*> arrows) {
+  for (const char* arrow : arrows)
+    for (int i = 0; i < 6 && focusedName() != target; ++i) {
+      const std::string before = focusedName();
+      key(arrow);
+      if (focusedName() == before) break;
+    }
+  return focusedName() == target;
+}
+
+TEST_F(GameFlowTest, TheKeyboardAloneTakesThePlayerFromTheShowroomIntoARaceAndBack) {
+  engine::Physics::install();
+  KeyBindings::apply();
+  engine::SceneManager::loadScene("menu");
+  frames(2);
+  key("Down");  // the first key shows the focus on the page's own choice
+  EXPECT_EQ(focusedName(), "NextToLevels");
+  ASSERT_TRUE(focus()->highlighted());
+  key("Return");
+  ASSERT_TRUE(moveFocusTo("Level0", {"Up", "Left"})) << focusedName();
+  key("Return");
+  ASSERT_TRUE(runUntil([] { return engine::SceneManager::activeSceneName() == "city"; }, 5));
+  frames(3);
+
+  key("Escape");  // pauses, with the popup's focus shown on CONTINUE
+  GameManager& game = GameManager::instance();
+  EXPECT_EQ(engine::Time::timeScale(), 0);
+  EXPECT_EQ(focusedName(), "ContinueButton");
+  EXPECT_TRUE(focus()->highlighted());
+  ASSERT_TRUE(moveFocusTo("MenuButton", {"Down", "Right"})) << focusedName();
+  key("Return");
+  ASSERT_TRUE(runUntil([] { return engine::SceneManager::activeSceneName() == "menu"; }, 5));
+  frames(2);
+  EXPECT_FALSE(game.isGameFinished);
+  key("Down");
+  EXPECT_EQ(focusedName(), "NextToLevels");  // the showroom again, played by keys
+  key("Escape");                             // and Esc there asks whether to quit
+  EXPECT_TRUE(engine::GameObject::find("QuitPage") != nullptr);
+  EXPECT_EQ(focusedName(), "QuitNo");
 }
 
 TEST_F(GameFlowTest, LockedCarsAndLockedMissionsCannotBeStarted) {
