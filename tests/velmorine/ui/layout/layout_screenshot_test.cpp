@@ -277,7 +277,8 @@ class LayoutScreenshotTest : public testing_support::EngineTest {
   std::unique_ptr<engine::PlatformRun> run_;
 };
 
-TEST_F(LayoutScreenshotTest, MenuPagesKeepEveryControlInsideAndApartAtEverySize) {
+// One window for the whole walk: the menu's pages at every size, then a race.
+TEST_F(LayoutScreenshotTest, EveryPageDisplayAndPopupKeepsItsControlsInsideAndApartAtEverySize) {
   std::string skip;
   if (!open(skip) && !skip.empty()) GTEST_SKIP() << skip;
   ASSERT_NE(run_, nullptr) << "the window could not be opened under the display";
@@ -301,17 +302,8 @@ TEST_F(LayoutScreenshotTest, MenuPagesKeepEveryControlInsideAndApartAtEverySize)
   click("Level0");
   for (Size s : {kSizes[0], kSizes[4]})
     resize(s), check({&found("LoadingPage")}, camera, "loading", false);
-}
 
-TEST_F(LayoutScreenshotTest, RaceDisplayAndPopupsFollowResizesDuringARace) {
-  std::string skip;
-  if (!open(skip) && !skip.empty()) GTEST_SKIP() << skip;
-  ASSERT_NE(run_, nullptr) << "the window could not be opened under the display";
-  Registry::setSelectedVehicle("Lamborghini");
-  engine::Engine::instance().loadSceneNow("menu");
-  frames(2);
-  click("NextToLevels");
-  click("Level0");
+  // The race: its display and popups, the window resized while it runs.
   ASSERT_TRUE(raceLoaded());
   const engine::Camera* ui = found("UICamera").getComponent<engine::Camera>();
   const auto* gauges = found("Gauges").getComponent<SpeedometerScript>();
