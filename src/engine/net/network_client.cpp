@@ -276,6 +276,7 @@ void NetworkClient::clearRoom() {
   observers_.clear();
   incomingCalls_.clear();
   incomingStates_.clear();
+  pendingRecords_.clear();
   nextViewSerial_ = 1;
 }
 
@@ -403,8 +404,8 @@ void NetworkClient::handle(const Message& m) {
   } else if (auto* x = std::get_if<msg::StateFrom>(&m)) {
     auto object = std::find_if(objects_.begin(), objects_.end(),
                                [&](const NetObject& o) { return o.viewId == x->viewId; });
-    auto reader = StateReader::parse(x->record);
-    if (!inRoom_ || object == objects_.end() || object->ownerId == localId_ || !reader) {
+    auto records = parseStateFrame(x->frame);
+    if (!inRoom_ || object == objects_.end() || object->ownerId == localId_ || !records) {
       ++stats_.rejectedStates;
       return;
     }
@@ -413,13 +414,17 @@ void NetworkClient::handle(const Message& m) {
       ++stats_.rateLimited;
       return;
     }
-    ++stats_.statesReceived;
-    int viewId = x->viewId;
-    if (auto obs = observers_.find(viewId); obs != observers_.end()) {
-      StateReader copy = *reader;
-      obs->second->readState(copy);
+    const int viewId = x->viewId;
+    // Oldest first, so the newest is what the copy keeps.
+    for (const StateReader& record : *records) {
+      ++stats_.statesReceived;
+      // An observer that destroys its object while reading detaches itself.
+      if (auto obs = observers_.find(viewId); obs != observers_.end()) {
+        StateReader copy = record;
+        obs->second->readState(copy);
+      }
+      notify([&](NetworkListener& l) { l.onStateRecord(viewId, record); });
     }
-    notify([&](NetworkListener& l) { l.onStateRecord(viewId, *reader); });
   } else if (auto* x = std::get_if<msg::Error>(&m)) {
     log::warning("network: the server refused a request: " + x->message + " (" +
                  std::to_string(x->code) + ")");
@@ -633,7 +638,14 @@ void NetworkClient::attachObserver(int viewId, StateObserver* observer) {
   if (observer) observers_[viewId] = observer;
 }
 
-void NetworkClient::detachObserver(int viewId) { observers_.erase(viewId); }
+void NetworkClient::detachObserver(int viewId) {
+  observers_.erase(viewId);
+  pendingRecords_.erase(viewId);
+}
+
+void NetworkClient::setRecordsPerFrame(int records) {
+  recordsPerFrame_ = std::clamp(records, 1, kMaxFrameRecords);
+}
 
 void NetworkClient::sendStates() {
   // Alone in the room nobody would receive them; a player who joins gets the next ones.
@@ -649,15 +661,25 @@ void NetworkClient::sendStates() {
     if (!isMine(viewId) || observers_.count(viewId) == 0) continue;
     StateWriter writer;
     if (!observer->writeState(writer)) continue;
-    if (!writer.ok()) {
+    if (!writer.ok() || writer.count() == 0) {
       log::warning("network: state record of view " + std::to_string(viewId) +
                    " not sent (non-finite value or non-unit rotation)");
       continue;
     }
-    std::vector<std::uint8_t> record = writer.encode();
-    if (record.empty()) continue;
-    if (sendMessage(msg::State{viewId, std::move(record)})) ++stats_.statesSent;
+    std::vector<StateWriter>& pending = pendingRecords_[viewId];
+    // A record of another shape cannot be written as changes from the ones before it.
+    if (!pending.empty() && !pending.front().sameShape(writer)) sendFrame(viewId, pending);
+    pending.push_back(std::move(writer));
+    if (static_cast<int>(pending.size()) >= recordsPerFrame_) sendFrame(viewId, pending);
   }
+}
+
+void NetworkClient::sendFrame(int viewId, std::vector<StateWriter>& records) {
+  std::vector<std::uint8_t> frame = encodeStateFrame(records);
+  const auto count = records.size();
+  records.clear();
+  if (!frame.empty() && sendMessage(msg::State{viewId, std::move(frame)}))
+    stats_.statesSent += count;
 }
 
 void NetworkClient::addListener(NetworkListener* listener) {

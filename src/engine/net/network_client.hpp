@@ -27,6 +27,7 @@
 #include "engine/net/network_listener.hpp"
 #include "engine/net/network_types.hpp"
 #include "engine/net/rate_limiter.hpp"
+#include "engine/net/state_record.hpp"
 
 namespace engine {
 
@@ -122,6 +123,12 @@ class NetworkClient {
   // State records a second for each own object (1..30, default 25).
   void setSendRate(int recordsPerSecond);
   int sendRate() const { return sendRate_; }
+  // Records of an object sent together in one message (1..kMaxFrameRecords, default 2): every
+  // packet costs about 40 bytes of headers, so two records a packet carry the normal rate within
+  // the traffic budget. The newest record of each packet is fresh; the copy hears from the owner
+  // sendRate() / recordsPerFrame() times a second.
+  void setRecordsPerFrame(int records);
+  int recordsPerFrame() const { return recordsPerFrame_; }
   // The observer writes the object's records (own objects) or reads them (others').
   void attachObserver(int viewId, StateObserver* observer);
   void detachObserver(int viewId);
@@ -142,6 +149,8 @@ class NetworkClient {
   void failJoin(std::string message);
   void clearRoom();
   void sendStates();
+  // Sends the pending records of `viewId` as one frame and clears them.
+  void sendFrame(int viewId, std::vector<StateWriter>& records);
   bool sendMessage(const Message& m);
   template <class F>
   void notify(F&& f);
@@ -186,6 +195,8 @@ class NetworkClient {
   std::map<int, StateObserver*> observers_;
   std::vector<NetworkListener*> listeners_;
   int sendRate_ = 25;
+  int recordsPerFrame_ = 2;
+  std::map<int, std::vector<StateWriter>> pendingRecords_;  // by own view, oldest first
   double nextSendTime_ = 0;
   TokenBucket outgoingCalls_{10, 20};
   std::map<int, TokenBucket> incomingCalls_;   // by sender

@@ -93,9 +93,9 @@ PlayerRecord getPlayer(ByteReader& r) {
   p.properties = getProperties(r);
   return p;
 }
-std::vector<std::uint8_t> getRecord(ByteReader& r) {
+std::vector<std::uint8_t> getFrame(ByteReader& r) {
   auto rest = r.rest();
-  if (!StateReader::parse(rest)) {
+  if (!parseStateFrame(rest)) {
     r.fail();
     return {};
   }
@@ -167,7 +167,7 @@ void encodeBody(ByteWriter& w, const Message& m) {
           },
           [&](const msg::State& x) {
             w.varint(static_cast<std::uint32_t>(x.viewId));
-            w.raw(x.record);
+            w.raw(x.frame);
           },
           [&](const msg::Welcome&) {},
           [&](const msg::Refused& x) {
@@ -223,7 +223,7 @@ void encodeBody(ByteWriter& w, const Message& m) {
           },
           [&](const msg::StateFrom& x) {
             w.varint(static_cast<std::uint32_t>(x.viewId));
-            w.raw(x.record);
+            w.raw(x.frame);
           },
           [&](const msg::Error& x) {
             w.u16(x.code);
@@ -343,7 +343,7 @@ template <>
 msg::State decodeBody(ByteReader& r) {
   msg::State x;
   x.viewId = getId(r, kMaxViewId);
-  x.record = getRecord(r);
+  x.frame = getFrame(r);
   return x;
 }
 template <>
@@ -445,7 +445,7 @@ template <>
 msg::StateFrom decodeBody(ByteReader& r) {
   msg::StateFrom x;
   x.viewId = getId(r, kMaxViewId);
-  x.record = getRecord(r);
+  x.frame = getFrame(r);
   return x;
 }
 template <>

@@ -16,7 +16,8 @@
 
 namespace engine {
 
-constexpr std::uint8_t kProtocolRevision = 2;
+// 3: a state message carries a frame of several records.
+constexpr std::uint8_t kProtocolRevision = 3;
 constexpr std::uint16_t kDefaultServerPort = 47820;
 
 // Channels: 0 reliable and ordered (control), 1 unreliable sequenced (state records).
@@ -131,7 +132,7 @@ struct RemoteCall {
 };
 struct State {
   std::int32_t viewId = 0;
-  std::vector<std::uint8_t> record;
+  std::vector<std::uint8_t> frame;  // the object's latest records (see state_record.hpp)
   bool operator==(const State&) const = default;
 };
 
@@ -204,7 +205,7 @@ struct RemoteCallFrom {
 };
 struct StateFrom {
   std::int32_t viewId = 0;
-  std::vector<std::uint8_t> record;
+  std::vector<std::uint8_t> frame;
   bool operator==(const StateFrom&) const = default;
 };
 struct Error {

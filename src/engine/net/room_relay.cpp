@@ -83,7 +83,7 @@ void RoomService::Impl::state(ClientId id, Client& c, const msg::State& m) {
     return;
   }
   ++counters.relayedStates;
-  toRoom(*c.room, msg::StateFrom{m.viewId, m.record}, id);
+  toRoom(*c.room, msg::StateFrom{m.viewId, m.frame}, id);
 }
 
 void RoomService::Impl::resizeStateAllowance(Client& c, int ownedBefore) {

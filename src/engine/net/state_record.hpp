@@ -10,6 +10,16 @@
 //   4 B.
 // Every decoded value is finite and within +-kMaxStateValue, and every rotation a unit quaternion,
 // or the record is rejected.
+//
+// A stream frame carries several consecutive records of one object in one message, so the
+// packet's headers are paid once for all of them: the first record in the form above, then each
+// later one as its changes from the one before (same kinds in the same order, so no count or
+// kinds of its own): a mask with one bit per element, set where the element is unchanged, then
+// each changed element: positions as the step difference on each axis and half floats as the
+// difference in representable values on each axis (zig-zag varints: a car moving 1 m between
+// records costs 2 bytes an axis instead of 3), every other kind in full. Differences are taken
+// between the quantised values, so a reader rebuilds every record exactly as its writer encoded
+// it. A frame of one record is the record itself.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,6 +35,8 @@ constexpr int kMaxStateElements = 32;
 // enough that sums and products of a few of them stay finite.
 constexpr float kMaxStateValue = 1e6f;
 constexpr std::size_t kMaxStateRecordBytes = 256;
+constexpr int kMaxFrameRecords = 4;
+constexpr std::size_t kMaxStateFrameBytes = kMaxFrameRecords * kMaxStateRecordBytes;
 
 enum class StateKind : std::uint8_t {
   Float32 = 0,
@@ -56,8 +68,11 @@ class StateWriter {
   void clear();
   // The wire form (empty when !ok() or nothing was written).
   std::vector<std::uint8_t> encode() const;
+  // Whether `other` holds the same kinds in the same order (records of one frame must).
+  bool sameShape(const StateWriter& other) const { return kinds_ == other.kinds_; }
 
  private:
+  friend struct StateRecordCodec;
   bool add(StateKind kind);
   std::vector<StateKind> kinds_;
   std::vector<std::uint8_t> payload_;
@@ -79,16 +94,29 @@ class StateReader {
   bool failed() const { return failed_; }
   int count() const { return static_cast<int>(elements_.size()); }
   int remaining() const { return count() - next_; }
+  // How many records follow this one in its frame (0: the newest it carried).
+  int laterInFrame() const { return laterInFrame_; }
 
  private:
+  friend struct StateRecordCodec;
   struct Element {
     StateKind kind;
     float v[4];
   };
   const Element* take(bool (*accepts)(StateKind));
+  // Decodes one element's payload (its full form), checking its value.
+  bool append(StateKind kind, std::span<const std::uint8_t> payload);
   std::vector<Element> elements_;
   int next_ = 0;
+  int laterInFrame_ = 0;
   bool failed_ = false;
 };
+
+// Encodes `records` (oldest first) as one frame; empty when there are none or more than
+// kMaxFrameRecords, one is not ok() or empty, or their shapes differ.
+std::vector<std::uint8_t> encodeStateFrame(std::span<const StateWriter> records);
+// Decodes and validates every record of a frame, oldest first; nullopt when any part of it is
+// malformed (one bad record rejects the frame).
+std::optional<std::vector<StateReader>> parseStateFrame(std::span<const std::uint8_t> bytes);
 
 }  // namespace engine

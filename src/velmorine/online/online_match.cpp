@@ -1,14 +1,17 @@
 #include "velmorine/online/online_match.hpp"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/net/network_client.hpp"
 #include "engine/net/network_module.hpp"
+#include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "velmorine/catalogue/player_model.hpp"
@@ -42,6 +45,24 @@ std::string seconds(double s) {
   return text;
 }
 
+// Records of the own car a packet carries: the stream.records_per_packet setting, 1 to 4 (1: the
+// least delay, for a fast link with room to spare).
+int recordsPerPacketSetting() {
+  constexpr int kDefault = 2;
+  const std::string text = engine::Settings::get("stream.records_per_packet", "");
+  if (text.empty()) return kDefault;
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < 1 ||
+      value > engine::kMaxFrameRecords) {
+    engine::log::warning("setting stream.records_per_packet must be a whole number 1.." +
+                         std::to_string(engine::kMaxFrameRecords) + " (got \"" + text + "\"); " +
+                         std::to_string(kDefault) + " used");
+    return kDefault;
+  }
+  return value;
+}
+
 }  // namespace
 
 OnlineMatch::OnlineMatch(engine::NetworkClient& client) : client_(client) {
@@ -59,6 +80,7 @@ OnlineMatch& OnlineMatch::install(engine::NetworkClient& client) {
   engine::ConnectRetry retry;
   retry.maxAttempts = 0;  // until the player leaves
   client.setConnectRetry(retry);
+  client.setRecordsPerFrame(recordsPerPacketSetting());
   GamePlayController::onlineStartHook = [match](GamePlayController& c) { match->onlineStart(c); };
   GamePlayController::remoteCallHook = [match](std::string_view name) {
     match->client_.remoteCall(name);

@@ -140,6 +140,8 @@ void VehicleScript::readState(engine::StateReader& in) {
   updateTime = engine::Time::time();
   received_ = true;
 
+  // Measured where the owner's car is now: at the newest record of each arrival.
+  if (in.laterInFrame() > 0) return;
   FollowStats& s = stats();
   const double error = (thisTransform->position() - position).length();
   ++s.records;

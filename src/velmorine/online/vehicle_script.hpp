@@ -87,8 +87,8 @@ class VehicleScript : public engine::Component, public engine::StateObserver {
   // The blend factor of one step: step x 4, limited to 0..1.
   static float blendFactor(float step);
 
-  // How closely the copies of this process followed their owners: at every received record, the
-  // distance between the copy and the position the owner reported.
+  // How closely the copies of this process followed their owners: at the newest record of every
+  // arrival, the distance between the copy and the position the owner reported.
   struct FollowStats {
     std::int64_t records = 0;
     double sumError = 0;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/net/byte_stream.hpp"
+#include "engine/net/quantize.hpp"
 
 using engine::Quat;
 using engine::StateReader;
@@ -169,4 +170,125 @@ TEST(StateRecord, ParserRejectsCraftedRecords) {
   EXPECT_FALSE(StateReader::parse({}));
   std::vector<std::uint8_t> zeroCount = {0};
   EXPECT_FALSE(StateReader::parse(zeroCount));
+}
+
+namespace {
+// Every value of a car record, in order.
+std::vector<float> valuesOf(StateReader r) {
+  std::vector<float> out;
+  const int n = r.count();
+  for (int i = 0; i < n; ++i) {
+    if (i < 4) {
+      out.push_back(r.readFloat());
+    } else if (i == 5) {
+      Quat q = r.readQuat();
+      out.insert(out.end(), {q.x, q.y, q.z, q.w});
+    } else {
+      Vec3 v = r.readVec3();
+      out.insert(out.end(), {v.x, v.y, v.z});
+    }
+  }
+  EXPECT_FALSE(r.failed());
+  return out;
+}
+
+// A car along a bend at 30 m/s, one record every 40 ms; the angular velocity crosses zero.
+std::vector<StateWriter> drivingCar(int records, float startSeconds = 0) {
+  std::vector<StateWriter> out;
+  for (int i = 0; i < records; ++i) {
+    const float t = startSeconds + 0.04f * static_cast<float>(i);
+    StateWriter w;
+    w.writeUnit(std::sin(t));
+    w.writeUnit(1.0f);
+    w.writeUnit(0.0f);
+    w.writeUnit(0.0f);
+    w.writePosition({400 + 30 * std::cos(t), 12.5f + 0.01f * t, -300 + 30 * std::sin(t)});
+    w.writeQuat(Quat::euler(0, t * 57.3f, 2));
+    w.writeVelocity({-30 * std::sin(t), 0.01f, 30 * std::cos(t)});
+    w.writeVelocity({0.001f * std::cos(5 * t), 1 - t, -0.02f});
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+}  // namespace
+
+TEST(StateFrame, RecordsComeBackExactlyAsTheirOwnRecordsWouldAndSmaller) {
+  for (int n = 1; n <= engine::kMaxFrameRecords; ++n) {
+    SCOPED_TRACE(n);
+    const auto records = drivingCar(n, 0.9f);  // 0.9 s in: the angular velocity's y turns sign
+    const auto frame = engine::encodeStateFrame(records);
+    ASSERT_FALSE(frame.empty());
+    auto decoded = engine::parseStateFrame(frame);
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->size(), static_cast<std::size_t>(n));
+    std::size_t separately = 0;
+    for (int i = 0; i < n; ++i) {
+      const auto alone = records[i].encode();
+      separately += alone.size();
+      auto expected = StateReader::parse(alone);
+      ASSERT_TRUE(expected);
+      EXPECT_EQ(valuesOf((*decoded)[i]), valuesOf(*expected));
+      EXPECT_EQ((*decoded)[i].laterInFrame(), n - 1 - i);
+    }
+    if (n == 1) {
+      EXPECT_EQ(frame, records[0].encode()) << "a frame of one is the record itself";
+    }
+    // Each later record costs at most two thirds of a full one.
+    EXPECT_LE(frame.size(), 33 + (n - 1) * 22u) << "separately " << separately;
+  }
+}
+
+TEST(StateFrame, EncoderRefusesWhatCannotShareAFrame) {
+  auto records = drivingCar(2);
+  StateWriter other;
+  other.writeFloat(1);
+  EXPECT_TRUE(engine::encodeStateFrame(std::vector<StateWriter>{records[0], other}).empty());
+  EXPECT_TRUE(engine::encodeStateFrame(drivingCar(engine::kMaxFrameRecords + 1)).empty());
+  EXPECT_TRUE(engine::encodeStateFrame(std::vector<StateWriter>{}).empty());
+  StateWriter broken = drivingCar(1)[0];
+  broken.writeFloat(kNaN);
+  StateWriter same = drivingCar(1)[0];
+  same.writeFloat(1);
+  EXPECT_TRUE(engine::encodeStateFrame(std::vector<StateWriter>{same, broken}).empty());
+}
+
+TEST(StateFrame, ParserRejectsCraftedFrames) {
+  // A position record: the base, then one change of `dx` steps on x.
+  auto positionFrame = [](float x, std::int32_t dx, std::uint8_t mask = 0) {
+    StateWriter w;
+    w.writePosition({x, 0, 0});
+    engine::ByteWriter b;
+    b.raw(w.encode());
+    b.u8(mask);
+    b.svarint(dx);
+    b.svarint(0);
+    b.svarint(0);
+    return b.take();
+  };
+  EXPECT_TRUE(engine::parseStateFrame(positionFrame(1, 1024)));
+  EXPECT_FALSE(engine::parseStateFrame(positionFrame(8191, 1 << 20))) << "past the 24-bit range";
+  EXPECT_FALSE(engine::parseStateFrame(positionFrame(1, 1, 0x02))) << "stray mask bit";
+  auto truncated = positionFrame(1, 1024);
+  truncated.pop_back();
+  EXPECT_FALSE(engine::parseStateFrame(truncated));
+
+  // A velocity changed into half-float infinity.
+  StateWriter v;
+  v.writeVelocity({60000, 0, 0});
+  engine::ByteWriter inf;
+  inf.raw(v.encode());
+  inf.u8(0);
+  inf.svarint(0x7c00 - engine::quantize::toHalf(60000));
+  inf.svarint(0);
+  inf.svarint(0);
+  EXPECT_FALSE(engine::parseStateFrame(inf.bytes()));
+
+  // More records than a frame may carry: every later one unchanged (a mask byte each).
+  StateWriter one;
+  one.writeFloat(1);
+  auto crowded = one.encode();
+  for (int i = 1; i < engine::kMaxFrameRecords; ++i) crowded.push_back(1);
+  EXPECT_TRUE(engine::parseStateFrame(crowded));
+  crowded.push_back(1);
+  EXPECT_FALSE(engine::parseStateFrame(crowded));
 }
