@@ -12,522 +12,335 @@ namespace {
 
 constexpr std::int32_t kMaxViewId = (kMaxPlayerId + 1) * kViewIdsPerPlayer;
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
+// Every message is described once, by `fields` below: the order of its fields and the kind and
+// limits of each. The encoder writes what a field holds and ignores the limits (a message built
+// past them still encodes, and its receiver refuses it); the decoder reads each field and fails
+// on anything outside them.
+
+class Encoder {
+ public:
+  void u8(const std::uint8_t& v) { w_.u8(v); }
+  void u16(const std::uint16_t& v) { w_.u16(v); }
+  void u32(const std::uint32_t& v) { w_.u32(v); }
+  void f32(const float& v) { w_.f32(v); }
+  void flag(const bool& v) { w_.u8(v); }
+  // A count of players: one byte, at most `max`.
+  void small(const std::uint8_t& v, std::uint8_t) { w_.u8(v); }
+  void id(const std::int32_t& v, std::int32_t) { w_.varint(static_cast<std::uint32_t>(v)); }
+  void text(const std::string& v, std::size_t) { w_.str(v); }
+  void position(const Vec3& v) {
+    w_.f32(v.x);
+    w_.f32(v.y);
+    w_.f32(v.z);
+  }
+  void rotation(const Quat& q) {
+    w_.f32(q.x);
+    w_.f32(q.y);
+    w_.f32(q.z);
+    w_.f32(q.w);
+  }
+  void properties(const PropertyList& props) {
+    w_.varint(static_cast<std::uint32_t>(props.size()));
+    for (const auto& [key, value] : props) {
+      w_.str(key);
+      w_.svarint(value);
+    }
+  }
+  // A list: its length, at most `max`; the caller then visits each item.
+  template <class T>
+  std::size_t items(const std::vector<T>& list, std::size_t) {
+    w_.varint(static_cast<std::uint32_t>(list.size()));
+    return list.size();
+  }
+  // Whether an optional part follows; the caller then visits it.
+  template <class T>
+  bool present(const std::optional<T>& item) {
+    w_.u8(item.has_value());
+    return item.has_value();
+  }
+  // The state frame and a run's piece: the rest of the message.
+  void frame(const std::vector<std::uint8_t>& bytes) { w_.raw(bytes); }
+  void piece(const std::vector<std::uint8_t>& bytes, std::uint32_t, std::uint32_t) {
+    w_.raw(bytes);
+  }
+  void check(bool) {}
+
+  ByteWriter& writer() { return w_; }
+
+ private:
+  ByteWriter w_;
 };
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
-void putVec3(ByteWriter& w, Vec3 v) {
-  w.f32(v.x);
-  w.f32(v.y);
-  w.f32(v.z);
-}
-void putQuat(ByteWriter& w, const Quat& q) {
-  w.f32(q.x);
-  w.f32(q.y);
-  w.f32(q.z);
-  w.f32(q.w);
-}
-void putProperties(ByteWriter& w, const PropertyList& props) {
-  w.varint(static_cast<std::uint32_t>(props.size()));
-  for (const auto& [key, value] : props) {
-    w.str(key);
-    w.svarint(value);
+class Decoder {
+ public:
+  explicit Decoder(ByteReader& r) : r_(r) {}
+
+  void u8(std::uint8_t& v) { v = r_.u8(); }
+  void u16(std::uint16_t& v) { v = r_.u16(); }
+  void u32(std::uint32_t& v) { v = r_.u32(); }
+  void f32(float& v) { v = r_.f32(); }
+  void flag(bool& v) {
+    const std::uint8_t b = r_.u8();
+    check(b <= 1);
+    v = b == 1;
   }
-}
-void putPlayer(ByteWriter& w, const PlayerRecord& p) {
-  w.varint(static_cast<std::uint32_t>(p.id));
-  w.str(p.nickname);
-  putProperties(w, p.properties);
-}
-
-Vec3 getVec3(ByteReader& r) {
-  Vec3 v;
-  v.x = r.f32();
-  v.y = r.f32();
-  v.z = r.f32();
-  if (!isBounded(v)) r.fail();
-  return v;
-}
-Quat getQuat(ByteReader& r) {
-  Quat q;
-  q.x = r.f32();
-  q.y = r.f32();
-  q.z = r.f32();
-  q.w = r.f32();
-  if (!isValidRotation(q)) r.fail();
-  return q;
-}
-std::int32_t getId(ByteReader& r, std::int32_t max) {
-  std::uint32_t v = r.varint();
-  if (v > static_cast<std::uint32_t>(max)) r.fail();
-  return static_cast<std::int32_t>(v);
-}
-bool getFlag(ByteReader& r) {
-  std::uint8_t b = r.u8();
-  if (b > 1) r.fail();
-  return b == 1;
-}
-PropertyList getProperties(ByteReader& r) {
-  std::uint32_t n = r.varint();
-  if (n > kMaxProperties) {
-    r.fail();
-    return {};
+  void small(std::uint8_t& v, std::uint8_t max) {
+    v = r_.u8();
+    check(v <= max);
   }
-  PropertyList props;
-  for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
-    std::string key = r.str(kMaxPropertyKeyLength);
-    if (key.empty()) r.fail();
-    for (const auto& p : props)
-      if (p.first == key) r.fail();
-    props.emplace_back(std::move(key), r.svarint());
+  void id(std::int32_t& v, std::int32_t max) {
+    const std::uint32_t u = r_.varint();
+    check(u <= static_cast<std::uint32_t>(max));
+    v = static_cast<std::int32_t>(u);
   }
-  return props;
-}
-PlayerRecord getPlayer(ByteReader& r) {
-  PlayerRecord p;
-  p.id = getId(r, kMaxPlayerId);
-  p.nickname = r.str(kMaxNicknameLength);
-  p.properties = getProperties(r);
-  return p;
-}
-std::vector<std::uint8_t> getFrame(ByteReader& r) {
-  auto rest = r.rest();
-  if (!parseStateFrame(rest)) {
-    r.fail();
-    return {};
+  void text(std::string& v, std::size_t maxLength) { v = r_.str(maxLength); }
+  void position(Vec3& v) {
+    v.x = r_.f32();
+    v.y = r_.f32();
+    v.z = r_.f32();
+    check(isBounded(v));
   }
-  return {rest.begin(), rest.end()};
-}
-std::uint8_t getMaxPlayers(ByteReader& r) {
-  std::uint8_t n = r.u8();
-  if (n > kMaxPlayersPerRoom) r.fail();
-  return n;
-}
-
-void putRow(ByteWriter& w, const msg::BoardRow& row) {
-  w.u32(row.rank);
-  w.str(row.playerName);
-  w.f32(row.time);
-  w.u8(row.stars);
-}
-msg::BoardRow getRow(ByteReader& r) {
-  msg::BoardRow row;
-  row.rank = r.u32();
-  row.playerName = r.str(kMaxPlayerNameLength);
-  row.time = r.f32();
-  row.stars = r.u8();
-  if (row.rank == 0 || !std::isfinite(row.time) || row.stars > 3) r.fail();
-  return row;
-}
-// The piece of a run: the rest of the message, inside its announced length.
-std::vector<std::uint8_t> getPiece(ByteReader& r, std::uint32_t total, std::uint32_t offset) {
-  if (total > kMaxRunBytes || offset > total) r.fail();
-  auto rest = r.rest();
-  if (rest.size() > kRunPieceBytes || rest.size() > total - offset) r.fail();
-  if (r.failed()) return {};
-  return {rest.begin(), rest.end()};
-}
-
-void encodeBody(ByteWriter& w, const Message& m) {
-  std::visit(
-      Overloaded{
-          [&](const msg::Hello& x) {
-            w.u8(x.revision);
-            w.str(x.version);
-            w.str(x.nickname);
-          },
-          [&](const msg::JoinLobby&) {},
-          [&](const msg::CreateRoom& x) {
-            w.str(x.name);
-            w.u8(x.maxPlayers);
-            w.u8(x.open);
-            w.u8(x.visible);
-          },
-          [&](const msg::JoinRoom& x) { w.str(x.name); },
-          [&](const msg::LeaveRoom&) {},
-          [&](const msg::SetNickname& x) { w.str(x.nickname); },
-          [&](const msg::SetProperties& x) {
-            w.varint(static_cast<std::uint32_t>(x.playerId));
-            putProperties(w, x.properties);
-          },
-          [&](const msg::Instantiate& x) {
-            w.varint(static_cast<std::uint32_t>(x.viewId));
-            w.str(x.path);
-            putVec3(w, x.position);
-            putQuat(w, x.rotation);
-            w.u8(x.group);
-          },
-          [&](const msg::Destroy& x) { w.varint(static_cast<std::uint32_t>(x.viewId)); },
-          [&](const msg::RemoteCall& x) {
-            w.varint(static_cast<std::uint32_t>(x.viewId));
-            w.str(x.name);
-          },
-          [&](const msg::State& x) {
-            w.varint(static_cast<std::uint32_t>(x.viewId));
-            w.raw(x.frame);
-          },
-          [&](const msg::Welcome&) {},
-          [&](const msg::Refused& x) {
-            w.u16(x.code);
-            w.str(x.message);
-          },
-          [&](const msg::LobbyJoined&) {},
-          [&](const msg::RoomList& x) {
-            w.varint(static_cast<std::uint32_t>(x.rooms.size()));
-            for (const auto& room : x.rooms) {
-              w.str(room.name);
-              w.u8(room.playerCount);
-              w.u8(room.maxPlayers);
-              w.u8(room.open);
-            }
-          },
-          [&](const msg::RoomJoined& x) {
-            w.str(x.name);
-            w.u8(x.created);
-            w.varint(static_cast<std::uint32_t>(x.localId));
-            w.varint(static_cast<std::uint32_t>(x.masterId));
-            w.u8(x.maxPlayers);
-            w.varint(static_cast<std::uint32_t>(x.players.size()));
-            for (const auto& p : x.players) putPlayer(w, p);
-          },
-          [&](const msg::JoinFailed& x) {
-            w.u16(x.code);
-            w.str(x.message);
-          },
-          [&](const msg::CreateFailed& x) {
-            w.u16(x.code);
-            w.str(x.message);
-          },
-          [&](const msg::PlayerEntered& x) { putPlayer(w, x.player); },
-          [&](const msg::PlayerLeft& x) {
-            w.varint(static_cast<std::uint32_t>(x.playerId));
-            w.varint(static_cast<std::uint32_t>(x.masterId));
-          },
-          [&](const msg::PlayerUpdated& x) { putPlayer(w, x.player); },
-          [&](const msg::ObjectCreated& x) {
-            w.varint(static_cast<std::uint32_t>(x.viewId));
-            w.varint(static_cast<std::uint32_t>(x.ownerId));
-            w.str(x.path);
-            putVec3(w, x.position);
-            putQuat(w, x.rotation);
-            w.u8(x.group);
-          },
-          [&](const msg::ObjectRemoved& x) { w.varint(static_cast<std::uint32_t>(x.viewId)); },
-          [&](const msg::RemoteCallFrom& x) {
-            w.varint(static_cast<std::uint32_t>(x.senderId));
-            w.varint(static_cast<std::uint32_t>(x.viewId));
-            w.str(x.name);
-          },
-          [&](const msg::StateFrom& x) {
-            w.varint(static_cast<std::uint32_t>(x.viewId));
-            w.raw(x.frame);
-          },
-          [&](const msg::Error& x) {
-            w.u16(x.code);
-            w.str(x.message);
-          },
-          [&](const msg::Redirect& x) {
-            w.str(x.address);
-            w.str(x.room);
-          },
-          [&](const msg::SubmitRun& x) {
-            w.str(x.playerKey);
-            w.str(x.playerName);
-            w.u32(x.total);
-            w.u32(x.offset);
-            w.raw(x.piece);
-          },
-          [&](const msg::QueryBoard& x) {
-            w.str(x.board);
-            w.str(x.playerKey);
-            w.u8(x.top);
-          },
-          [&](const msg::FetchRun& x) {
-            w.str(x.board);
-            w.u16(x.rank);
-          },
-          [&](const msg::RunReceipt& x) {
-            w.u16(x.code);
-            w.str(x.message);
-          },
-          [&](const msg::BoardReply& x) {
-            w.u16(x.code);
-            w.str(x.board);
-            w.u32(x.entries);
-            w.varint(static_cast<std::uint32_t>(x.top.size()));
-            for (const auto& row : x.top) putRow(w, row);
-            w.u8(x.own.has_value());
-            if (x.own) putRow(w, *x.own);
-          },
-          [&](const msg::RunPiece& x) {
-            w.u16(x.code);
-            w.str(x.board);
-            w.u16(x.rank);
-            w.u32(x.total);
-            w.u32(x.offset);
-            w.raw(x.piece);
-          },
-      },
-      m);
-}
-
-// Reads the body of message type `T` from `r`.
-template <class T>
-T decodeBody(ByteReader& r);
-
-template <>
-msg::Hello decodeBody(ByteReader& r) {
-  msg::Hello x;
-  x.revision = r.u8();
-  x.version = r.str(kMaxVersionLength);
-  x.nickname = r.str(kMaxNicknameLength);
-  return x;
-}
-template <>
-msg::JoinLobby decodeBody(ByteReader&) {
-  return {};
-}
-template <>
-msg::CreateRoom decodeBody(ByteReader& r) {
-  msg::CreateRoom x;
-  x.name = r.str(kMaxRoomNameLength);
-  x.maxPlayers = getMaxPlayers(r);
-  x.open = getFlag(r);
-  x.visible = getFlag(r);
-  return x;
-}
-template <>
-msg::JoinRoom decodeBody(ByteReader& r) {
-  return {r.str(kMaxRoomNameLength)};
-}
-template <>
-msg::LeaveRoom decodeBody(ByteReader&) {
-  return {};
-}
-template <>
-msg::SetNickname decodeBody(ByteReader& r) {
-  return {r.str(kMaxNicknameLength)};
-}
-template <>
-msg::SetProperties decodeBody(ByteReader& r) {
-  msg::SetProperties x;
-  x.playerId = getId(r, kMaxPlayerId);
-  x.properties = getProperties(r);
-  return x;
-}
-template <>
-msg::Instantiate decodeBody(ByteReader& r) {
-  msg::Instantiate x;
-  x.viewId = getId(r, kMaxViewId);
-  x.path = r.str(kMaxTemplatePathLength);
-  x.position = getVec3(r);
-  x.rotation = getQuat(r);
-  x.group = r.u8();
-  return x;
-}
-template <>
-msg::Destroy decodeBody(ByteReader& r) {
-  return {getId(r, kMaxViewId)};
-}
-template <>
-msg::RemoteCall decodeBody(ByteReader& r) {
-  msg::RemoteCall x;
-  x.viewId = getId(r, kMaxViewId);
-  x.name = r.str(kMaxRemoteCallNameLength);
-  return x;
-}
-template <>
-msg::State decodeBody(ByteReader& r) {
-  msg::State x;
-  x.viewId = getId(r, kMaxViewId);
-  x.frame = getFrame(r);
-  return x;
-}
-template <>
-msg::Welcome decodeBody(ByteReader&) {
-  return {};
-}
-template <>
-msg::Refused decodeBody(ByteReader& r) {
-  msg::Refused x;
-  x.code = r.u16();
-  x.message = r.str(kMaxMessageTextLength);
-  return x;
-}
-template <>
-msg::LobbyJoined decodeBody(ByteReader&) {
-  return {};
-}
-template <>
-msg::RoomList decodeBody(ByteReader& r) {
-  msg::RoomList x;
-  std::uint32_t n = r.varint();
-  if (n > kMaxListedRooms) r.fail();
-  for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
-    RoomListEntry e;
-    e.name = r.str(kMaxRoomNameLength);
-    e.playerCount = getMaxPlayers(r);
-    e.maxPlayers = getMaxPlayers(r);
-    e.open = getFlag(r);
-    x.rooms.push_back(std::move(e));
+  void rotation(Quat& q) {
+    q.x = r_.f32();
+    q.y = r_.f32();
+    q.z = r_.f32();
+    q.w = r_.f32();
+    check(isValidRotation(q));
   }
-  return x;
-}
-template <>
-msg::RoomJoined decodeBody(ByteReader& r) {
-  msg::RoomJoined x;
-  x.name = r.str(kMaxRoomNameLength);
-  x.created = getFlag(r);
-  x.localId = getId(r, kMaxPlayerId);
-  x.masterId = getId(r, kMaxPlayerId);
-  x.maxPlayers = getMaxPlayers(r);
-  std::uint32_t n = r.varint();
-  if (n > static_cast<std::uint32_t>(kMaxPlayersPerRoom)) r.fail();
-  for (std::uint32_t i = 0; i < n && !r.failed(); ++i) x.players.push_back(getPlayer(r));
-  return x;
-}
-template <>
-msg::JoinFailed decodeBody(ByteReader& r) {
-  msg::JoinFailed x;
-  x.code = r.u16();
-  x.message = r.str(kMaxMessageTextLength);
-  return x;
-}
-template <>
-msg::CreateFailed decodeBody(ByteReader& r) {
-  msg::CreateFailed x;
-  x.code = r.u16();
-  x.message = r.str(kMaxMessageTextLength);
-  return x;
-}
-template <>
-msg::PlayerEntered decodeBody(ByteReader& r) {
-  return {getPlayer(r)};
-}
-template <>
-msg::PlayerLeft decodeBody(ByteReader& r) {
-  msg::PlayerLeft x;
-  x.playerId = getId(r, kMaxPlayerId);
-  x.masterId = getId(r, kMaxPlayerId);
-  return x;
-}
-template <>
-msg::PlayerUpdated decodeBody(ByteReader& r) {
-  return {getPlayer(r)};
-}
-template <>
-msg::ObjectCreated decodeBody(ByteReader& r) {
-  msg::ObjectCreated x;
-  x.viewId = getId(r, kMaxViewId);
-  x.ownerId = getId(r, kMaxPlayerId);
-  x.path = r.str(kMaxTemplatePathLength);
-  x.position = getVec3(r);
-  x.rotation = getQuat(r);
-  x.group = r.u8();
-  return x;
-}
-template <>
-msg::ObjectRemoved decodeBody(ByteReader& r) {
-  return {getId(r, kMaxViewId)};
-}
-template <>
-msg::RemoteCallFrom decodeBody(ByteReader& r) {
-  msg::RemoteCallFrom x;
-  x.senderId = getId(r, kMaxPlayerId);
-  x.viewId = getId(r, kMaxViewId);
-  x.name = r.str(kMaxRemoteCallNameLength);
-  return x;
-}
-template <>
-msg::StateFrom decodeBody(ByteReader& r) {
-  msg::StateFrom x;
-  x.viewId = getId(r, kMaxViewId);
-  x.frame = getFrame(r);
-  return x;
-}
-template <>
-msg::Error decodeBody(ByteReader& r) {
-  msg::Error x;
-  x.code = r.u16();
-  x.message = r.str(kMaxMessageTextLength);
-  return x;
-}
+  void properties(PropertyList& props) {
+    const std::uint32_t n = r_.varint();
+    check(n <= kMaxProperties);
+    for (std::uint32_t i = 0; i < n && !r_.failed(); ++i) {
+      std::string key = r_.str(kMaxPropertyKeyLength);
+      check(!key.empty());
+      for (const auto& p : props) check(p.first != key);
+      props.emplace_back(std::move(key), r_.svarint());
+    }
+  }
+  template <class T>
+  std::size_t items(std::vector<T>& list, std::size_t max) {
+    const std::uint32_t n = r_.varint();
+    check(n <= max);
+    if (r_.failed()) return 0;
+    list.resize(n);
+    return n;
+  }
+  template <class T>
+  bool present(std::optional<T>& item) {
+    bool there = false;
+    flag(there);
+    if (there && !r_.failed()) item.emplace();
+    return item.has_value();
+  }
+  void frame(std::vector<std::uint8_t>& bytes) {
+    auto rest = r_.rest();
+    check(parseStateFrame(rest).has_value());
+    if (!r_.failed()) bytes.assign(rest.begin(), rest.end());
+  }
+  void piece(std::vector<std::uint8_t>& bytes, std::uint32_t total, std::uint32_t offset) {
+    check(total <= kMaxRunBytes && offset <= total);
+    auto rest = r_.rest();
+    check(rest.size() <= kRunPieceBytes && rest.size() <= total - offset);
+    if (!r_.failed()) bytes.assign(rest.begin(), rest.end());
+  }
+  void check(bool ok) {
+    if (!ok) r_.fail();
+  }
 
-template <>
-msg::Redirect decodeBody(ByteReader& r) {
-  msg::Redirect x;
-  x.address = r.str(kMaxServerAddressLength);
-  x.room = r.str(kMaxRoomNameLength);
-  if (x.address.empty() || x.room.empty()) r.fail();
-  return x;
+ private:
+  ByteReader& r_;
+};
+
+// The fields of each message and record, in wire order.
+template <class V>
+void fields(V& v, PlayerRecord& x) {
+  v.id(x.id, kMaxPlayerId);
+  v.text(x.nickname, kMaxNicknameLength);
+  v.properties(x.properties);
 }
-template <>
-msg::SubmitRun decodeBody(ByteReader& r) {
-  msg::SubmitRun x;
-  x.playerKey = r.str(kPlayerKeyLength);
-  x.playerName = r.str(kMaxPlayerNameLength);
-  x.total = r.u32();
-  x.offset = r.u32();
-  x.piece = getPiece(r, x.total, x.offset);
-  return x;
+template <class V>
+void fields(V& v, RoomListEntry& x) {
+  v.text(x.name, kMaxRoomNameLength);
+  v.small(x.playerCount, kMaxPlayersPerRoom);
+  v.small(x.maxPlayers, kMaxPlayersPerRoom);
+  v.flag(x.open);
 }
-template <>
-msg::QueryBoard decodeBody(ByteReader& r) {
-  msg::QueryBoard x;
-  x.board = r.str(kMaxBoardNameLength);
-  x.playerKey = r.str(kPlayerKeyLength);
-  x.top = r.u8();
-  if (x.top < 1 || x.top > kMaxBoardRows) r.fail();
-  return x;
+template <class V>
+void fields(V& v, msg::BoardRow& x) {
+  v.u32(x.rank);
+  v.text(x.playerName, kMaxPlayerNameLength);
+  v.f32(x.time);
+  v.u8(x.stars);
+  v.check(x.rank != 0 && std::isfinite(x.time) && x.stars <= 3);
 }
-template <>
-msg::FetchRun decodeBody(ByteReader& r) {
-  msg::FetchRun x;
-  x.board = r.str(kMaxBoardNameLength);
-  x.rank = r.u16();
-  if (x.rank < 1) r.fail();
-  return x;
+// Messages with nothing but their type.
+template <class V, class Empty>
+requires std::is_empty_v<Empty>
+void fields(V&, Empty&) {}
+// A code and its reason.
+template <class V, class Coded>
+requires requires(Coded c) {
+  { c.code } -> std::same_as<std::uint16_t&>;
+  { c.message } -> std::same_as<std::string&>;
 }
-template <>
-msg::RunReceipt decodeBody(ByteReader& r) {
-  msg::RunReceipt x;
-  x.code = r.u16();
-  x.message = r.str(kMaxMessageTextLength);
-  return x;
+void fields(V& v, Coded& x) {
+  v.u16(x.code);
+  v.text(x.message, kMaxMessageTextLength);
 }
-template <>
-msg::BoardReply decodeBody(ByteReader& r) {
-  msg::BoardReply x;
-  x.code = r.u16();
-  x.board = r.str(kMaxBoardNameLength);
-  x.entries = r.u32();
-  std::uint32_t n = r.varint();
-  if (n > kMaxBoardRows) r.fail();
-  for (std::uint32_t i = 0; i < n && !r.failed(); ++i) x.top.push_back(getRow(r));
-  if (getFlag(r)) x.own = getRow(r);
-  return x;
+template <class V>
+void fields(V& v, msg::Hello& x) {
+  v.u8(x.revision);
+  v.text(x.version, kMaxVersionLength);
+  v.text(x.nickname, kMaxNicknameLength);
 }
-template <>
-msg::RunPiece decodeBody(ByteReader& r) {
-  msg::RunPiece x;
-  x.code = r.u16();
-  x.board = r.str(kMaxBoardNameLength);
-  x.rank = r.u16();
-  x.total = r.u32();
-  x.offset = r.u32();
-  x.piece = getPiece(r, x.total, x.offset);
-  return x;
+template <class V>
+void fields(V& v, msg::CreateRoom& x) {
+  v.text(x.name, kMaxRoomNameLength);
+  v.small(x.maxPlayers, kMaxPlayersPerRoom);
+  v.flag(x.open);
+  v.flag(x.visible);
+}
+template <class V>
+void fields(V& v, msg::JoinRoom& x) {
+  v.text(x.name, kMaxRoomNameLength);
+}
+template <class V>
+void fields(V& v, msg::SetNickname& x) {
+  v.text(x.nickname, kMaxNicknameLength);
+}
+template <class V>
+void fields(V& v, msg::SetProperties& x) {
+  v.id(x.playerId, kMaxPlayerId);
+  v.properties(x.properties);
+}
+template <class V>
+void fields(V& v, msg::Instantiate& x) {
+  v.id(x.viewId, kMaxViewId);
+  v.text(x.path, kMaxTemplatePathLength);
+  v.position(x.position);
+  v.rotation(x.rotation);
+  v.u8(x.group);
+}
+template <class V>
+void fields(V& v, msg::Destroy& x) {
+  v.id(x.viewId, kMaxViewId);
+}
+template <class V>
+void fields(V& v, msg::RemoteCall& x) {
+  v.id(x.viewId, kMaxViewId);
+  v.text(x.name, kMaxRemoteCallNameLength);
+}
+template <class V>
+void fields(V& v, msg::State& x) {
+  v.id(x.viewId, kMaxViewId);
+  v.frame(x.frame);
+}
+template <class V>
+void fields(V& v, msg::RoomList& x) {
+  const std::size_t n = v.items(x.rooms, kMaxListedRooms);
+  for (std::size_t i = 0; i < n; ++i) fields(v, x.rooms[i]);
+}
+template <class V>
+void fields(V& v, msg::RoomJoined& x) {
+  v.text(x.name, kMaxRoomNameLength);
+  v.flag(x.created);
+  v.id(x.localId, kMaxPlayerId);
+  v.id(x.masterId, kMaxPlayerId);
+  v.small(x.maxPlayers, kMaxPlayersPerRoom);
+  const std::size_t n = v.items(x.players, kMaxPlayersPerRoom);
+  for (std::size_t i = 0; i < n; ++i) fields(v, x.players[i]);
+}
+template <class V>
+void fields(V& v, msg::PlayerEntered& x) {
+  fields(v, x.player);
+}
+template <class V>
+void fields(V& v, msg::PlayerLeft& x) {
+  v.id(x.playerId, kMaxPlayerId);
+  v.id(x.masterId, kMaxPlayerId);
+}
+template <class V>
+void fields(V& v, msg::PlayerUpdated& x) {
+  fields(v, x.player);
+}
+template <class V>
+void fields(V& v, msg::ObjectCreated& x) {
+  v.id(x.viewId, kMaxViewId);
+  v.id(x.ownerId, kMaxPlayerId);
+  v.text(x.path, kMaxTemplatePathLength);
+  v.position(x.position);
+  v.rotation(x.rotation);
+  v.u8(x.group);
+}
+template <class V>
+void fields(V& v, msg::ObjectRemoved& x) {
+  v.id(x.viewId, kMaxViewId);
+}
+template <class V>
+void fields(V& v, msg::RemoteCallFrom& x) {
+  v.id(x.senderId, kMaxPlayerId);
+  v.id(x.viewId, kMaxViewId);
+  v.text(x.name, kMaxRemoteCallNameLength);
+}
+template <class V>
+void fields(V& v, msg::StateFrom& x) {
+  v.id(x.viewId, kMaxViewId);
+  v.frame(x.frame);
+}
+template <class V>
+void fields(V& v, msg::Redirect& x) {
+  v.text(x.address, kMaxServerAddressLength);
+  v.text(x.room, kMaxRoomNameLength);
+  v.check(!x.address.empty() && !x.room.empty());
+}
+template <class V>
+void fields(V& v, msg::SubmitRun& x) {
+  v.text(x.playerKey, kPlayerKeyLength);
+  v.text(x.playerName, kMaxPlayerNameLength);
+  v.u32(x.total);
+  v.u32(x.offset);
+  v.piece(x.piece, x.total, x.offset);
+}
+template <class V>
+void fields(V& v, msg::QueryBoard& x) {
+  v.text(x.board, kMaxBoardNameLength);
+  v.text(x.playerKey, kPlayerKeyLength);
+  v.u8(x.top);
+  v.check(x.top >= 1 && x.top <= kMaxBoardRows);
+}
+template <class V>
+void fields(V& v, msg::FetchRun& x) {
+  v.text(x.board, kMaxBoardNameLength);
+  v.u16(x.rank);
+  v.check(x.rank >= 1);
+}
+template <class V>
+void fields(V& v, msg::BoardReply& x) {
+  v.u16(x.code);
+  v.text(x.board, kMaxBoardNameLength);
+  v.u32(x.entries);
+  const std::size_t n = v.items(x.top, kMaxBoardRows);
+  for (std::size_t i = 0; i < n; ++i) fields(v, x.top[i]);
+  if (v.present(x.own)) fields(v, *x.own);
+}
+template <class V>
+void fields(V& v, msg::RunPiece& x) {
+  v.u16(x.code);
+  v.text(x.board, kMaxBoardNameLength);
+  v.u16(x.rank);
+  v.u32(x.total);
+  v.u32(x.offset);
+  v.piece(x.piece, x.total, x.offset);
 }
 
 template <std::size_t I = 0>
 std::optional<Message> decodeIndex(std::size_t index, ByteReader& r) {
   if constexpr (I < std::variant_size_v<Message>) {
-    if (index == I)
-      return Message{std::in_place_index<I>, decodeBody<std::variant_alternative_t<I, Message>>(r)};
-    return decodeIndex<I + 1>(index, r);
+    if (index != I) return decodeIndex<I + 1>(index, r);
+    std::variant_alternative_t<I, Message> x{};
+    Decoder d(r);
+    fields(d, x);
+    return Message{std::in_place_index<I>, std::move(x)};
   } else {
     return std::nullopt;
   }
@@ -572,10 +385,11 @@ bool isBoardMessage(const Message& m) {
 }
 
 std::vector<std::uint8_t> encodeMessage(const Message& m) {
-  ByteWriter w;
-  w.u8(static_cast<std::uint8_t>(m.index()));
-  encodeBody(w, m);
-  return w.take();
+  Encoder e;
+  e.writer().u8(static_cast<std::uint8_t>(m.index()));
+  // The encoder only reads the fields it is handed.
+  std::visit([&](const auto& x) { fields(e, const_cast<std::decay_t<decltype(x)>&>(x)); }, m);
+  return e.writer().take();
 }
 
 std::optional<Message> decodeMessage(std::span<const std::uint8_t> bytes) {
