@@ -5,7 +5,7 @@
 // and UDP headers a datagram) over the seconds in which the cars streamed, beside the budget of
 // 1.2 kB/s, and the position error of each player's copy of the other car from its log.
 //
-//   online_stream_bench [--velmorine PATH] [--packing 1,2] [--runs N] [--scene S]
+//   online_stream_bench [--velmorine PATH] [--packing 1,3] [--runs N] [--scene S]
 //                       [--baseline PATH]
 // --packing: records per packet to run (the stream.records_per_packet setting); 1 is the stream
 // of one record a packet. --baseline: another velmorine binary (an earlier build) raced the same
@@ -313,7 +313,7 @@ std::vector<int> parseList(const std::string& text) {
 
 int main(int argc, char** argv) {
   std::string binary = VELMORINE_BINARY, baseline, scene = "mountains";
-  std::vector<int> packings = {1, 2};
+  std::vector<int> packings = {1, 3};
   int runs = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i], value = argv[i + 1];

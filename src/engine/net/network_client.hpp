@@ -31,6 +31,8 @@
 
 namespace engine {
 
+constexpr int kDefaultRecordsPerFrame = 3;
+
 struct ClientStats {
   std::uint64_t droppedRemoteCalls = 0;  // names outside the allowed set, or a foreign view
   std::uint64_t refusedObjects = 0;      // templates outside the allowed set
@@ -123,10 +125,10 @@ class NetworkClient {
   // State records a second for each own object (1..30, default 25).
   void setSendRate(int recordsPerSecond);
   int sendRate() const { return sendRate_; }
-  // Records of an object sent together in one message (1..kMaxFrameRecords, default 2): every
-  // packet costs about 40 bytes of headers, so two records a packet carry the normal rate within
-  // the traffic budget. The newest record of each packet is fresh; the copy hears from the owner
-  // sendRate() / recordsPerFrame() times a second.
+  // Records of an object sent together in one message (1..kMaxFrameRecords, default 3): every
+  // packet costs about 40 bytes of headers, which at 25 packets a second alone would be most of
+  // the traffic budget of 1.2 kB/s. The newest record of each packet is fresh; the copy hears
+  // from the owner sendRate() / recordsPerFrame() times a second.
   void setRecordsPerFrame(int records);
   int recordsPerFrame() const { return recordsPerFrame_; }
   // The observer writes the object's records (own objects) or reads them (others').
@@ -195,7 +197,7 @@ class NetworkClient {
   std::map<int, StateObserver*> observers_;
   std::vector<NetworkListener*> listeners_;
   int sendRate_ = 25;
-  int recordsPerFrame_ = 2;
+  int recordsPerFrame_ = kDefaultRecordsPerFrame;
   std::map<int, std::vector<StateWriter>> pendingRecords_;  // by own view, oldest first
   double nextSendTime_ = 0;
   TokenBucket outgoingCalls_{10, 20};

@@ -48,7 +48,7 @@ std::string seconds(double s) {
 // Records of the own car a packet carries: the stream.records_per_packet setting, 1 to 4 (1: the
 // least delay, for a fast link with room to spare).
 int recordsPerPacketSetting() {
-  constexpr int kDefault = 2;
+  constexpr int kDefault = engine::kDefaultRecordsPerFrame;
   const std::string text = engine::Settings::get("stream.records_per_packet", "");
   if (text.empty()) return kDefault;
   int value = 0;

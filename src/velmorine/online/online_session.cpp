@@ -143,13 +143,14 @@ void OnlineSession::finish(double seconds) {
   if (client.connectAttempts() == 0 && s.records == 0) return;  // no online race was played
   const engine::ClientStats net = client.stats();
   const double elapsed = std::max(wallSeconds() - startedAt_, 1e-3);
-  char line[320];
+  char line[400];
   std::snprintf(
       line, sizeof line,
-      "online: opponent's car followed over %lld records, position error mean %.3f m, max %.3f m; "
-      "%llu records sent, %llu received; %.2f kB/s sent, %.2f kB/s received over %.1f s",
+      "online: opponent's car followed over %lld records, position error mean %.3f m, max %.3f m "
+      "at the newest of each of %lld packets; %llu records sent, %llu received; %.2f kB/s sent, "
+      "%.2f kB/s received over %.1f s",
       static_cast<long long>(s.records), s.meanError(), s.maxError,
-      static_cast<unsigned long long>(net.statesSent),
+      static_cast<long long>(s.samples), static_cast<unsigned long long>(net.statesSent),
       static_cast<unsigned long long>(net.statesReceived),
       static_cast<double>(net.bytesSent) / 1000.0 / elapsed,
       static_cast<double>(net.bytesReceived) / 1000.0 / elapsed, elapsed);

@@ -140,11 +140,12 @@ void VehicleScript::readState(engine::StateReader& in) {
   updateTime = engine::Time::time();
   received_ = true;
 
-  // Measured where the owner's car is now: at the newest record of each arrival.
-  if (in.laterInFrame() > 0) return;
   FollowStats& s = stats();
-  const double error = (thisTransform->position() - position).length();
   ++s.records;
+  // Measured where the owner's car is now: at the newest record of each packet.
+  if (in.laterInFrame() > 0) return;
+  const double error = (thisTransform->position() - position).length();
+  ++s.samples;
   s.sumError += error;
   s.maxError = std::max(s.maxError, error);
 }
@@ -171,12 +172,16 @@ VehicleScript::Pose VehicleScript::correction(const Pose& current, engine::Vec3 
                                               float secondsSinceReceived, float step) {
   Pose next = current;
   next.snapped = false;
-  if ((receivedPosition - next.position).length() > kSnapDistance) {
-    next.position = receivedPosition;
+  // Where the owner's car should be now. The snap is measured from there, not from the received
+  // position: records arrive in packets of several, the received position grows stale between
+  // them, and a copy that kept up with a fast car would otherwise be thrown back onto it every
+  // time the car had moved 2 on.
+  const engine::Vec3 target = receivedPosition + receivedVelocity * secondsSinceReceived;
+  if ((target - next.position).length() > kSnapDistance) {
+    next.position = target;
     next.rotation = receivedRotation;
     next.snapped = true;
   }
-  const engine::Vec3 target = receivedPosition + receivedVelocity * secondsSinceReceived;
   const float k = blendFactor(step);
   next.position = next.position + (target - next.position) * k;
   next.rotation = engine::nlerp(next.rotation, receivedRotation, k);

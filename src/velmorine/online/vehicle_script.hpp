@@ -90,10 +90,11 @@ class VehicleScript : public engine::Component, public engine::StateObserver {
   // How closely the copies of this process followed their owners: at the newest record of every
   // arrival, the distance between the copy and the position the owner reported.
   struct FollowStats {
-    std::int64_t records = 0;
+    std::int64_t records = 0;  // received and taken
+    std::int64_t samples = 0;  // packets (their newest records), where the error was measured
     double sumError = 0;
     double maxError = 0;
-    double meanError() const { return records ? sumError / static_cast<double>(records) : 0; }
+    double meanError() const { return samples ? sumError / static_cast<double>(samples) : 0; }
   };
   static const FollowStats& followStats();
   static void resetFollowStats();

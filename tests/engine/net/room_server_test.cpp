@@ -90,14 +90,16 @@ TEST_F(NetFixture, StateRecordsStreamAtTheSendRateToTheOtherPlayers) {
   EXPECT_NEAR(reader.position.x, 100.25f, 1e-3f);
   EXPECT_LT(angle(reader.rotation, Quat::euler(0, 45, 0)), 0.25f);
   EXPECT_GT(reader.lastTick, static_cast<float>(startTicks));
-  // Two records a packet: at most one waits for its partner, and the server relays half as many
-  // messages as there are records.
+  // Several records a packet: the last few may wait for the rest of their packet, and the server
+  // relays one message for each packet.
+  const int perFrame = a.client.recordsPerFrame();
+  ASSERT_GT(perFrame, 1);
   const int unsent = writer.ticks - static_cast<int>(a.client.stats().statesSent);
   EXPECT_GE(unsent, 0);
-  EXPECT_LT(unsent, a.client.recordsPerFrame());
+  EXPECT_LT(unsent, perFrame);
   const auto relayed = static_cast<int>(server.stats().counters.relayedStates);
-  EXPECT_GE(relayed, writer.ticks / 2 - 2);
-  EXPECT_LE(relayed, (writer.ticks + 1) / 2);
+  EXPECT_GE(relayed, writer.ticks / perFrame - 2);
+  EXPECT_LE(relayed, writer.ticks / perFrame);
   EXPECT_EQ(intruder.ticks, 0);
   EXPECT_EQ(b.client.stats().statesSent, 0u);
 }

@@ -36,17 +36,13 @@ TEST(VehicleScriptCorrection, BlendsNearSnapsFarAndExtrapolatesAlongTheVelocity)
       {"blend at 1.5", {0, 0, 0}, {1.5f, 0, 0}, {}, 0, 0.02f, false, {0.12f, 0, 0}},
       // 2.5 away: snapped onto it first.
       {"snap at 2.5", {0, 0, 0}, {2.5f, 0, 0}, {}, 0, 0.02f, true, {2.5f, 0, 0}},
-      // A record 0.5 s old at 10 m/s along x: the target is 5 ahead; a 0.25 s step jumps there.
-      {"extrapolated 5 ahead", {0, 0, 0}, {1, 0, 0}, {10, 0, 0}, 0.5f, 0.25f, false, {6, 0, 0}},
-      {"a longer step also jumps", {0, 0, 0}, {1, 0, 0}, {10, 0, 0}, 0.5f, 1.0f, false, {6, 0, 0}},
-      {"snap, then pulled toward the target",
-       {0, 0, 0},
-       {3, 0, 0},
-       {10, 0, 0},
-       0.5f,
-       0.02f,
-       true,
-       {3.4f, 0, 0}},
+      // A record 0.5 s old at 10 m/s along x: the target is 5 ahead, 6 from the copy, which
+      // snaps there.
+      {"extrapolated 5 ahead", {0, 0, 0}, {1, 0, 0}, {10, 0, 0}, 0.5f, 0.25f, true, {6, 0, 0}},
+      {"near the target, blended", {5, 0, 0}, {1, 0, 0}, {10, 0, 0}, 0.5f, 0.25f, false, {6, 0, 0}},
+      // Level with a car at 25 m/s whose record is 0.1 s old: 2.5 from the received position but
+      // where the car is now, so it is not thrown back.
+      {"not thrown back", {2.5f, 0, 0}, {0, 0, 0}, {25, 0, 0}, 0.1f, 0.02f, false, {2.5f, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,6 +137,19 @@ TEST_F(VehicleScriptTest, TheCopyTakesTheOwnersRecordAndFollowsIt) {
   EXPECT_LT((ownerCar->transform().position() - ownerBefore).length(), 1e-3f)
       << "the owner was moved";
   EXPECT_EQ(VehicleScript::followStats().records, 2);
+
+  // A packet of two: both taken, in order; the error is measured at the newer only.
+  std::vector<engine::StateWriter> packet(2);
+  ASSERT_TRUE(owner.writeState(packet[0]));
+  ownerCar->transform().setPosition({52, 0, 0});
+  ASSERT_TRUE(owner.writeState(packet[1]));
+  const std::int64_t samples = VehicleScript::followStats().samples;
+  auto frame = engine::parseStateFrame(engine::encodeStateFrame(packet));
+  ASSERT_TRUE(frame.has_value());
+  for (engine::StateReader& r : *frame) copy.readState(r);
+  EXPECT_NEAR(copy.correctPlayerPos.x, 52, 1e-3f);
+  EXPECT_EQ(VehicleScript::followStats().records, 4);
+  EXPECT_EQ(VehicleScript::followStats().samples, samples + 1);
 }
 
 TEST_F(VehicleScriptTest, TheCopyIgnoresRecordsNoCarCanBeIn) {
