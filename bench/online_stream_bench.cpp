@@ -2,8 +2,10 @@
 // processes race the mountain lap with the autopilot, each client talking to the server through a
 // UDP relay of this program that counts every datagram. Prints, for each way of packing the
 // stream, each player's traffic in each direction on the wire (UDP payload plus 28 bytes of IPv4
-// and UDP headers a datagram) over the seconds in which the cars streamed, beside the budget of
-// 1.2 kB/s, and the position error of each player's copy of the other car from its log.
+// and UDP headers a datagram) over the seconds in which the cars streamed, and the position error
+// of each player's copy of the other car from its log; then, for each configuration against the
+// first, the busier direction beside the budget of 1.2 kB/s and the mean error beside the
+// first's.
 //
 //   online_stream_bench [--velmorine PATH] [--packing 1,3] [--runs N] [--scene S]
 //                       [--baseline PATH]
@@ -345,8 +347,12 @@ int main(int argc, char** argv) {
   const fs::path root =
       fs::temp_directory_path() / ("online_stream_bench-" + std::to_string(getpid()));
   int failures = 0;
+  // Per configuration, over its runs and both players: the busiest direction and the mean error.
+  std::vector<double> worstBytes(configs.size(), 0), errorSum(configs.size(), 0);
+  std::vector<int> errorCount(configs.size(), 0);
   for (int run = 0; run < runs; ++run) {
-    for (const Config& c : configs) {
+    for (std::size_t k = 0; k < configs.size(); ++k) {
+      const Config& c = configs[k];
       const Outcome o = race(c.binary, c.env, root / std::to_string(run), scene);
       if (!o.ok) {
         std::printf("%-22s run %d: the race did not finish with both logs (see %s)\n",
@@ -354,15 +360,40 @@ int main(int argc, char** argv) {
         ++failures;
         continue;
       }
-      for (int i = 0; i < 2; ++i)
+      for (int i = 0; i < 2; ++i) {
         std::printf(
-            "%-22s run %d player %c: up %6.0f B/s, down %6.0f B/s on the wire (budget %.0f) over "
-            "%d s of streaming; copy followed %5.0f records, position error mean %.3f m, max "
-            "%.3f m\n",
-            c.name.c_str(), run, 'a' + i, o.up[i], o.down[i], kBudgetBytesPerSecond, o.seconds,
-            o.records[i], o.meanError[i], o.maxError[i]);
+            "%-22s run %d player %c: up %6.0f B/s, down %6.0f B/s on the wire over %d s of "
+            "streaming; copy followed %5.0f records, position error mean %.3f m, max %.3f m\n",
+            c.name.c_str(), run, 'a' + i, o.up[i], o.down[i], o.seconds, o.records[i],
+            o.meanError[i], o.maxError[i]);
+        worstBytes[k] = std::max({worstBytes[k], o.up[i], o.down[i]});
+        errorSum[k] += o.meanError[i];
+        ++errorCount[k];
+      }
       std::fflush(stdout);
     }
+  }
+  double load1 = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load1) != 1) load1 = -1;
+    std::fclose(f);
+  }
+  std::printf("machine: load average %.1f at the end\n", load1);
+  // Each configuration against the first (the baseline build, or the first packing).
+  auto meanError = [&](std::size_t k) { return errorCount[k] ? errorSum[k] / errorCount[k] : 0; };
+  for (std::size_t k = 1; k < configs.size(); ++k) {
+    if (!errorCount[k] || !errorCount[0]) continue;
+    std::printf(
+        "%s: stream %.0f B/s in the busier direction, floor %.0f B/s (%s), ratio %.2f, target <= "
+        "%.0f: %s\n",
+        configs[k].name.c_str(), worstBytes[k], worstBytes[0], configs[0].name.c_str(),
+        worstBytes[k] / worstBytes[0], kBudgetBytesPerSecond,
+        worstBytes[k] <= kBudgetBytesPerSecond ? "pass" : "MISS");
+    std::printf(
+        "%s: copy's position error mean %.3f m, baseline %.3f m (%s), ratio %.2f, target <= the "
+        "baseline: %s\n",
+        configs[k].name.c_str(), meanError(k), meanError(0), configs[0].name.c_str(),
+        meanError(k) / meanError(0), meanError(k) <= meanError(0) ? "pass" : "MISS");
   }
   if (failures == 0) fs::remove_all(root);
   return failures ? 1 : 0;

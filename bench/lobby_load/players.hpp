@@ -94,7 +94,8 @@ class Player : public engine::NetworkListener, public engine::StateObserver {
     const double sent = record.readFloat();
     if (!measuring_) return;
     ++samples_.recordsReceived;
-    addSample(samples_.stream, now() - sent);
+    // Records travel several to a packet; the older ones of a packet waited for the newest.
+    if (record.laterInFrame() == 0) addSample(samples_.stream, now() - sent);
   }
 
  private:
