@@ -34,6 +34,7 @@
 #include "velmorine/catalogue/fresh_state.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/input/control_touches.hpp"
+#include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/game/register_game.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/ui/menu/ui_element.hpp"
@@ -108,6 +109,15 @@ std::vector<Item> itemsUnder(const engine::GameObject& root, const engine::Camer
   return items;
 }
 
+// Whether two rectangles overlap by more than a pixel each way (by how much in `ox`, `oy`).
+bool overlap(const engine::Rect& a, const engine::Rect& b, float* ox = nullptr,
+             float* oy = nullptr) {
+  const float x = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+  const float y = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  if (ox) *ox = x, *oy = y;
+  return x > 1 && y > 1;
+}
+
 // Every item inside the window; no two apart from a label and its own control overlapping by
 // more than a pixel each way.
 void expectLaidOut(const std::vector<Item>& items, const std::string& where) {
@@ -125,11 +135,8 @@ void expectLaidOut(const std::vector<Item>& items, const std::string& where) {
     for (std::size_t j = i + 1; j < items.size(); ++j) {
       const Item &a = items[i], &b = items[j];
       if (descendsFrom(a.object, b.object) || descendsFrom(b.object, a.object)) continue;
-      const float ox =
-          std::min(a.rect.x + a.rect.w, b.rect.x + b.rect.w) - std::max(a.rect.x, b.rect.x);
-      const float oy =
-          std::min(a.rect.y + a.rect.h, b.rect.y + b.rect.h) - std::max(a.rect.y, b.rect.y);
-      EXPECT_FALSE(ox > 1 && oy > 1)
+      float ox = 0, oy = 0;
+      EXPECT_FALSE(overlap(a.rect, b.rect, &ox, &oy))
           << a.name << " overlaps " << b.name << " by " << ox << " x " << oy;
     }
 }
@@ -247,10 +254,13 @@ class LayoutScreenshotTest : public testing_support::EngineTest {
     frames(2);
     return true;
   }
-  // Runs frames until a race display is up with its race not yet over, and drawn.
+  // Runs frames until a race display is up with the player's car and its race not yet over,
+  // and drawn.
   static bool raceLoaded() {
     auto running = [] {
-      return engine::GameObject::find("RaceDisplay") && !GameManager::instance().isGameFinished;
+      const GameManager& game = GameManager::instance();
+      return engine::GameObject::find("RaceDisplay") && game.humanPlayerScript &&
+             !game.isGameFinished;
     };
     engine::Engine::instance().runUntil(running, 600);
     frames(3);
@@ -320,6 +330,12 @@ TEST_F(LayoutScreenshotTest, EveryPageDisplayAndPopupKeepsItsControlsInsideAndAp
     }
     items.push_back({"gauge", gauges->screenArea(), &gauges->gameObject()});
     expectLaidOut(items, size + " race display");
+    // The car, as the world camera shows it behind the start, is clear of the gauge.
+    const engine::GameObject& car = GameManager::instance().humanPlayerScript->gameObject();
+    const auto* body = car.getComponent<engine::BoxCollider>();
+    ASSERT_NE(body, nullptr);
+    const engine::Rect carRect = screenRect(*engine::Camera::main(), car, body->center, body->size);
+    EXPECT_FALSE(overlap(carRect, gauges->screenArea())) << size << ": the gauge covers the car";
 
     ASSERT_TRUE(tap("Pause"));
     check({&part("Popups/PauseMenu")}, *ui, size + " pause popup", false);
