@@ -8,7 +8,9 @@
 namespace velmorine {
 
 void AbstractType::writeProgress(int count, int target) {
-  GameManager::instance().checkPointInfo = std::to_string(count) + "/" + std::to_string(target);
+  GameManager& game = GameManager::instance();
+  game.checkPointInfo = std::to_string(count) + "/" + std::to_string(target);
+  game.noteSplit(count);
 }
 
 void AbstractType::writeStartProgress() {

@@ -85,6 +85,8 @@ void GameManager::awakeGame() {
   progressFailureLogged_ = false;
   timerTime = getCurrentLevel().gameTimeLimit;
   gameStartTime = engine::Time::time();
+  releaseTime = gameStartTime;
+  splits.clear();
   // An unknown word keeps the previous race's mode object.
   if (auto mode = makeMode(getCurrentLevel().gameType)) {
     gameTypeHandler = std::move(mode);
@@ -95,6 +97,7 @@ void GameManager::awakeGame() {
 
 void GameManager::challengeStarted() {
   isGameStarted = true;
+  releaseTime = engine::Time::time();
   HumanPlayerScript* human = humanPlayerScript.get();
   if (human && carReleaser()) {
     carReleaser()(*human);
@@ -112,6 +115,11 @@ void GameManager::timerFinished() {
 
 void GameManager::enterPositionEvent(std::string_view info) {
   if (gameTypeHandler) gameTypeHandler->enterPositionEvent(info);
+}
+
+void GameManager::noteSplit(int count) {
+  if (count > static_cast<int>(splits.size()) && !isGameFinished)
+    splits.push_back(engine::Time::time() - releaseTime);
 }
 
 void GameManager::registerCheckpoint() {

@@ -42,6 +42,9 @@ class GameManager {
   bool isWin = false;
   bool isGameStarted = false;  // the online challenge has started
   float gameStartTime = 0;     // game time when awakeGame ran
+  float releaseTime = 0;       // game time when the car was let go (challengeStarted)
+  // Game time from the release to each checkpoint or lap counted and, in a race, the finish.
+  std::vector<float> splits;
   float timerTime = 0;         // the race clock, seconds
   std::string checkPointInfo;  // "passed/needed"
   engine::Vec3 goalPosition;   // where the guidance arrow points
@@ -72,6 +75,9 @@ class GameManager {
   void timerFinished();
   void enterPositionEvent(std::string_view info);
   void registerCheckpoint();
+  // The modes report each checkpoint or lap counted (and a race its finish) as the
+  // `count`-th split; a count already reported is ignored.
+  void noteSplit(int count);
   void doWinAction();
   void doDeathAction(std::string_view reason);
   // Once the progress save has failed: logs it (once) and keeps kProgressNotSavedText in

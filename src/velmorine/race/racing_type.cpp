@@ -8,7 +8,9 @@ namespace velmorine {
 void RacingType::timerFinished() { GameManager::instance().doDeathAction("TIME OUT"); }
 
 void RacingType::enterPositionEvent(std::string_view info) {
-  if (info == "finish") GameManager::instance().doWinAction();
+  if (info != "finish") return;
+  GameManager::instance().noteSplit(1);
+  GameManager::instance().doWinAction();
 }
 
 int RacingType::calculateLevelStars() {

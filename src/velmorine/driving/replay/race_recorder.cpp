@@ -92,6 +92,7 @@ Replay RaceRecorder::finish(const std::string& result, int stars, float timerTim
   h.stars = stars;
   h.timerTime = timerTime;
   h.raceSeconds = raceSeconds;
+  replay_.splits = GameManager::instance().splits;
   if (overflow_) replay_.frames.clear();
   return std::move(replay_);
 }

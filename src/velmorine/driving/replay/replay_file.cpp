@@ -449,6 +449,32 @@ void readPoses(Reader& r, std::vector<GhostPose>& poses) {
   }
 }
 
+void writeSplits(Writer& w, const std::vector<float>& splits) {
+  w.varint(splits.size());
+  std::int64_t t = 0;
+  for (float split : splits) {
+    const auto nt = std::llround(split / kPoseTime);
+    w.zigzag(nt - t);
+    t = nt;
+  }
+}
+
+void readSplits(Reader& r, std::vector<float>& splits) {
+  const auto count =
+      static_cast<std::size_t>(r.bounded("the split count", 0, replay_limits::kMaxSplits));
+  std::int64_t t = 0;
+  for (std::size_t i = 0; i < count && r.ok(); ++i) {
+    const std::int64_t dt = r.zigzag();
+    if (!r.ok()) return;
+    t += dt;
+    if (dt < 0 || t > 1'000'000'000) {
+      r.fail("split " + std::to_string(i) + " is impossible");
+      return;
+    }
+    splits.push_back(static_cast<float>(t) * kPoseTime);
+  }
+}
+
 }  // namespace
 
 std::string encodeReplay(const Replay& replay) {
@@ -456,6 +482,7 @@ std::string encodeReplay(const Replay& replay) {
   writeHeader(body, replay.header);
   writeFrames(body, replay.frames);
   writePoses(body, replay.poses);
+  writeSplits(body, replay.splits);
   Writer w;
   w.out.append(kMagic, sizeof kMagic);
   w.fixed(ReplayHeader::kFormatVersion, 2);
@@ -481,8 +508,9 @@ std::optional<Replay> decodeReplay(std::string_view bytes, std::string& error) {
     error = "the file is truncated";
     return std::nullopt;
   }
-  if (version != ReplayHeader::kFormatVersion) {
-    error = "replay format version " + std::to_string(version) + " is not the supported " +
+  if (version < ReplayHeader::kOldestFormatVersion || version > ReplayHeader::kFormatVersion) {
+    error = "replay format version " + std::to_string(version) + " is not one of the supported " +
+            std::to_string(ReplayHeader::kOldestFormatVersion) + " to " +
             std::to_string(ReplayHeader::kFormatVersion);
     return std::nullopt;
   }
@@ -504,7 +532,8 @@ std::optional<Replay> decodeReplay(std::string_view bytes, std::string& error) {
   readHeader(r, replay.header);
   if (r.ok()) readFrames(r, replay.frames);
   if (r.ok()) readPoses(r, replay.poses);
-  if (r.ok() && !r.atEnd()) r.fail("the body has bytes after the poses");
+  if (r.ok() && version >= 2) readSplits(r, replay.splits);
+  if (r.ok() && !r.atEnd()) r.fail("the body has bytes after its end");
   if (!r.ok()) {
     error = r.error;
     return std::nullopt;

@@ -11,7 +11,8 @@
 // Layout (integers little-endian, "varint" = unsigned LEB128, "zigzag" = signed as varint):
 //   magic "VMREPLAY", u16 format version, u32 body length, body, u64 FNV-1a of all before it.
 //   body: header fields (see ReplayHeader, in declaration order), varint frame count, frames,
-//         varint pose count, poses.
+//         varint pose count, poses, and from version 2 on varint split count, splits (each the
+//         zigzag step in milliseconds from the one before). A version 1 file has no splits.
 // A frame starts with a flag byte saying which values changed since the previous frame; only
 // those follow. Steps are codes: 0 the virtual frame, 1 a raw double, 2 + n for n real-clock
 // ticks. Control values are in steps of 1/kControlSteps (the car's input resolution).
@@ -33,7 +34,8 @@
 namespace velmorine {
 
 struct ReplayHeader {
-  static constexpr std::uint16_t kFormatVersion = 1;
+  static constexpr std::uint16_t kFormatVersion = 2;
+  static constexpr std::uint16_t kOldestFormatVersion = 1;
 
   std::uint64_t contentVersion = 0;  // of the build that recorded it (ContentVersion)
   std::string car;
@@ -77,12 +79,16 @@ struct Replay {
   ReplayHeader header;
   std::vector<ReplayFrame> frames;
   std::vector<GhostPose> poses;
+  // The run's splits (GameManager::splits), for the pace display; like the poses, not read by
+  // the simulation.
+  std::vector<float> splits;
 };
 
 namespace replay_limits {
 inline constexpr std::size_t kMaxFileBytes = 16u << 20;
 inline constexpr std::size_t kMaxFrames = 2'000'000;
 inline constexpr std::size_t kMaxPoses = 200'000;
+inline constexpr std::size_t kMaxSplits = 1000;
 inline constexpr std::size_t kMaxName = 64;
 inline constexpr int kMaxPresses = 1000;  // one-shot presses in one frame
 }  // namespace replay_limits

@@ -7,11 +7,13 @@
 #include "velmorine/ui/race/gas_pedal_script.hpp"
 #include "velmorine/ui/race/info_text_script.hpp"
 #include "velmorine/ui/race/option_selector_script.hpp"
+#include "velmorine/ui/race/pace_script.hpp"
 #include "velmorine/ui/race/popup_focus.hpp"
 #include "velmorine/ui/race/popup_menu_script.hpp"
 #include "velmorine/ui/race/race_position_script.hpp"
 #include "velmorine/ui/race/reverse_pedal_script.hpp"
 #include "velmorine/ui/race/speedometer_script.hpp"
+#include "velmorine/ui/race/star_thresholds_text.hpp"
 #include "velmorine/ui/race/stars_manager.hpp"
 #include "velmorine/ui/race/start_countdown.hpp"
 #include "velmorine/ui/race/steering_wheel_script.hpp"
@@ -44,6 +46,10 @@ void registerRaceUiComponents() {
   ComponentRegistry::add<StarsManager>("StarsManager");
   ComponentRegistry::add<StartCountdown>("StartCountdown");
   ComponentRegistry::add<RacePositionScript>("RacePositionScript");
+  ComponentRegistry::add<PaceScript>("PaceScript", [](PaceScript& c, FieldReader& f) {
+    f.field("starText", c.starText).field("bestText", c.bestText);
+  });
+  ComponentRegistry::add<StarThresholdsText>("StarThresholdsText");
   ComponentRegistry::add<SpeedometerScript>(
       "SpeedometerScript", [](SpeedometerScript& c, FieldReader& f) {
         f.field("speedometer1", c.speedometer1).field("speedometer2", c.speedometer2);

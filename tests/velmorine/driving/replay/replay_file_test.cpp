@@ -54,6 +54,7 @@ Replay sample() {
     r.poses.push_back({i * 0.1f,
                        {i * 3.017f, 1.5f, -i * 0.51f},
                        engine::Quat::euler(0, static_cast<float>(i * 7), 3).normalized()});
+  r.splits = {11.25f, 22.5f, 34.017f};
   return r;
 }
 
@@ -109,6 +110,26 @@ TEST(ReplayFile, RoundTripKeepsEveryFrameExactlyAndPosesToACentimetre) {
     const engine::Quat p = out->poses[i].rotation, q = in.poses[i].rotation;
     EXPECT_GT(std::fabs(p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w), 0.9999f);
   }
+  ASSERT_EQ(out->splits.size(), in.splits.size());
+  for (std::size_t i = 0; i < in.splits.size(); ++i)
+    EXPECT_NEAR(out->splits[i], in.splits[i], 0.0006);
+}
+
+// A file of the first format: the same body without its split count (an empty list is one byte).
+TEST(ReplayFile, AFileOfTheFirstFormatReadsWithoutSplits) {
+  Replay r = sample();
+  r.splits.clear();
+  std::string b = encodeReplay(r);
+  b.erase(b.size() - 9, 1);
+  b[8] = 1;
+  const std::uint32_t body = static_cast<std::uint32_t>(b.size() - 14 - 8);
+  for (int i = 0; i < 4; ++i) b[10 + i] = static_cast<char>(body >> (8 * i));
+  std::string error;
+  const auto out = decodeReplay(resealed(b), error);
+  ASSERT_TRUE(out) << error;
+  EXPECT_EQ(out->frames.size(), r.frames.size());
+  EXPECT_EQ(out->poses.size(), r.poses.size());
+  EXPECT_TRUE(out->splits.empty());
 }
 
 TEST(ReplayFile, EveryTruncationAndEveryFlippedByteIsRefused) {
@@ -149,10 +170,17 @@ TEST(ReplayFile, RefusalsNameTheirReason) {
       {"newer format",
        [] {
          std::string b = encodeReplay(sample());
-         b[8] = 2;
+         b[8] = 3;
          return resealed(b);
        },
-       "replay format version 2 is not the supported 1"},
+       "replay format version 3 is not one of the supported 1 to 2"},
+      {"splits going back",
+       [] {
+         Replay r = sample();
+         r.splits = {5, 3};
+         return encodeReplay(r);
+       },
+       "split 1 is impossible"},
       {"step longer than a frame may be",
        [] {
          Replay r = sample();
