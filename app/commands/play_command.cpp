@@ -19,7 +19,9 @@
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
 #include "velmorine/driving/drivers/driver.hpp"
+#include "velmorine/driving/replay/play_recorder.hpp"
 #include "velmorine/game/register_game.hpp"
+#include "velmorine/online/board_session.hpp"
 #include "velmorine/online/online_session.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/player_options.hpp"
@@ -132,6 +134,10 @@ void runPlay() {
   std::string scene = startScene(a);
   if (!engine::Resources::findAsset("scenes/" + scene + ".json"))
     throw UsageError("scene \"" + scene + "\" not found");
+  // Every race played is kept in the replays folder, as `race` keeps its one.
+  PlayRecorder recorder;
+  recorder.onRaceKept = [](const Replay& run) { BoardSession::instance().submit(run); };
+  eng.addModule(&recorder);
   engine::SceneManager::loadScene(scene);
   if (driver) {
     eng.addModule(driver.get());
@@ -140,7 +146,9 @@ void runPlay() {
   const double start = engine::Time::unscaledTime();
   std::string lastScene;
   while (!eng.quitRequested()) {
+    recorder.beforeFrame();
     eng.runFrame();
+    recorder.afterFrame();
     if (engine::SceneManager::activeSceneName() != lastScene) {
       lastScene = engine::SceneManager::activeSceneName();
       engine::log::info("scene: " + lastScene);
@@ -155,6 +163,8 @@ void runPlay() {
     eng.removeModule(driver.get());
   }
   const double played = engine::Time::unscaledTime() - start;
+  eng.removeModule(&recorder);
+  BoardSession::shutdown();
   online.reset();
   if (!a.screenshot.empty() && !platform->screenshotWritten())
     engine::log::error("no screenshot was taken (it needs a window and --at within the run)");

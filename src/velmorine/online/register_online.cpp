@@ -2,6 +2,9 @@
 
 #include "engine/core/component_registry.hpp"
 #include "engine/net/network_module.hpp"
+#include "velmorine/driving/replay/ghost_car.hpp"
+#include "velmorine/online/board_session.hpp"
+#include "velmorine/online/board_text.hpp"
 #include "velmorine/online/online_match.hpp"
 #include "velmorine/online/vehicle_script.hpp"
 
@@ -9,6 +12,12 @@ namespace velmorine {
 
 void registerOnlineComponents() {
   engine::ComponentRegistry::add<VehicleScript>("VehicleScript");
+  engine::ComponentRegistry::add<BoardText>("BoardText", [](BoardText& c, engine::FieldReader& f) {
+    f.field("showSubmission", c.showSubmission);
+  });
+  GhostCar::boardRun = [](const std::string& car, int level) {
+    return BoardSession::instance().boardGhost(car, level);
+  };
   engine::NetworkClient& client = engine::NetworkModule::instance().client();
   if (!OnlineMatch::installed() || &OnlineMatch::installed()->client() != &client)
     OnlineMatch::install(client);

@@ -1,8 +1,10 @@
 #include "velmorine/services/options_page.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
+#include "engine/boards/board_names.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/time.hpp"
@@ -82,12 +84,14 @@ void OptionsPage::open() {
   open_ = true;
   openedInFrame_ = engine::Time::frameCount();
   capturing_ = -1;
+  naming_ = false;
 }
 
 void OptionsPage::close() {
   if (!open_) return;
   open_ = false;
   capturing_ = -1;
+  naming_ = false;
   closedInFrame_ = engine::Time::frameCount();
 }
 
@@ -162,6 +166,17 @@ std::vector<OptionsPage::Action> OptionsPage::actions() const {
   const bool ghost = PlayerOptions::ghostShown();
   add({"Ghost car", ghost ? "ON" : "OFF", true},
       [ghost](int) { PlayerOptions::setGhostShown(!ghost); });
+  const bool boardGhost = PlayerOptions::ghostFromBoard();
+  add({"Ghost of", boardGhost ? "BOARD'S BEST" : "MY BEST", true},
+      [boardGhost](int) { PlayerOptions::setGhostFromBoard(!boardGhost); });
+  const bool boards = PlayerOptions::boardsEnabled();
+  add({"Leaderboards", boards ? "ON" : "OFF", true},
+      [boards](int) { PlayerOptions::setBoardsEnabled(!boards); });
+  Action name;
+  name.kind = Kind::Name;
+  name.row = {"Player name", PlayerOptions::playerName(), false};
+  if (naming_) name.row.value = typed_ + "_" + (nameProblem_.empty() ? "" : "  " + nameProblem_);
+  out.push_back(std::move(name));
 
   out.push_back({{"Back", "", false}, {}, {}, Kind::Close, {}});
   for (const KeyAction& a : KeyBindings::actions()) {
@@ -192,6 +207,11 @@ void OptionsPage::activate(int row) {
   const Action& a = list[static_cast<std::size_t>(row)];
   if (a.kind == Kind::Close) {
     close();
+  } else if (a.kind == Kind::Name) {
+    naming_ = true;  // typed from the next frame on
+    typed_ = PlayerOptions::playerName();
+    nameProblem_.clear();
+    captureFrom_ = engine::Time::frameCount() + 1;
   } else if (a.kind == Kind::Key) {
     capturing_ = row;  // the next key pressed, from the next frame on
     captureFrom_ = engine::Time::frameCount() + 1;
@@ -213,8 +233,34 @@ void OptionsPage::finishCapture() {
   }
 }
 
+void OptionsPage::readName() {
+  for (const std::string& input : engine::Input::pressedInputs()) {
+    if (input == "Escape") {
+      naming_ = false;
+      return;
+    }
+    if (input == "Return" || input == "Keypad Enter") {
+      nameProblem_ = PlayerOptions::setPlayerName(typed_);
+      naming_ = !nameProblem_.empty();
+      return;
+    }
+    if (input == "Backspace") {
+      if (!typed_.empty()) typed_.pop_back();
+    } else if (typed_.size() < engine::kMaxPlayerNameLength) {
+      const bool letterOrDigit =
+          input.size() == 1 && std::isalnum(static_cast<unsigned char>(input[0]));
+      if (letterOrDigit || input == "-" || input == ".") typed_ += input;
+      if (input == "Space") typed_ += ' ';
+    }
+  }
+}
+
 void OptionsPage::readKeys() {
   using engine::Input;
+  if (naming_) {
+    if (engine::Time::frameCount() >= captureFrom_) readName();
+    return;
+  }
   if (capturing_ >= 0) {
     if (engine::Time::frameCount() >= captureFrom_) finishCapture();
     return;
@@ -231,7 +277,7 @@ void OptionsPage::readKeys() {
 
 void OptionsPage::readTouches() {
   engine::Vec2 p;
-  if (!tapThisFrame(p)) return;
+  if (naming_ || !tapThisFrame(p)) return;  // a name is ended by Enter or Esc
   auto& e = engine::Engine::instance();
   const auto rects =
       layout(float(e.screenWidth()), float(e.screenHeight()), static_cast<int>(rows().size()));

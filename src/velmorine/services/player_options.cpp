@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/audio/audio.hpp"
+#include "engine/boards/board_names.hpp"
+#include "engine/platform/data_paths.hpp"
 #include "engine/platform/display.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/preferences.hpp"
@@ -18,6 +20,9 @@ constexpr const char* kEffects = "EffectsVolume";
 constexpr const char* kWidth = "WindowWidth";
 constexpr const char* kHeight = "WindowHeight";
 constexpr const char* kFullscreen = "Fullscreen";
+constexpr const char* kGhostBoard = "ghostBoard";
+constexpr const char* kBoards = "boards";
+constexpr const char* kPlayerName = "playerName";
 
 }  // namespace
 
@@ -92,6 +97,30 @@ bool PlayerOptions::ghostShown() { return engine::Preferences::getInt(kGhostKey,
 
 void PlayerOptions::setGhostShown(bool shown) {
   engine::Preferences::setInt(kGhostKey, shown ? 1 : 0);
+}
+
+bool PlayerOptions::ghostFromBoard() { return engine::Preferences::getInt(kGhostBoard, 0) == 1; }
+
+void PlayerOptions::setGhostFromBoard(bool fromBoard) {
+  engine::Preferences::setInt(kGhostBoard, fromBoard ? 1 : 0);
+}
+
+bool PlayerOptions::boardsEnabled() {
+  const bool serverConfigured = !engine::Settings::get("server", "").empty();
+  return engine::Preferences::getInt(kBoards, serverConfigured ? 1 : 0) == 1;
+}
+
+void PlayerOptions::setBoardsEnabled(bool on) { engine::Preferences::setInt(kBoards, on ? 1 : 0); }
+
+std::string PlayerOptions::playerName() {
+  std::string name = engine::Preferences::getString(kPlayerName, kDefaultPlayerName);
+  return engine::validPlayerName(name) ? name : kDefaultPlayerName;
+}
+
+std::string PlayerOptions::setPlayerName(std::string_view name) {
+  std::string problem = engine::playerNameProblem(name);
+  if (problem.empty()) engine::Preferences::setString(kPlayerName, name);
+  return problem;
 }
 
 void PlayerOptions::restore(bool keepWindowSize) {

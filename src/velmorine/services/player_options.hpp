@@ -2,9 +2,13 @@
 // The player's sound and window choices, stored in the preference store and restored at start:
 // "MasterVolume", "MusicVolume", "EffectsVolume" (floats 0..1, default 1, 0.6 for the music),
 // "WindowWidth" and "WindowHeight" (ints, the window size in points), "Fullscreen" (int, 1 on),
-// "ghost" (int, 0 hides the best run's ghost car; shown otherwise).
+// "ghost" (int, 0 hides the best run's ghost car; shown otherwise), "ghostBoard" (int, 1: the
+// ghost is the best verified run of the mission's leaderboard when one was fetched), "boards"
+// (int, 1: finished missions go up to the leaderboards and the boards are shown; by default on
+// when a server is configured), "playerName" (the name shown beside the player's times).
 // Each setter stores and applies at once. A stored value out of its range is logged once when
 // read and the default used instead. Main thread only.
+#include <string>
 #include <string_view>
 
 namespace velmorine {
@@ -30,6 +34,16 @@ class PlayerOptions {
   static constexpr const char* kGhostKey = "ghost";
   static bool ghostShown();
   static void setGhostShown(bool shown);
+  static bool ghostFromBoard();
+  static void setGhostFromBoard(bool fromBoard);
+
+  static bool boardsEnabled();
+  static void setBoardsEnabled(bool on);
+  static constexpr const char* kDefaultPlayerName = "Driver";
+  // The stored name, or kDefaultPlayerName when none (or an invalid one) is stored.
+  static std::string playerName();
+  // Stores a valid name; otherwise stores nothing and says why, in a few words.
+  static std::string setPlayerName(std::string_view name);
 
   // At start: the volumes to the sound output, the key bindings to the input, and, with a window,
   // fullscreen and (unless `keepWindowSize`, a size given on the command line) the window size.

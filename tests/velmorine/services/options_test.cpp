@@ -106,6 +106,42 @@ TEST_F(OptionsTest, KeysChooseRowsAndStepValuesWhichAreStoredAtOnce) {
   EXPECT_FALSE(under.taken);
 }
 
+TEST_F(OptionsTest, TheNameRowTypesANameAndStoresItOnlyWhenValid) {
+  page->open();
+  frames(1);
+  const int row = rowNamed("Player name");
+  ASSERT_GE(row, 0);
+  const auto value = [&] { return page->rows()[static_cast<std::size_t>(row)].value; };
+  EXPECT_EQ(value(), PlayerOptions::kDefaultPlayerName);
+  page->select(row);
+  key("Return");
+  ASSERT_TRUE(page->naming());
+  key("Backspace", 6);  // all of "Driver"
+  for (const char* k : {"A", "N", "N", "Space", "Space", "Left Shift", "7", "/"}) key(k);
+  EXPECT_EQ(value(), "ANN  7_");  // a shift and a slash type nothing
+  key("Return");                  // two spaces in a row: refused, with the reason, still typing
+  EXPECT_TRUE(page->naming());
+  EXPECT_NE(value().find("ANN  7_  "), std::string::npos) << value();
+  EXPECT_EQ(PlayerOptions::playerName(), PlayerOptions::kDefaultPlayerName);
+  key("Backspace", 2);
+  key("7");
+  key("Return");
+  EXPECT_FALSE(page->naming());
+  EXPECT_EQ(PlayerOptions::playerName(), "ANN 7");
+  EXPECT_EQ(value(), "ANN 7");
+
+  key("Return");  // Esc keeps the stored name, and the page stays open
+  key("X");
+  key("Escape");
+  EXPECT_EQ(PlayerOptions::playerName(), "ANN 7");
+  EXPECT_TRUE(page->isOpen());
+
+  key("Return");  // never longer than a name may be
+  key("X", 30);
+  key("Return");
+  EXPECT_EQ(PlayerOptions::playerName().size(), 16u);
+}
+
 TEST_F(OptionsTest, AKeyRowTakesTheNextKeyAndEscKeepsTheOldOnes) {
   page->open();
   frames(1);

@@ -51,12 +51,18 @@ void copyLook(const engine::GameObject& from, engine::GameObject& to, int layer)
 
 }  // namespace
 
+std::function<std::vector<GhostPose>(const std::string&, int)> GhostCar::boardRun;
+
 GhostCar* GhostCar::attachBest(const engine::GameObject& car) {
   GameManager& game = GameManager::instance();
   if (game.gameType != GameManager::GameType::NONE) return nullptr;  // missions only
   if (!PlayerOptions::ghostShown()) return nullptr;
   const Level level = game.getCurrentLevel();
-  const std::optional<Replay> best = BestRuns::best(Registry::getSelectedVehicle(), level.id);
+  const std::string name = Registry::getSelectedVehicle();
+  if (PlayerOptions::ghostFromBoard() && boardRun)
+    if (std::vector<GhostPose> poses = boardRun(name, level.id); !poses.empty())
+      return create(car, std::move(poses));
+  const std::optional<Replay> best = BestRuns::best(name, level.id);
   if (!best || best->poses.empty()) return nullptr;
   return create(car, best->poses);
 }

@@ -6,7 +6,10 @@
 // frame's moment; in a window the moment is the one the player's car is drawn at (between
 // physics steps), so the two move alike.
 //
-// The stored option "ghost" (PlayerOptions::ghostShown; on the options page) switches it off.
+// The stored option "ghost" (PlayerOptions::ghostShown; on the options page) switches it off;
+// with "ghostBoard" the ghost is the best verified run of the mission's leaderboard when the
+// online side has one (boardRun), the player's own otherwise.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,8 @@ class GhostCar : public engine::Component {
  public:
   static constexpr const char* kLayer = "Ghost";
   static constexpr float kOpacity = 0.35f;
+  // The poses of the leaderboard's best run of the car's mission, or none; set by the online side.
+  static std::function<std::vector<GhostPose>(const std::string& car, int level)> boardRun;
 
   // The ghost of the current mission's best run beside the just spawned `car`, or null (no best
   // run, a free drive, or the option hides it).
