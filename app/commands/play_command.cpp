@@ -163,6 +163,7 @@ void runPlay() {
     eng.removeModule(driver.get());
   }
   const double played = engine::Time::unscaledTime() - start;
+  recorder.stop();
   eng.removeModule(&recorder);
   BoardSession::shutdown();
   online.reset();

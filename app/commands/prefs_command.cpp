@@ -1,10 +1,12 @@
 #include "commands/prefs_command.hpp"
+#include "engine/boards/board_names.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "app_context.hpp"
+#include "engine/boards/board_names.hpp"
 #include "engine/platform/preferences.hpp"
 
 namespace velmorine::app {
@@ -14,9 +16,9 @@ enum class Kind { Int, Float, Text };
 
 // The game's keys and the kind each holds; any other key is stored as text.
 Kind kindOf(const std::string& key) {
-  static const char* intKeys[] = {"total_stars",        "player_first_run", "Level",
-                                  "player_rating_done", "WindowWidth",      "WindowHeight",
-                                  "Fullscreen"};
+  static const char* intKeys[] = {
+      "total_stars",  "player_first_run", "Level", "player_rating_done", "WindowWidth",
+      "WindowHeight", "Fullscreen",       "ghost", "ghostBoard",         "boards"};
   static const char* floatKeys[] = {"MasterVolume", "MusicVolume", "EffectsVolume"};
   for (const char* k : intKeys)
     if (key == k) return Kind::Int;
@@ -93,6 +95,9 @@ void addPrefsCommand(CLI::App& root) {
         throw UsageError("\"" + args.key + "\" holds a number; \"" + args.value + "\" is not one");
       ok = engine::Preferences::store().set(args.key, f);
     } else {
+      if (args.key == "playerName")
+        if (std::string why = engine::playerNameProblem(args.value); !why.empty())
+          throw UsageError("\"" + args.value + "\" is not a player name: " + why);
       ok = engine::Preferences::store().set(args.key, args.value);
     }
     if (!ok)

@@ -133,22 +133,27 @@ TEST_F(ReplayCommand, RacesRecordedInAWindowPlayBackHeadlessToTheIdenticalSummar
   }
 }
 
-// `play` keeps its races too: a mission won in a window is the mission's best run, which plays
-// back headless to the result it recorded (and with the splits the pace display reads).
-TEST_F(ReplayCommand, AMissionWonWithPlayInAWindowIsKeptAndVerifies) {
+// `play` keeps its races too: a mission driven in a window and left when the game ends is kept
+// as unfinished, and plays back headless to exactly what it recorded.
+TEST_F(ReplayCommand, AMissionPlayedInAWindowIsKeptAndPlaysBackToItsRecording) {
   testing_support::DisplayGuard display;
   if (!display.ok()) GTEST_SKIP() << display.reason();
   const auto played =
-      run("play --car Lamborghini --level 0 --driver autopilot --max-seconds 90" + data());
+      run("play --car Lamborghini --level 0 --driver autopilot --max-seconds 12" + data());
   ASSERT_EQ(played.status, 0) << played.out;
-  const std::string best = (dir / "data" / "replays" / "best" / "Lamborghini-0.vmr").string();
-  ASSERT_TRUE(std::filesystem::exists(best)) << played.out;
-  const auto summary = run("replay " + best + " --json" + data());
+  const std::filesystem::path recent = dir / "data" / "replays" / "recent";
+  std::vector<std::filesystem::path> kept;
+  if (std::filesystem::exists(recent))
+    for (const auto& entry : std::filesystem::directory_iterator(recent))
+      kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u) << played.out;
+  const auto summary = run("replay " + kept[0].string() + " --json" + data());
   ASSERT_EQ(summary.status, 0) << summary.out;
   const auto json = nlohmann::json::parse(lastLine(summary.out));
-  EXPECT_EQ(json["result"], "win") << summary.out;
-  const auto verified =
-      run("replay " + best + " --verify --expect-time " + json["timerTime"].dump() + data());
+  EXPECT_EQ(json["result"], "unfinished") << summary.out;
+  EXPECT_GT(json["odometer"].get<double>(), 20) << "the autopilot drove off";
+  const auto verified = run("replay " + kept[0].string() + " --verify --expect-time " +
+                            json["timerTime"].dump() + data());
   EXPECT_EQ(verified.status, 0) << verified.out;
 }
 

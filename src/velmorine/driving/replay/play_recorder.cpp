@@ -26,6 +26,10 @@ void PlayRecorder::afterFrame() {
   if (game.isGameFinished) finish(game.isWin ? "win" : "loss");
 }
 
+void PlayRecorder::stop() {
+  if (recorder_.recording() && !startedInFrame_) finish("unfinished");
+}
+
 void PlayRecorder::onSceneUnloaded() {
   if (recorder_.recording()) finish("unfinished");
   GameManager& game = GameManager::instance();

@@ -1,8 +1,9 @@
 #pragma once
 // Records the races of a played game (`velmorine play`, menus and all) as `race` records its one
 // race: each mission or free drive from the moment its scene replaces the last one to its result,
-// kept in the replays folder (see best_runs.hpp). A race left before its result is kept as
-// unfinished; online races are not recorded (the other car comes over the network).
+// kept in the replays folder (see best_runs.hpp). A race left before its result, or running when
+// the game ends, is kept as unfinished; online races are not recorded (the other car comes over the
+// network).
 //
 // The play loop calls beforeFrame and afterFrame around every frame and adds it as an engine
 // module; the start state is noted when the old scene is gone and the race scene not yet made,
@@ -18,6 +19,9 @@ class PlayRecorder : public engine::EngineModule {
  public:
   void beforeFrame();
   void afterFrame();
+
+  // The end of play: a race still running is kept as unfinished.
+  void stop();
 
   bool recording() const { return recorder_.recording(); }
   // Called with each race kept (after it was saved), for whatever else wants it.
