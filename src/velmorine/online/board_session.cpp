@@ -126,6 +126,9 @@ void BoardSession::submit(const Replay& replay) {
   submission_ = "SENDING YOUR RUN...";
   client_.submitRun(playerKey(), PlayerOptions::playerName(), bytes);
   const std::string board = missionBoard(h.car, h.level);
+  submittedBoard_ = board;
+  submittedTime_ = h.timerTime;
+  submittedStars_ = h.stars;
   for (double after : kAskAgainAfter) askAgain_.push_back({now() + after, board});
 }
 
@@ -143,6 +146,9 @@ void BoardSession::answered(const engine::msg::BoardReply& reply) {
       view.entries = reply.entries;
       view.top = reply.top;
       view.own = reply.own;
+      if (board == submittedBoard_ && view.own && view.own->time == submittedTime_ &&
+          view.own->stars == submittedStars_)
+        submission_ = "YOUR RUN IS ON THE BOARD";
     } else if (view.state == BoardView::State::Asking) {
       view.state = BoardView::State::NoServer;
       view.problem =
@@ -182,7 +188,7 @@ void BoardSession::onEvents() {
   for (const std::string& board : due) ask(board);
 }
 
-std::string boardText(const BoardView& view) {
+std::string boardText(const BoardView& view, bool countsDown) {
   using State = BoardView::State;
   switch (view.state) {
     case State::Off: return "LEADERBOARD OFF (SEE OPTIONS)";
@@ -200,7 +206,8 @@ std::string boardText(const BoardView& view) {
   for (const engine::msg::BoardRow& row : view.top)
     text += "\n" + std::to_string(row.rank) + "  " +
             (engine::validPlayerName(row.playerName) ? row.playerName : "?") + "  " +
-            clockText(row.time) + "  " + std::string(std::min<std::size_t>(row.stars, 3), '*');
+            clockText(row.time) + (countsDown ? " LEFT  " : "  ") +
+            std::string(std::min<std::size_t>(row.stars, 3), '*');
   return text;
 }
 

@@ -48,7 +48,8 @@ class BoardSession : public engine::EngineModule {
   const BoardView& view(const std::string& board) const;
   // Submits a kept run when it is a won mission and the option is on.
   void submit(const Replay& replay);
-  // The last word on a submitted run ("" before any): sent, waiting for its check, or refused.
+  // The last word on a submitted run ("" before any): sent, waiting for its check, refused, or on
+  // the board (the player's row shows its result).
   const std::string& submission() const { return submission_; }
   // The poses of the board's best run of the car's mission, when one was fetched.
   std::vector<GhostPose> boardGhost(const std::string& car, int level) const;
@@ -67,10 +68,14 @@ class BoardSession : public engine::EngineModule {
   std::map<std::string, std::vector<GhostPose>> ghosts_;
   std::vector<std::pair<double, std::string>> askAgain_;  // after a submission, while it is checked
   std::string submission_;
+  std::string submittedBoard_;  // the board the last run went up to, and its claimed result
+  float submittedTime_ = 0;
+  int submittedStars_ = 0;
 };
 
 // The board as the loading page and the win popup show it: a heading with the player's rank and
-// up to five lines "1  NAME  1:02.3  3*".
-std::string boardText(const BoardView& view);
+// up to five lines "1  NAME  1:02.3  ***" (the clock as the race ended: "0:28.3 LEFT" on a
+// mission that counts down).
+std::string boardText(const BoardView& view, bool countsDown);
 
 }  // namespace velmorine

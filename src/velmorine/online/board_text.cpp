@@ -25,7 +25,8 @@ void BoardText::update() {
   std::string shown;
   if (!board_.empty()) {
     BoardSession& session = BoardSession::instance();
-    shown = boardText(session.view(board_));
+    shown = boardText(session.view(board_),
+                      GameManager::instance().getCurrentLevel().gameTimeLimit > 0);
     if (showSubmission && !session.submission().empty()) shown += "\n" + session.submission();
   }
   if (text->text() != shown) text->setText(shown);

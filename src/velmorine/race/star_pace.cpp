@@ -93,7 +93,8 @@ std::string thresholdsText(const Level& level) {
 std::string deltaText(float seconds) {
   const long tenths = std::lround(double(seconds) * 10);
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%c%ld.%ld", tenths > 0 ? '+' : '-', std::labs(tenths) / 10,
+  // The sign is the difference's own, so "+0.0" is a hair behind and shows as behind.
+  std::snprintf(buffer, sizeof buffer, "%c%ld.%ld", seconds > 0 ? '+' : '-', std::labs(tenths) / 10,
                 std::labs(tenths) % 10);
   return buffer;
 }

@@ -38,7 +38,8 @@ int nextStar(const Level& level, int starsEarned);
 std::optional<float> behindStar(const Level& level, int stars, const SplitMoment& m);
 // "3 STARS 0:42.0 LEFT  2 STARS 0:27.3 LEFT  1 STAR IN TIME", or "" for a mission without pace.
 std::string thresholdsText(const Level& level);
-// A difference as the pace display shows it: "+1.4" behind, "-0.3" ahead, tenths rounded.
+// A difference as the pace display shows it: "+1.4" behind, "-0.3" ahead, tenths rounded ("+0.0"
+// is behind by less than a twentieth).
 std::string deltaText(float seconds);
 
 }  // namespace star_pace

@@ -121,7 +121,8 @@ TEST_F(BoardSessionTest, AWonMissionGoesUpAndTheBoardShowsTheRankTheTopAndTheGho
   EXPECT_EQ(view.entries, 1u);
   ASSERT_TRUE(view.own);
   EXPECT_EQ(view.own->rank, 1u);
-  EXPECT_EQ(boardText(view), "LEADERBOARD: YOU ARE #1 OF 1\n1  Ann  0:41.5  ***");
+  EXPECT_EQ(boardText(view, true), "LEADERBOARD: YOU ARE #1 OF 1\n1  Ann  0:41.5 LEFT  ***");
+  EXPECT_EQ(session.submission(), "YOUR RUN IS ON THE BOARD");
 
   // The ghost of the mission is the board's run, not the player's own (there is none).
   registerOnlineComponents();
@@ -143,23 +144,23 @@ TEST_F(BoardSessionTest, NoServerAnsweringReadsSoAndNoFrameWaitsForIt) {
   ASSERT_TRUE(
       framesUntil([&] { return session.view("Saleen/0").state == BoardView::State::NoServer; },
                   std::chrono::milliseconds(int(BoardSession::kAnswerSeconds * 1000) + 3000)));
-  EXPECT_EQ(boardText(session.view("Saleen/0")), "LEADERBOARD: NO SERVER ANSWERED");
+  EXPECT_EQ(boardText(session.view("Saleen/0"), true), "LEADERBOARD: NO SERVER ANSWERED");
   EXPECT_LT(longestFrame_, 100ms);
   session.submit(win());
   EXPECT_NE(session.submission(), "");  // sent into the void, or said so: never a hang
 
   PlayerOptions::setBoardsEnabled(false);
   session.ask("Saleen/1");
-  EXPECT_EQ(boardText(session.view("Saleen/1")), "LEADERBOARD OFF (SEE OPTIONS)");
+  EXPECT_EQ(boardText(session.view("Saleen/1"), true), "LEADERBOARD OFF (SEE OPTIONS)");
 }
 
 TEST(BoardText, EmptyAndForeignBoards) {
   BoardView view;
   view.state = BoardView::State::Answered;
-  EXPECT_EQ(boardText(view), "LEADERBOARD: NO TIMES YET");
+  EXPECT_EQ(boardText(view, false), "LEADERBOARD: NO TIMES YET");
   view.entries = 7;
   view.top = {{1, "Bob", 65.25f, 3}, {2, "bad\nname", 70, 200}};
-  EXPECT_EQ(boardText(view),
+  EXPECT_EQ(boardText(view, false),
             "LEADERBOARD: 7 TIMES, NONE OF YOURS YET\n1  Bob  1:05.3  ***\n2  ?  1:10.0  ***");
 }
 

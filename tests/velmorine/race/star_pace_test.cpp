@@ -102,6 +102,8 @@ TEST(StarPace, NextStarThresholdsAndTexts) {
   EXPECT_FALSE(star_pace::behindStar(jump, 3, {1, 5, 5, 1}));
   EXPECT_EQ(star_pace::deltaText(1.36f), "+1.4");
   EXPECT_EQ(star_pace::deltaText(-0.04f), "-0.0");
+  EXPECT_EQ(star_pace::deltaText(0.03f), "+0.0");  // behind, as its colour says
+  EXPECT_EQ(star_pace::deltaText(0), "-0.0");
   EXPECT_EQ(star_pace::deltaText(-12.25f), "-12.3");
 }
 
