@@ -232,10 +232,14 @@ def loading_page():
         portrait(obj("LevelDescription", [0, 2.75, PLANE_Z], [text("", 0.3, (1, 0.85, 0.4))]), 0, 3.0, 0.6),
         portrait(obj("Hint1", [0, 2.1, PLANE_Z], [text("", 0.22)]), 0, 2.4, 0.6),
         portrait(obj("Hint2", [0, 1.75, PLANE_Z], [text("", 0.22)]), 0, 2.1, 0.6),
+        portrait(obj("StarTimes", [0, 1.4, PLANE_Z], [text("", 0.17, (1, 0.85, 0.4)), {"type": "StarThresholdsText"}]),
+                 0, 1.75, 0.5),
         obj("Spinner", [0, 0.7, PLANE_Z], [quad([0.8, 0.8], "menu_spinner_0"),
                                             {"type": "GifScript", "framesPerSecond": 12,
                                              "frames": [f"menu_spinner_{i}" for i in range(8)]}]),
         obj("LoadingText", [0, -0.1, PLANE_Z], [text("LOADING...", 0.26), {"type": "ColorChangeScript"}]),
+        # The mission's leaderboard: the player's rank and the top five.
+        obj("Board", [0, -0.5, PLANE_Z], [text("", 0.15, anchor="UpperCenter"), {"type": "BoardText"}]),
     ], active=False)
 
 

@@ -332,6 +332,14 @@ def hud():
     readouts = node("Readouts", (0, 0, 0), [anchor(top=True)], [
         readout("TimerText", -0.06, 0.07, "TimerScript"),
         readout("CheckpointsInfo", -0.125, 0.05, "CheckpointsInfoScript"),
+        # The pace at the last split, beside the counter: against the next star on its left, the
+        # best run on its right.
+        node("Pace", (0, -0.125, -0.5), [{"type": "PaceScript", "starText": ref("./StarPace"),
+                                          "bestText": ref("./BestPace")}],
+             [node("StarPace", (-0.07, 0, 0), [{"type": "TextMesh", "text": "", "size": 0.04,
+                                                "anchor": "MiddleRight"}]),
+              node("BestPace", (0.07, 0, 0), [{"type": "TextMesh", "text": "", "size": 0.04,
+                                               "anchor": "MiddleLeft"}])]),
         readout("Position", -0.17, 0.045, "RacePositionScript", (0.6, 0.9, 1, 1)),
         readout("InfoText", -0.215, 0.04, "InfoTextScript", (1, 0.85, 0.3, 1), z=-2),
         # The checkpoint pointer, tipped toward the viewer so its turn reads on the flat display.
@@ -382,6 +390,9 @@ def popups():
     pause = node("PauseMenu", (0, 0, -1), [fit_screen(1.04, 0.86)], [
         panel(1.04, 0.86),
         label("PAUSED", 0.07, (0, 0.34, -0.05), name="Title"),
+        node("StarTimes", (0, 0.283, -0.05), [{"type": "TextMesh", "text": "", "size": 0.025,
+                                               "color": [1, 0.85, 0.4, 1], "anchor": "MiddleCenter"},
+                                              {"type": "StarThresholdsText"}]),
         button("ContinueButton", 0, 0.22, "CONTINUE", w=0.36, priority=2),
         label("CONTROLS", 0.032, (0, 0.115, -0.05), (0.75, 0.8, 0.85, 1), name="ControlsCaption"),
         button("LeftRightMode", -0.22, 0.05, "BUTTONS", w=0.2),
@@ -396,15 +407,22 @@ def popups():
         button("OptionsButton", 0, -0.3, "OPTIONS", w=0.26),
         button("MenuButton", 0.3, -0.3, "MENU", w=0.26),
     ], active=False)
-    win = node("WinMenu", (0, 0, -1), [fit_screen(1.0, 0.7)], [
-        panel(1.0, 0.7),
-        label("FINISHED!", 0.07, (0, 0.28, -0.05), name="Title"),
-        label("", 0.036, (0, 0.205, -0.05), (1, 0.85, 0.4, 1), name="ResultTime"),
-        stars(),
-        node("NextButton", (0, -0.06, -0.05), [collider(0.6, 0.085), quad("race_button", 0.6, 0.085),
-                                                focusable(2)], [label("", 0.036)]),
-        button("RetryButton", -0.17, -0.2, "RETRY"),
-        button("MenuButton", 0.17, -0.2, "MENU"),
+    # The result on the left, the mission's leaderboard on the right.
+    result = -0.33
+    result_stars = stars()
+    result_stars["position"][0] = result
+    win = node("WinMenu", (0, 0, -1), [fit_screen(1.56, 0.7)], [
+        panel(1.56, 0.7),
+        label("FINISHED!", 0.07, (result, 0.28, -0.05), name="Title"),
+        label("", 0.036, (result, 0.205, -0.05), (1, 0.85, 0.4, 1), name="ResultTime"),
+        result_stars,
+        node("NextButton", (result, -0.06, -0.05), [collider(0.6, 0.085), quad("race_button", 0.6, 0.085),
+                                                     focusable(2)], [label("", 0.036)]),
+        button("RetryButton", result - 0.17, -0.2, "RETRY"),
+        button("MenuButton", result + 0.17, -0.2, "MENU"),
+        node("Board", (0.45, 0.27, -0.05), [{"type": "TextMesh", "text": "", "size": 0.03, "color": [1, 1, 1, 1],
+                                             "anchor": "UpperCenter"},
+                                            {"type": "BoardText", "showSubmission": True}]),
     ], active=False)
     death = node("DeathMenu", (0, 0, -1), [fit_screen(1.0, 0.5)], [
         panel(1.0, 0.5),

@@ -136,7 +136,8 @@ void runPlay() {
     throw UsageError("scene \"" + scene + "\" not found");
   // Every race played is kept in the replays folder, as `race` keeps its one.
   PlayRecorder recorder;
-  recorder.onRaceKept = [](const Replay& run) { BoardSession::instance().submit(run); };
+  BoardSession& boards = BoardSession::start();
+  recorder.onRaceKept = [&boards](const Replay& run) { boards.submit(run); };
   eng.addModule(&recorder);
   engine::SceneManager::loadScene(scene);
   if (driver) {

@@ -52,7 +52,9 @@ BoardSession::BoardSession() {
   };
 }
 
-BoardSession& BoardSession::instance() {
+BoardSession* BoardSession::active() { return current(); }
+
+BoardSession& BoardSession::start() {
   if (!current()) {
     current() = new BoardSession();
     engine::Engine::instance().addModule(current());

@@ -35,8 +35,10 @@ class BoardSession : public engine::EngineModule {
   static constexpr int kTopRows = 5;
   static constexpr double kFlushSeconds = 2;  // shutdown waits this long for answers due
 
-  // The one session, added to the engine on first use.
-  static BoardSession& instance();
+  // The game's one session, made and added to the engine by start() (the play command); tools
+  // and headless checks of runs never start one, so nothing they run goes to the network.
+  static BoardSession& start();
+  static BoardSession* active();
   // Stops and removes the session (the end of the program, tests), after the answers due have
   // come or kFlushSeconds passed.
   static void shutdown();

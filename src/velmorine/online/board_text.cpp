@@ -12,9 +12,10 @@ namespace velmorine {
 void BoardText::onEnable() {
   board_.clear();
   GameManager& game = GameManager::instance();
-  if (game.gameType == GameManager::GameType::NONE) {
+  BoardSession* session = BoardSession::active();
+  if (session && game.gameType == GameManager::GameType::NONE) {
     board_ = missionBoard(Registry::getSelectedVehicle(), game.getCurrentLevel().id);
-    BoardSession::instance().ask(board_);
+    session->ask(board_);
   }
   update();
 }
@@ -23,11 +24,10 @@ void BoardText::update() {
   engine::TextMesh* text = gameObject().getComponent<engine::TextMesh>();
   if (!text) return;
   std::string shown;
-  if (!board_.empty()) {
-    BoardSession& session = BoardSession::instance();
-    shown = boardText(session.view(board_),
+  if (BoardSession* session = BoardSession::active(); session && !board_.empty()) {
+    shown = boardText(session->view(board_),
                       GameManager::instance().getCurrentLevel().gameTimeLimit > 0);
-    if (showSubmission && !session.submission().empty()) shown += "\n" + session.submission();
+    if (showSubmission && !session->submission().empty()) shown += "\n" + session->submission();
   }
   if (text->text() != shown) text->setText(shown);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The current mission's leaderboard (see BoardSession), written into the 3D text of its object:
 // asked for each time the object becomes active (the loading page, the win popup), then kept up
-// to date with the answers. Empty for free drives and online races.
+// to date with the answers. Empty for free drives, online races and without a board session
+// (tools).
 // Scene data field: "showSubmission".
 #include <string>
 

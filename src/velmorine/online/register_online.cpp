@@ -16,7 +16,8 @@ void registerOnlineComponents() {
     f.field("showSubmission", c.showSubmission);
   });
   GhostCar::boardRun = [](const std::string& car, int level) {
-    return BoardSession::instance().boardGhost(car, level);
+    BoardSession* session = BoardSession::active();
+    return session ? session->boardGhost(car, level) : std::vector<GhostPose>{};
   };
   engine::NetworkClient& client = engine::NetworkModule::instance().client();
   if (!OnlineMatch::installed() || &OnlineMatch::installed()->client() != &client)

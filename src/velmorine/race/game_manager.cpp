@@ -118,8 +118,9 @@ void GameManager::enterPositionEvent(std::string_view info) {
 }
 
 void GameManager::noteSplit(int count) {
-  if (count > static_cast<int>(splits.size()) && !isGameFinished)
-    splits.push_back(engine::Time::time() - releaseTime);
+  if (count <= static_cast<int>(splits.size()) || isGameFinished) return;
+  splits.push_back(engine::Time::time() - releaseTime);
+  splitClock = timerTime;
 }
 
 void GameManager::registerCheckpoint() {

@@ -45,6 +45,7 @@ class GameManager {
   float releaseTime = 0;       // game time when the car was let go (challengeStarted)
   // Game time from the release to each checkpoint or lap counted and, in a race, the finish.
   std::vector<float> splits;
+  float splitClock = 0;        // the race clock at the last split
   float timerTime = 0;         // the race clock, seconds
   std::string checkPointInfo;  // "passed/needed"
   engine::Vec3 goalPosition;   // where the guidance arrow points

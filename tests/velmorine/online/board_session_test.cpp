@@ -104,7 +104,7 @@ class BoardSessionTest : public testing::RaceFixture {
 
 TEST_F(BoardSessionTest, AWonMissionGoesUpAndTheBoardShowsTheRankTheTopAndTheGhost) {
   startServer();
-  BoardSession& session = BoardSession::instance();
+  BoardSession& session = BoardSession::start();
   session.submit(win());
   ASSERT_TRUE(framesUntil([&] { return session.submission() == "YOUR RUN IS BEING CHECKED"; }))
       << session.submission();
@@ -139,7 +139,7 @@ TEST_F(BoardSessionTest, AWonMissionGoesUpAndTheBoardShowsTheRankTheTopAndTheGho
 TEST_F(BoardSessionTest, NoServerAnsweringReadsSoAndNoFrameWaitsForIt) {
   engine::Settings::setOverride("server",
                                 "127.0.0.1:" + std::to_string(testing_support::freeUdpPort()));
-  BoardSession& session = BoardSession::instance();
+  BoardSession& session = BoardSession::start();
   session.ask("Saleen/0");
   ASSERT_TRUE(
       framesUntil([&] { return session.view("Saleen/0").state == BoardView::State::NoServer; },

@@ -38,7 +38,8 @@ void PlayRecorder::onSceneUnloaded() {
   const Level& level = game.getCurrentLevel();
   const std::string car = Registry::getSelectedVehicle();
   if (car.empty()) return;
-  Registry::setInt("FullyDamaged", 0);  // as every race starts: whatever the last one left
+  // As every race starts, whatever the last one left behind.
+  if (Registry::getInt("FullyDamaged") != 0) Registry::setInt("FullyDamaged", 0);
   recorder_.start(car, level.id, static_cast<int>(game.gameType), level.scene, level.scene);
   scene_ = level.scene;
   startedInFrame_ = inFrame_;

@@ -49,7 +49,7 @@ void PaceScript::showSplit(int split) {
   SplitMoment m;
   m.split = split;
   m.sinceRelease = at;
-  m.clock = game.timerTime;
+  m.clock = game.splitClock;
   m.releaseDelay = game.releaseTime - game.gameStartTime;
   const Level& level = game.getCurrentLevel();
   if (std::optional<float> behind = star_pace::behindStar(level, targetStars_, m))

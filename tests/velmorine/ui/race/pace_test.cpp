@@ -58,7 +58,7 @@ class PaceTest : public testing::RaceUiTest {
   // The lap counted `sinceRelease` seconds after the release, the clock moved on by as much.
   void split(float sinceRelease) {
     game().releaseTime = game().gameStartTime + 1;
-    game().timerTime = 100 + 40 * float(game().splits.size() + 1) - 1 - sinceRelease;
+    game().splitClock = 100 + 40 * float(game().splits.size() + 1) - 1 - sinceRelease;
     game().splits.push_back(sinceRelease);
     frames(1);
   }
