@@ -25,6 +25,9 @@ namespace velmorine {
 namespace {
 
 std::unique_ptr<OnlineMatch>& installedMatch() {
+  // The match listens to the module's client, so the module is made first: statics go in the
+  // reverse order, and the match leaves the client before the client is destroyed at exit.
+  (void)engine::NetworkModule::instance();
   static std::unique_ptr<OnlineMatch> match;
   return match;
 }
