@@ -238,8 +238,9 @@ def loading_page():
                                             {"type": "GifScript", "framesPerSecond": 12,
                                              "frames": [f"menu_spinner_{i}" for i in range(8)]}]),
         obj("LoadingText", [0, -0.1, PLANE_Z], [text("LOADING...", 0.26), {"type": "ColorChangeScript"}]),
-        # The mission's leaderboard: the player's rank and the top five.
-        obj("Board", [0, -0.5, PLANE_Z], [text("", 0.15, anchor="UpperCenter"), {"type": "BoardText"}]),
+        # The mission's leaderboard, the player's rank and the top five, beside the spinner.
+        portrait(obj("Board", [2.9, 1.0, PLANE_Z], [text("", 0.19, anchor="UpperCenter"), {"type": "BoardText"}]),
+                 0, -0.4, 0.7),
     ], active=False)
 
 
