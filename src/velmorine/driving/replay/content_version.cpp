@@ -24,6 +24,8 @@ class Hash {
     for (; i + 8 <= n; i += 8) {
       std::uint64_t word;
       std::memcpy(&word, data + i, 8);
+      // Read little-endian on every host, so every machine computes the same version.
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
       mix(word);
     }
     std::uint64_t tail = n - i;  // the length of the tail keeps "a" and "a\0" apart
@@ -35,7 +37,7 @@ class Hash {
     number(static_cast<double>(s.size()));
     bytes(s.data(), s.size());
   }
-  void number(double v) { bytes(reinterpret_cast<const char*>(&v), sizeof v); }
+  void number(double v) { mix(std::bit_cast<std::uint64_t>(v)); }
 
  private:
   void mix(std::uint64_t word) { value = std::rotl((value ^ word) * 0x9e3779b97f4a7c15ULL, 31); }
