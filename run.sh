@@ -2,8 +2,8 @@
 # Velmorine's two commands (see README.md):
 #   ./run.sh         set up, build and start the game (a window when there is a display,
 #                    otherwise a headless demo race that prints its result)
-#   ./run.sh test    set up, build and run the whole test suite (with CI set: -Werror, and the
-#                    suite again under the sanitizers)
+#   ./run.sh test    set up, build and run the whole test suite (with CI set: -Werror, the format
+#                    and tidy checks, the suite again under the sanitizers, and the fuzz targets)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-play}"
@@ -15,13 +15,33 @@ bin="build/$preset/app/velmorine"
 
 case "$mode" in
   test)
-    ctest --preset "$preset" -j "$(nproc)" --timeout 600
-    # CI also builds and runs everything under the address and undefined-behaviour sanitizers.
-    if [[ -n "${CI:-}" ]]; then
-      scripts/setup.sh asan
-      # The content targets replay every mission several times over: they check the missions'
-      # tuning, not memory, and the mission tests already drive the same code under the sanitizers.
-      ctest --preset asan -j "$(nproc)" --timeout 900 --label-exclude content
+    if [[ -z "${CI:-}" ]]; then
+      exec ctest --preset "$preset" -j "$(nproc)" --timeout 600
+    fi
+    # CI also checks the habits (formatting, tidy), runs the whole suite again under the address
+    # and undefined-behaviour sanitizers, the threaded tests under the thread sanitizer, and each
+    # fuzz target for a bounded time. A failed pass does not stop the others, so one run shows
+    # every failure; each prints its time, as the whole run has a budget (CONTRIBUTING.md).
+    echo "ci pass build: ok in ${SECONDS} s"
+    failed=()
+    pass() {
+      local name="$1" start=$SECONDS status=ok
+      shift
+      "$@" || { status=FAILED; failed+=("$name"); }
+      echo "ci pass $name: $status in $((SECONDS - start)) s"
+    }
+    pass test ctest --preset ci -j "$(nproc)" --timeout 600
+    pass format scripts/check_format.sh
+    pass tidy scripts/check_tidy.sh build/ci
+    # The content targets replay every mission several times over: they check the missions'
+    # tuning, not memory, and the mission tests already drive the same code under the sanitizers.
+    pass asan bash -c 'scripts/setup.sh asan &&
+      ctest --preset asan -j "$(nproc)" --timeout 900 --label-exclude content'
+    pass tsan bash -c 'scripts/setup.sh tsan && ctest --preset tsan -j "$(nproc)" --timeout 900'
+    pass fuzz scripts/run_fuzz.sh 20
+    if ((${#failed[@]})); then
+      echo "ci: failed passes: ${failed[*]}" >&2
+      exit 1
     fi
     ;;
   play)

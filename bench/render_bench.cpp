@@ -22,11 +22,11 @@
 #include "engine/core/time.hpp"
 #include "engine/gui/gui.hpp"
 #include "engine/gui/gui_module.hpp"
+#include "engine/host/platform_run.hpp"
 #include "engine/input/input_module.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/demo_scene.hpp"
 #include "engine/render/gl_renderer.hpp"
-#include "engine/host/platform_run.hpp"
 #include "engine/render/render_module.hpp"
 #include "engine/render/render_settings.hpp"
 

@@ -1,7 +1,7 @@
 #include "velmorine/game/register_game.hpp"
 
-#include "engine/physics/physics_components.hpp"
 #include "engine/host/platform_run.hpp"
+#include "engine/physics/physics_components.hpp"
 #include "engine/road/spline_road.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
 #include "velmorine/driving/autopilot/autopilot_driver.hpp"

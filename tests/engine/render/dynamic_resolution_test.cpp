@@ -69,9 +69,9 @@ TEST(DynamicResolution, IgnoresDurationsThatAreNotTimesAndKeepsWithinBounds) {
   for (double bad :
        {std::numeric_limits<double>::quiet_NaN(), -1.0, std::numeric_limits<double>::infinity()})
     EXPECT_EQ(dyn.update(bad, 0.010, 0.25f, 1.0f), 0.5f);
-  EXPECT_EQ(dyn.update(0.005, 0.0, 0.25f, 1.0f), 0.5f);        // no target: nothing to hold
-  EXPECT_EQ(dyn.update(0.005, 0.010, 0.75f, 1.0f), 0.75f);     // raised minimum
-  EXPECT_EQ(dyn.update(0.005, 0.010, 0.25f, 0.6f), 0.6f);  // lowered maximum
+  EXPECT_EQ(dyn.update(0.005, 0.0, 0.25f, 1.0f), 0.5f);     // no target: nothing to hold
+  EXPECT_EQ(dyn.update(0.005, 0.010, 0.75f, 1.0f), 0.75f);  // raised minimum
+  EXPECT_EQ(dyn.update(0.005, 0.010, 0.25f, 0.6f), 0.6f);   // lowered maximum
 }
 
 }  // namespace
