@@ -2,6 +2,10 @@
 function(velmorine_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Set in a directory (src/engine) whose code is held to shadowing and narrowing warnings too.
+  if(VELMORINE_STRICT_WARNINGS)
+    target_compile_options(${target} PRIVATE -Wshadow -Wconversion)
+  endif()
   if(VELMORINE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

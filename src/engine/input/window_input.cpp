@@ -57,7 +57,8 @@ int WindowInput::idForFinger(std::int64_t sdlFinger) {
 void WindowInput::handleEvent(const SDL_Event& e) {
   // Mouse positions are in window points, y down; touches want pixels with y up.
   auto mousePos = [&](int x, int y) {
-    return Vec2{x * drawableW_ / windowW_, drawableH_ - y * drawableH_ / windowH_};
+    const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+    return Vec2{fx * drawableW_ / windowW_, drawableH_ - fy * drawableH_ / windowH_};
   };
   auto fingerPos = [&](float nx, float ny) { return Vec2{nx * drawableW_, (1 - ny) * drawableH_}; };
   switch (e.type) {

@@ -164,31 +164,31 @@ void BoardClient::handle(const Message& m) {
   if (std::holds_alternative<msg::Welcome>(m)) {
     welcomed_ = true;
     flushWaiting();
-  } else if (auto* x = std::get_if<msg::Refused>(&m)) {
-    failAll("the server refused: " + x->message);
-  } else if (auto* x = std::get_if<msg::RunReceipt>(&m)) {
+  } else if (auto* refused = std::get_if<msg::Refused>(&m)) {
+    failAll("the server refused: " + refused->message);
+  } else if (auto* runReceipt = std::get_if<msg::RunReceipt>(&m)) {
     if (receipts_ > 0) --receipts_;
-    if (onReceipt) onReceipt(*x);
-  } else if (auto* x = std::get_if<msg::BoardReply>(&m)) {
+    if (onReceipt) onReceipt(*runReceipt);
+  } else if (auto* boardReply = std::get_if<msg::BoardReply>(&m)) {
     if (boards_ > 0) --boards_;
-    if (onBoard) onBoard(*x);
-  } else if (auto* x = std::get_if<msg::RunPiece>(&m)) {
+    if (onBoard) onBoard(*boardReply);
+  } else if (auto* runPiece = std::get_if<msg::RunPiece>(&m)) {
     auto it = std::find_if(fetching_.begin(), fetching_.end(), [&](const FetchedRun& f) {
-      return f.board == x->board && f.rank == x->rank;
+      return f.board == runPiece->board && f.rank == runPiece->rank;
     });
     if (it == fetching_.end()) return;
     // Pieces come in order on the reliable channel; anything else voids the download.
-    const bool fits = x->offset == it->bytes.size() && x->total <= kMaxRunBytes;
-    if (x->code != 0 || x->total == 0 || !fits) {
+    const bool fits = runPiece->offset == it->bytes.size() && runPiece->total <= kMaxRunBytes;
+    if (runPiece->code != 0 || runPiece->total == 0 || !fits) {
       FetchedRun done = std::move(*it);
       fetching_.erase(it);
-      done.code = x->code != 0 ? x->code : fits ? 0 : netcode::kBadRequest;
+      done.code = runPiece->code != 0 ? runPiece->code : fits ? 0 : netcode::kBadRequest;
       done.bytes.clear();
       if (onRun) onRun(done);
       return;
     }
-    it->bytes.append(x->piece.begin(), x->piece.end());
-    if (it->bytes.size() >= x->total) {
+    it->bytes.append(runPiece->piece.begin(), runPiece->piece.end());
+    if (it->bytes.size() >= runPiece->total) {
       FetchedRun done = std::move(*it);
       fetching_.erase(it);
       if (onRun) onRun(done);

@@ -281,8 +281,7 @@ void NetworkClient::clearRoom() {
 }
 
 void NetworkClient::handle(const Message& m) {
-  if (auto* x = std::get_if<msg::Welcome>(&m)) {
-    (void)x;
+  if (std::holds_alternative<msg::Welcome>(m)) {
     welcomed_ = true;
     if (movingToRoom_) {
       // Arrived at the room's server: the lobby again if it was in it, then the room.
@@ -292,11 +291,12 @@ void NetworkClient::handle(const Message& m) {
       return;
     }
     notify([](NetworkListener& l) { l.onConnectedToMaster(); });
-  } else if (auto* x = std::get_if<msg::Refused>(&m)) {
-    log::warning("network: the server refused this client: " + x->message + " (" +
-                 std::to_string(x->code) + ")");
-    refusal_ = x->message;
-    fatalRefusal_ = x->code == netcode::kProtocolMismatch || x->code == netcode::kBadRequest;
+  } else if (auto* refused = std::get_if<msg::Refused>(&m)) {
+    log::warning("network: the server refused this client: " + refused->message + " (" +
+                 std::to_string(refused->code) + ")");
+    refusal_ = refused->message;
+    fatalRefusal_ =
+        refused->code == netcode::kProtocolMismatch || refused->code == netcode::kBadRequest;
   } else if (std::holds_alternative<msg::LobbyJoined>(m)) {
     const bool again = lobbyAfterMove_;  // back in the lobby after a move: nothing new to tell
     lobbyAfterMove_ = false;
@@ -309,112 +309,121 @@ void NetworkClient::handle(const Message& m) {
     else
       inLobby_ = true;
     notify([](NetworkListener& l) { l.onJoinedLobby(); });
-  } else if (auto* x = std::get_if<msg::RoomList>(&m)) {
+  } else if (auto* roomList = std::get_if<msg::RoomList>(&m)) {
     if (!inLobby_ && !watchingLobby()) return;
-    roomList_ = x->rooms;
+    roomList_ = roomList->rooms;
     notify([](NetworkListener& l) { l.onRoomListUpdate(); });
-  } else if (auto* x = std::get_if<msg::RoomJoined>(&m)) {
+  } else if (auto* roomJoined = std::get_if<msg::RoomJoined>(&m)) {
     pendingRoomRequest_ = false;
     inLobby_ = false;
     watching_ = false;
     roomList_.clear();
     clearRoom();
     inRoom_ = true;
-    roomName_ = x->name;
-    roomMaxPlayers_ = x->maxPlayers;
-    localId_ = x->localId;
-    masterId_ = x->masterId;
-    for (const auto& r : x->players) players_.push_back(toPlayer(r));
+    roomName_ = roomJoined->name;
+    roomMaxPlayers_ = roomJoined->maxPlayers;
+    localId_ = roomJoined->localId;
+    masterId_ = roomJoined->masterId;
+    for (const auto& r : roomJoined->players) players_.push_back(toPlayer(r));
     if (!localProperties_.empty()) sendMessage(msg::SetProperties{localId_, localProperties_});
     if (NetPlayer* me = findPlayer(localId_)) me->properties = localProperties_;
-    if (x->created) notify([](NetworkListener& l) { l.onCreatedRoom(); });
+    if (roomJoined->created) notify([](NetworkListener& l) { l.onCreatedRoom(); });
     notify([](NetworkListener& l) { l.onJoinedRoom(); });
-  } else if (auto* x = std::get_if<msg::Redirect>(&m)) {
-    followRedirect(*x);
-  } else if (auto* x = std::get_if<msg::JoinFailed>(&m)) {
+  } else if (auto* redirect = std::get_if<msg::Redirect>(&m)) {
+    followRedirect(*redirect);
+  } else if (auto* joinFailed = std::get_if<msg::JoinFailed>(&m)) {
     pendingRoomRequest_ = false;
-    notify([&](NetworkListener& l) { l.onJoinRoomFailed(x->code, x->message); });
-  } else if (auto* x = std::get_if<msg::CreateFailed>(&m)) {
+    notify([&](NetworkListener& l) { l.onJoinRoomFailed(joinFailed->code, joinFailed->message); });
+  } else if (auto* createFailed = std::get_if<msg::CreateFailed>(&m)) {
     pendingRoomRequest_ = false;
-    notify([&](NetworkListener& l) { l.onCreateRoomFailed(x->code, x->message); });
-  } else if (auto* x = std::get_if<msg::PlayerEntered>(&m)) {
-    if (!inRoom_ || findPlayer(x->player.id)) return;
-    players_.push_back(toPlayer(x->player));
+    notify([&](NetworkListener& l) {
+      l.onCreateRoomFailed(createFailed->code, createFailed->message);
+    });
+  } else if (auto* playerEntered = std::get_if<msg::PlayerEntered>(&m)) {
+    if (!inRoom_ || findPlayer(playerEntered->player.id)) return;
+    players_.push_back(toPlayer(playerEntered->player));
     NetPlayer entered = players_.back();
     notify([&](NetworkListener& l) { l.onPlayerEnteredRoom(entered); });
-  } else if (auto* x = std::get_if<msg::PlayerLeft>(&m)) {
-    NetPlayer* p = inRoom_ ? findPlayer(x->playerId) : nullptr;
+  } else if (auto* playerLeft = std::get_if<msg::PlayerLeft>(&m)) {
+    NetPlayer* p = inRoom_ ? findPlayer(playerLeft->playerId) : nullptr;
     if (!p || p->isLocal) return;
     NetPlayer left = *p;
-    std::erase_if(players_, [&](const NetPlayer& q) { return q.id == x->playerId; });
-    incomingCalls_.erase(x->playerId);
-    masterId_ = x->masterId;
+    std::erase_if(players_, [&](const NetPlayer& q) { return q.id == playerLeft->playerId; });
+    incomingCalls_.erase(playerLeft->playerId);
+    masterId_ = playerLeft->masterId;
     for (auto& q : players_) q.isMaster = q.id == masterId_;
     notify([&](NetworkListener& l) { l.onPlayerLeftRoom(left); });
-  } else if (auto* x = std::get_if<msg::PlayerUpdated>(&m)) {
-    NetPlayer* p = inRoom_ ? findPlayer(x->player.id) : nullptr;
+  } else if (auto* playerUpdated = std::get_if<msg::PlayerUpdated>(&m)) {
+    NetPlayer* p = inRoom_ ? findPlayer(playerUpdated->player.id) : nullptr;
     if (!p) return;
-    p->nickname = x->player.nickname;
-    p->properties = x->player.properties;
+    p->nickname = playerUpdated->player.nickname;
+    p->properties = playerUpdated->player.properties;
     if (p->isLocal) localProperties_ = p->properties;
     NetPlayer updated = *p;
     notify([&](NetworkListener& l) { l.onPlayerPropertiesUpdate(updated); });
-  } else if (auto* x = std::get_if<msg::ObjectCreated>(&m)) {
-    if (!inRoom_ || x->ownerId == localId_ || !findPlayer(x->ownerId)) return;
-    if (std::find(allowedTemplates_.begin(), allowedTemplates_.end(), x->path) ==
+  } else if (auto* objectCreated = std::get_if<msg::ObjectCreated>(&m)) {
+    if (!inRoom_ || objectCreated->ownerId == localId_ || !findPlayer(objectCreated->ownerId))
+      return;
+    if (std::find(allowedTemplates_.begin(), allowedTemplates_.end(), objectCreated->path) ==
         allowedTemplates_.end()) {
       ++stats_.refusedObjects;
       return;
     }
     for (const auto& o : objects_)
-      if (o.viewId == x->viewId) return;
-    objects_.push_back({x->viewId, x->ownerId, x->path, x->position, x->rotation, x->group});
+      if (o.viewId == objectCreated->viewId) return;
+    objects_.push_back({objectCreated->viewId, objectCreated->ownerId, objectCreated->path,
+                        objectCreated->position, objectCreated->rotation, objectCreated->group});
     NetObject created = objects_.back();
     notify([&](NetworkListener& l) { l.onObjectInstantiated(created); });
-  } else if (auto* x = std::get_if<msg::ObjectRemoved>(&m)) {
+  } else if (auto* objectRemoved = std::get_if<msg::ObjectRemoved>(&m)) {
     auto before = objects_.size();
     std::erase_if(objects_, [&](const NetObject& o) {
-      return o.viewId == x->viewId && o.ownerId != localId_;
+      return o.viewId == objectRemoved->viewId && o.ownerId != localId_;
     });
     if (objects_.size() == before) return;
-    observers_.erase(x->viewId);
-    incomingStates_.erase(x->viewId);
-    int viewId = x->viewId;
+    observers_.erase(objectRemoved->viewId);
+    incomingStates_.erase(objectRemoved->viewId);
+    int viewId = objectRemoved->viewId;
     notify([&](NetworkListener& l) { l.onObjectRemoved(viewId); });
-  } else if (auto* x = std::get_if<msg::RemoteCallFrom>(&m)) {
+  } else if (auto* remoteCallFrom = std::get_if<msg::RemoteCallFrom>(&m)) {
     if (!inRoom_) return;
-    if (std::find(allowedCalls_.begin(), allowedCalls_.end(), x->name) == allowedCalls_.end()) {
+    if (std::find(allowedCalls_.begin(), allowedCalls_.end(), remoteCallFrom->name) ==
+        allowedCalls_.end()) {
       ++stats_.droppedRemoteCalls;
       return;
     }
     // The room's own view, or one of the sender's objects.
-    if (x->viewId != 0 && std::none_of(objects_.begin(), objects_.end(), [&](const NetObject& o) {
-          return o.viewId == x->viewId && o.ownerId == x->senderId;
+    if (remoteCallFrom->viewId != 0 &&
+        std::none_of(objects_.begin(), objects_.end(), [&](const NetObject& o) {
+          return o.viewId == remoteCallFrom->viewId && o.ownerId == remoteCallFrom->senderId;
         })) {
       ++stats_.droppedRemoteCalls;
       return;
     }
-    auto it = incomingCalls_.try_emplace(x->senderId, kIncomingCallRate, kIncomingCallRate).first;
+    auto it =
+        incomingCalls_.try_emplace(remoteCallFrom->senderId, kIncomingCallRate, kIncomingCallRate)
+            .first;
     if (!it->second.take(nowSeconds())) {
       ++stats_.rateLimited;
       return;
     }
-    RemoteCallEvent call{x->name, x->senderId, x->viewId};
+    RemoteCallEvent call{remoteCallFrom->name, remoteCallFrom->senderId, remoteCallFrom->viewId};
     notify([&](NetworkListener& l) { l.onRemoteCall(call); });
-  } else if (auto* x = std::get_if<msg::StateFrom>(&m)) {
+  } else if (auto* stateFrom = std::get_if<msg::StateFrom>(&m)) {
     auto object = std::find_if(objects_.begin(), objects_.end(),
-                               [&](const NetObject& o) { return o.viewId == x->viewId; });
-    auto records = parseStateFrame(x->frame);
+                               [&](const NetObject& o) { return o.viewId == stateFrom->viewId; });
+    auto records = parseStateFrame(stateFrom->frame);
     if (!inRoom_ || object == objects_.end() || object->ownerId == localId_ || !records) {
       ++stats_.rejectedStates;
       return;
     }
-    auto it = incomingStates_.try_emplace(x->viewId, kIncomingStateRate, kIncomingStateRate).first;
+    auto it = incomingStates_.try_emplace(stateFrom->viewId, kIncomingStateRate, kIncomingStateRate)
+                  .first;
     if (!it->second.take(nowSeconds())) {
       ++stats_.rateLimited;
       return;
     }
-    const int viewId = x->viewId;
+    const int viewId = stateFrom->viewId;
     // Oldest first, so the newest is what the copy keeps.
     for (const StateReader& record : *records) {
       ++stats_.statesReceived;
@@ -425,9 +434,9 @@ void NetworkClient::handle(const Message& m) {
       }
       notify([&](NetworkListener& l) { l.onStateRecord(viewId, record); });
     }
-  } else if (auto* x = std::get_if<msg::Error>(&m)) {
-    log::warning("network: the server refused a request: " + x->message + " (" +
-                 std::to_string(x->code) + ")");
+  } else if (auto* error = std::get_if<msg::Error>(&m)) {
+    log::warning("network: the server refused a request: " + error->message + " (" +
+                 std::to_string(error->code) + ")");
   }
 }
 

@@ -49,12 +49,12 @@ int PhysicsBody::enabledShapeCount() const {
 }
 
 PhysicsShape* PhysicsBody::addShape(const ShapeDesc& desc, const Pose& local, int layer,
-                                    void* user) {
+                                    void* shapeUser) {
   if (desc.kind == ShapeKind::Mesh && !desc.convex && type_ == BodyType::Dynamic) {
     log::warning("A dynamic body needs a convex mesh collider; using the mesh's convex hull");
     ShapeDesc hull = desc;
     hull.convex = true;
-    return addShape(hull, local, layer, user);
+    return addShape(hull, local, layer, shapeUser);
   }
   auto data = buildShape(desc);
   if (!data) return nullptr;
@@ -62,7 +62,7 @@ PhysicsShape* PhysicsBody::addShape(const ShapeDesc& desc, const Pose& local, in
   shape->body = this;
   shape->local = local;
   shape->layer = layer;
-  shape->user = user;
+  shape->user = shapeUser;
   shape->data = std::move(data);
   shape->data->shape->setUserPointer(shape.get());
   shapes_.push_back(std::move(shape));

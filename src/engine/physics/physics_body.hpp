@@ -42,7 +42,7 @@ class PhysicsBody {
 
   // Shapes. A disabled shape leaves collision and ray casts at once; it stays owned by the body.
   PhysicsShape* addShape(const ShapeDesc& desc, const Pose& local = {}, int layer = 0,
-                         void* user = nullptr);
+                         void* shapeUser = nullptr);
   void removeShape(PhysicsShape* shape);
   void setShapeEnabled(PhysicsShape* shape, bool enabled);
   void setShapeLocalPose(PhysicsShape* shape, const Pose& local);

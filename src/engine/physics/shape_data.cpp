@@ -128,8 +128,9 @@ std::unique_ptr<ShapeData> buildShape(const ShapeDesc& d) {
           d.columns, d.rows, data->heights.data(), lo, hi, 1, false);
       field->setLocalScaling(btVector3(d.cellSize.x, 1, d.cellSize.y));
       // Bullet centres the grid on its bounds; ours starts at the origin.
-      data->offset.setOrigin(btVector3((d.columns - 1) * d.cellSize.x * 0.5f, (lo + hi) * 0.5f,
-                                       (d.rows - 1) * d.cellSize.y * 0.5f));
+      data->offset.setOrigin(btVector3(static_cast<float>(d.columns - 1) * d.cellSize.x * 0.5f,
+                                       (lo + hi) * 0.5f,
+                                       static_cast<float>(d.rows - 1) * d.cellSize.y * 0.5f));
       data->shape = std::move(field);
       break;
     }

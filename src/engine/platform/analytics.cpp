@@ -59,8 +59,9 @@ void Analytics::customEvent(std::string_view name) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::system_clock::now().time_since_epoch())
                 .count();
-  nlohmann::json line = {
-      {"time", ms / 1000.0}, {"session", s.sessionId}, {"name", std::string(name)}};
+  nlohmann::json line = {{"time", static_cast<double>(ms) / 1000.0},
+                         {"session", s.sessionId},
+                         {"name", std::string(name)}};
   std::string text = line.dump() + "\n";
   std::fwrite(text.data(), 1, text.size(), s.file);
   std::fflush(s.file);

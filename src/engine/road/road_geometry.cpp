@@ -15,7 +15,8 @@ Vec3 catmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
 namespace {
 
 float bankAt(const RoadShape& s, int i) {
-  return i >= 0 && i < static_cast<int>(s.banking.size()) ? s.banking[i] : 0.0f;
+  return i >= 0 && i < static_cast<int>(s.banking.size()) ? s.banking[static_cast<std::size_t>(i)]
+                                                          : 0.0f;
 }
 
 // Dense polyline through the control points, with the bank angle at every point.
@@ -23,8 +24,8 @@ void densify(const RoadShape& s, std::vector<Vec3>& out, std::vector<float>& ban
   const int n = static_cast<int>(s.points.size());
   const int spans = s.closed ? n : n - 1;
   auto at = [&](int i) {
-    if (s.closed) return s.points[((i % n) + n) % n];
-    return s.points[std::clamp(i, 0, n - 1)];
+    const int wrapped = s.closed ? ((i % n) + n) % n : std::clamp(i, 0, n - 1);
+    return s.points[static_cast<std::size_t>(wrapped)];
   };
   auto bankIdx = [&](int i) { return s.closed ? ((i % n) + n) % n : std::clamp(i, 0, n - 1); };
   constexpr int kSteps = 24;
@@ -61,13 +62,14 @@ std::vector<RoadSample> sampleRoad(const RoadShape& shape) {
 
   const int count = shape.closed ? std::max(3, int(std::round(total / spacing)))
                                  : std::max(2, int(std::round(total / spacing)) + 1);
-  const float step = shape.closed ? total / count : total / (count - 1);
+  const float step = total / static_cast<float>(shape.closed ? count : count - 1);
   std::size_t seg = 0;
   const std::size_t m = dense.size();
-  std::vector<Vec3> pos(count);
-  std::vector<float> bk(count);
-  for (int i = 0; i < count; ++i) {
-    float d = std::min(step * i, total);
+  const auto samplesCount = static_cast<std::size_t>(count);
+  std::vector<Vec3> pos(samplesCount);
+  std::vector<float> bk(samplesCount);
+  for (std::size_t i = 0; i < samplesCount; ++i) {
+    float d = std::min(step * static_cast<float>(i), total);
     // Segment seg joins dense[seg] and dense[seg + 1] (or the closing segment back to 0).
     while (true) {
       float segEnd = seg + 1 < m ? along[seg + 1] : total;
@@ -82,16 +84,16 @@ std::vector<RoadSample> sampleRoad(const RoadShape& shape) {
     bk[i] = lerpf(ba, bb, clamp01(t));
   }
 
-  samples.resize(count);
+  samples.resize(samplesCount);
   float run = 0;
-  for (int i = 0; i < count; ++i) {
-    int prev = i - 1, next = i + 1;
+  for (std::size_t i = 0; i < samplesCount; ++i) {
+    std::size_t prev = 0, next = 0;
     if (shape.closed) {
-      prev = (i + count - 1) % count;
-      next = (i + 1) % count;
+      prev = (i + samplesCount - 1) % samplesCount;
+      next = (i + 1) % samplesCount;
     } else {
-      prev = std::max(prev, 0);
-      next = std::min(next, count - 1);
+      prev = i > 0 ? i - 1 : 0;
+      next = std::min(i + 1, samplesCount - 1);
     }
     Vec3 fwd = (pos[next] - pos[prev]).normalized();
     if (fwd.lengthSquared() < 0.5f) fwd = Vec3::forward();
@@ -162,11 +164,11 @@ RoadMesh buildRoadMesh(const RoadShape& shape, const std::vector<RoadSample>& sa
 int nearestSample(const std::vector<RoadSample>& samples, Vec3 point) {
   int best = -1;
   float bestD = std::numeric_limits<float>::max();
-  for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
+  for (std::size_t i = 0; i < samples.size(); ++i) {
     float d = (samples[i].position - point).lengthSquared();
     if (d < bestD) {
       bestD = d;
-      best = i;
+      best = static_cast<int>(i);
     }
   }
   return best;
