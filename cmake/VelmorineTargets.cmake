@@ -4,7 +4,10 @@ function(velmorine_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   # Set in a directory (src/engine) whose code is held to shadowing and narrowing warnings too.
   if(VELMORINE_STRICT_WARNINGS)
-    target_compile_options(${target} PRIVATE -Wshadow -Wconversion)
+    # clang's -Wconversion also means -Wsign-conversion, which gcc keeps apart; both compilers
+    # check the same here.
+    target_compile_options(${target} PRIVATE -Wshadow -Wconversion
+                           $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>)
   endif()
   if(VELMORINE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
