@@ -39,7 +39,7 @@ std::string jsonText(const GaugeJson& value) {
 
 GaugeCheck checkGaugeFile(const std::string& file, bool json) {
   GaugeCheck check;
-  auto failed = [&](std::string problem) {
+  auto failed = [&](const std::string& problem) {
     check.error = file + ": " + problem;
     if (json) {
       GaugeJson result = GaugeJson::object();

@@ -100,7 +100,7 @@ void survey(std::vector<Mission>& missions) {
 }
 
 std::optional<json> lastJsonLine(const std::string& out) {
-  std::size_t end = out.find_last_not_of("\n");
+  std::size_t end = out.find_last_not_of('\n');
   if (end == std::string::npos) return std::nullopt;
   std::size_t start = out.rfind('\n', end);
   start = start == std::string::npos ? 0 : start + 1;

@@ -114,8 +114,9 @@ SceneCheck checkSceneFile(const std::string& file) {
       if (c->isDestroyed()) continue;
       // The class name without its namespace (the registered name is the class name).
       int status = 0;
-      char* demangled = abi::__cxa_demangle(typeid(*c).name(), nullptr, nullptr, &status);
-      std::string name = status == 0 && demangled ? demangled : typeid(*c).name();
+      const engine::Component& component = *c;
+      char* demangled = abi::__cxa_demangle(typeid(component).name(), nullptr, nullptr, &status);
+      std::string name = status == 0 && demangled ? demangled : typeid(component).name();
       std::free(demangled);
       std::string shortName =
           name.substr(name.rfind("::") == std::string::npos ? 0 : name.rfind("::") + 2);

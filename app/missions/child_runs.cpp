@@ -63,6 +63,7 @@ void runChildren(std::vector<ChildRun>& runs, int jobs) {
     }
     if (running.empty()) continue;
     std::vector<pollfd> fds;
+    fds.reserve(running.size());
     for (const Running& r : running) fds.push_back({r.fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
     for (std::size_t k = fds.size(); k-- > 0;) {

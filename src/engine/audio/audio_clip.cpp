@@ -76,7 +76,7 @@ bool AudioClip::readWavInfo(const std::string& path, int& sampleRate, int& chann
         return false;
       }
       haveFormat = true;
-      in.seekg(std::streamoff(size - 16 + (size & 1)), std::ios::cur);
+      in.seekg(std::streamoff(size) - 16 + (size & 1), std::ios::cur);
     } else if (id == "data") {
       if (!haveFormat) {
         error = "data before format";
@@ -85,7 +85,7 @@ bool AudioClip::readWavInfo(const std::string& path, int& sampleRate, int& chann
       frames = int(size / std::uint32_t(blockAlign));
       return true;
     } else {
-      in.seekg(std::streamoff(size + (size & 1)), std::ios::cur);
+      in.seekg(std::streamoff(size) + (size & 1), std::ios::cur);
     }
   }
   error = "no data chunk";

@@ -31,7 +31,7 @@ constexpr int kBusyTimeoutMs = 5000;
 // A prepared statement, reset after each use.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
+  Statement(sqlite3* db, const char* sql) {
     if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) st_ = nullptr;
   }
   ~Statement() { sqlite3_finalize(st_); }
@@ -69,7 +69,6 @@ class Statement {
   long long columnInt(int i) const { return sqlite3_column_int64(st_, i); }
 
  private:
-  sqlite3* db_;
   sqlite3_stmt* st_ = nullptr;
 };
 

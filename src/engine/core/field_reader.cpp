@@ -1,6 +1,7 @@
 #include "engine/core/field_reader.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/scene_loader.hpp"
 
@@ -134,7 +135,7 @@ void FieldReader::deferReference(std::string_view name, const nlohmann::json& v,
   std::string field(name);
   GameObject* self = &self_;
   LoadContext* ctx = &context_;
-  context_.defer([assign, path, field, self, ctx]() {
+  context_.defer([assign = std::move(assign), path, field, self, ctx]() {
     GameObject* target = ctx->resolve(*self, path);
     if (!target)
       ctx->error(self, "field \"" + field + "\": no object at \"" + path + "\"");

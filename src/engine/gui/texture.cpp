@@ -93,7 +93,7 @@ const Texture* Texture::create(std::string name, int width, int height,
     ++slot->revision_;
     return slot.get();
   }
-  slot = std::make_unique<Texture>(name, std::string(), width, height);
+  slot = std::make_unique<Texture>(std::move(name), std::string(), width, height);
   slot->pixels_ = std::move(rgba);
   slot->decoded_ = true;
   return slot.get();

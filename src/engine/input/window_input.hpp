@@ -11,7 +11,7 @@
 #include <vector>
 
 union SDL_Event;
-struct _SDL_GameController;
+struct _SDL_GameController;  // NOLINT(bugprone-reserved-identifier): SDL's own opaque type
 
 namespace engine {
 

@@ -135,7 +135,8 @@ void BoardClient::flushWaiting() {
   for (Request& r : waiting) send(std::move(r));
 }
 
-void BoardClient::submitRun(std::string playerKey, std::string playerName, std::string bytes) {
+void BoardClient::submitRun(const std::string& playerKey, const std::string& playerName,
+                            const std::string& bytes) {
   Request r{Kind::Submit, {}, "", 0};
   const auto total = static_cast<std::uint32_t>(bytes.size());
   std::size_t at = 0;
@@ -150,12 +151,12 @@ void BoardClient::submitRun(std::string playerKey, std::string playerName, std::
   send(std::move(r));
 }
 
-void BoardClient::queryBoard(std::string board, std::string playerKey, int top) {
+void BoardClient::queryBoard(const std::string& board, std::string playerKey, int top) {
   const auto rows = static_cast<std::uint8_t>(std::clamp<int>(top, 1, kMaxBoardRows));
   send({Kind::Query, {msg::QueryBoard{board, std::move(playerKey), rows}}, board, 0});
 }
 
-void BoardClient::fetchRun(std::string board, int rank) {
+void BoardClient::fetchRun(const std::string& board, int rank) {
   const auto at = static_cast<std::uint16_t>(std::clamp(rank, 1, 65535));
   send({Kind::Fetch, {msg::FetchRun{board, at}}, board, at});
 }

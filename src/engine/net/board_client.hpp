@@ -44,9 +44,10 @@ class BoardClient {
   const std::string& address() const { return address_; }
   const std::string& failure() const { return failure_; }
 
-  void submitRun(std::string playerKey, std::string playerName, std::string bytes);
-  void queryBoard(std::string board, std::string playerKey, int top = 5);
-  void fetchRun(std::string board, int rank);
+  void submitRun(const std::string& playerKey, const std::string& playerName,
+                 const std::string& bytes);
+  void queryBoard(const std::string& board, std::string playerKey, int top = 5);
+  void fetchRun(const std::string& board, int rank);
 
   std::function<void(const msg::RunReceipt&)> onReceipt;
   std::function<void(const msg::BoardReply&)> onBoard;

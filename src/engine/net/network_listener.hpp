@@ -33,6 +33,8 @@ class NetworkListener {
   virtual void onObjectInstantiated(const NetObject& /*object*/) {}
   virtual void onObjectRemoved(int /*viewId*/) {}
   // A validated state record of another player's object (after its observer read it).
+  // The record comes by value: its read cursor is the listener's own.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   virtual void onStateRecord(int /*viewId*/, StateReader /*record*/) {}
   // At the end of every service() call, after its notifications (a listener's periodic work).
   virtual void onServiced() {}

@@ -338,6 +338,7 @@ void PhysicsWorld::reportTriggers() {
     contacts.found = &now;
     // Copy first: the overlap list must not change while we test against it.
     std::vector<btCollisionObject*> overlapping;
+    overlapping.reserve(static_cast<std::size_t>(ghost->getNumOverlappingObjects()));
     for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i)
       overlapping.push_back(ghost->getOverlappingObject(i));
     for (btCollisionObject* other : overlapping) bt_->world.contactPairTest(ghost, other, contacts);

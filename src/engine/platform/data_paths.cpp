@@ -56,7 +56,7 @@ std::filesystem::path DataPaths::defaultDataDir() {
 
 std::filesystem::path DataPaths::defaultAssetsDir() {
   auto exe = executableDir();
-  for (auto candidate : {exe / "assets", exe / "../share/velmorine/assets"}) {
+  for (const auto& candidate : {exe / "assets", exe / "../share/velmorine/assets"}) {
     if (std::filesystem::is_directory(candidate / "scenes")) return candidate.lexically_normal();
   }
   std::filesystem::path source = VELMORINE_SOURCE_ASSETS;

@@ -25,7 +25,8 @@ void Gearbox::update(float wheelSpeed, float throttle, float dt) {
   shiftTimer_ = std::max(0.0f, shiftTimer_ - dt);
   if (rpm_ < settings.idleRpm) rpm_ = settings.idleRpm;
 
-  if (top == 0) {
+  // The tests are in order of precedence, so two of them lead to neutral apart.
+  if (top == 0) {  // NOLINT(bugprone-branch-clone)
     gear_ = 0;
   } else if (wheelRpm < -kStandingRpm || (throttle < -0.05f && wheelRpm < kStandingRpm)) {
     gear_ = -1;

@@ -7,7 +7,8 @@ std::optional<engine::Vec2> gaugeScreenPosition(GaugePositionEnum anchor, int sc
                                                 engine::Vec2 offset) {
   const float w = static_cast<float>(screenWidth);
   const float h = static_cast<float>(screenHeight);
-  const float halfW = static_cast<float>(screenWidth / 2);
+  // Half the width in whole pixels, so centred gauges sit on a pixel column.
+  const float halfW = static_cast<float>(screenWidth / 2);  // NOLINT(bugprone-integer-division)
   switch (anchor) {
     case GaugePositionEnum::TopRight: return engine::Vec2{w - size.x - offset.x - 10, 10};
     case GaugePositionEnum::TopLeft: return engine::Vec2{0, 0};

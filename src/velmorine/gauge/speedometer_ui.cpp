@@ -154,8 +154,10 @@ void SpeedometerUI::onGui() {
   if (RPMCapTexture) {
     // Centred by the image's own size halved in whole pixels, drawn at the configured size.
     const engine::Texture* cap = RPMCapTexture.asset;
+    // NOLINTBEGIN(bugprone-integer-division)
     const float x = pivot2.x - static_cast<float>(cap->width() / 2);
     const float y = pivot2.y - static_cast<float>(cap->height() / 2);
+    // NOLINTEND(bugprone-integer-division)
     Gui::drawTexture({x, y, RPMCapSize.x, RPMCapSize.y}, cap);
   }
 }

@@ -54,7 +54,7 @@ void RobotDriver::fixedUpdate() {
   if (!ready_ || !car) return;
   engine::VehicleInput& in = car->input();
   // Robots wait on the grid until the player's car is in the race.
-  if (!GameManager::instance().humanPlayerScript.get() || GameManager::instance().isGameFinished) {
+  if (!GameManager::instance().humanPlayerScript || GameManager::instance().isGameFinished) {
     in = {};
     in.brake = 1;
     return;

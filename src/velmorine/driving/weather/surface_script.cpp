@@ -46,7 +46,7 @@ void SurfaceScript::start() {
   engine::Transform* parent = transform().parent();
   engine::RoadMarker* marker =
       parent ? parent->gameObject().getComponent<engine::RoadMarker>() : nullptr;
-  if (!marker || !marker->road.get()) {
+  if (!marker || !marker->road) {
     engine::log::error("SurfaceScript on " + gameObject().name() +
                        " needs a parent with a road marker that names its road");
     return;
