@@ -55,16 +55,7 @@ CarProving proveCar(const std::string& name, const std::string& surfaceName) {
     return p;
   }
   // The player's tuning for a race (the rules of the player scripts).
-  const CarTuning t = tuningFor(*car, "racing");
-  engine::VehicleTuning tuning = vc->tuning();
-  tuning.maxBrakeForce = t.maxBrakeForce;
-  tuning.slipBrakeForce = t.slipBrakeForce;
-  tuning.maxDriveForce = t.maxDriveForce;
-  tuning.slipDriveForce = t.slipDriveForce;
-  tuning.maxForwardSpeed = t.maxForwardSpeed;
-  tuning.maxReverseSpeed = t.maxReverseSpeed;
-  tuning.centerOfMassHeightOffset = t.centerOfMassOffset;
-  vc->setTuning(tuning);
+  vc->setTuning(withCarTuning(vc->tuning(), tuningFor(*car, "racing")));
   vc->setWheelUpdateMode(engine::WheelUpdateMode::Fast);
 
   runFor(1, [] {});  // settle on the springs

@@ -47,16 +47,7 @@ void AbstractPlayerScript::setupVehicleParams() {
     return;
   }
   const CarTuning t = tuningFor(*car, GameManager::instance().getCurrentLevel().gameType);
-  engine::VehicleTuning tuning = controller->tuning();
-  tuning.maxBrakeForce = t.maxBrakeForce;
-  tuning.slipBrakeForce = t.slipBrakeForce;
-  tuning.maxDriveForce = t.maxDriveForce;
-  tuning.slipDriveForce = t.slipDriveForce;
-  tuning.maxForwardSpeed = t.maxForwardSpeed;
-  tuning.maxReverseSpeed = t.maxReverseSpeed;
-  tuning.centerOfMassHeightOffset = t.centerOfMassOffset;
-  if (t.centerOfMassPosition) tuning.centerOfMassPosition = *t.centerOfMassPosition;
-  controller->setTuning(tuning);
+  controller->setTuning(withCarTuning(controller->tuning(), t));
   controller->setWheelUpdateMode(engine::WheelUpdateMode::Fast);
 }
 

@@ -15,6 +15,18 @@ CarTuning tuningFor(const Vehicle& car, std::string_view levelGameType) {
   return t;
 }
 
+engine::VehicleTuning withCarTuning(engine::VehicleTuning base, const CarTuning& t) {
+  base.maxBrakeForce = t.maxBrakeForce;
+  base.slipBrakeForce = t.slipBrakeForce;
+  base.maxDriveForce = t.maxDriveForce;
+  base.slipDriveForce = t.slipDriveForce;
+  base.maxForwardSpeed = t.maxForwardSpeed;
+  base.maxReverseSpeed = t.maxReverseSpeed;
+  base.centerOfMassHeightOffset = t.centerOfMassOffset;
+  if (t.centerOfMassPosition) base.centerOfMassPosition = *t.centerOfMassPosition;
+  return base;
+}
+
 PedalCommand pedalRule(float forward, float reverse, float speed) {
   if (speed > 0.1f) return {forward, reverse};
   if (reverse > 0.1f) return {-reverse, 0.0f};

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/vehicle/vehicle_types.hpp"
 #include "velmorine/catalogue/vehicle.hpp"
 
 namespace velmorine {
@@ -23,6 +24,10 @@ struct CarTuning {
 
 // `levelGameType` is the current level's gameType word ("jump" lowers the centre of mass).
 CarTuning tuningFor(const Vehicle& car, std::string_view levelGameType);
+
+// `base` (the car template's settings) with the tuning's forces, speeds and centre of mass laid
+// over it; the wheels, springs and the rest stay the template's.
+engine::VehicleTuning withCarTuning(engine::VehicleTuning base, const CarTuning& t);
 
 struct PedalCommand {
   float throttle = 0;  // -1..1, negative drives backwards

@@ -32,6 +32,21 @@ TEST(VehicleTuning, JumpLevelsMoveTheCentreOfMass) {
   EXPECT_FLOAT_EQ(*t.centerOfMassPosition, 0.5f);
 }
 
+TEST(VehicleTuning, LaidOverTheTemplateKeepsItsOtherSettings) {
+  engine::VehicleTuning base;
+  base.maxSteerAngle = 28;
+  base.centerOfMassPosition = 0.4f;
+  const auto racing = tuningFor(Vehicle(0, "E", 0.5f, 0.8f, 0.6f, 0.7f), "racing");
+  const engine::VehicleTuning raced = velmorine::withCarTuning(base, racing);
+  EXPECT_FLOAT_EQ(raced.maxForwardSpeed, racing.maxForwardSpeed);
+  EXPECT_FLOAT_EQ(raced.slipBrakeForce, racing.slipBrakeForce);
+  EXPECT_FLOAT_EQ(raced.centerOfMassHeightOffset, racing.centerOfMassOffset);
+  EXPECT_FLOAT_EQ(raced.maxSteerAngle, 28);
+  EXPECT_FLOAT_EQ(raced.centerOfMassPosition, 0.4f);  // the template's where the level sets none
+  const auto jump = tuningFor(Vehicle(0, "E", 0.5f, 0.8f, 0.6f, 0.7f), "jump");
+  EXPECT_FLOAT_EQ(velmorine::withCarTuning(base, jump).centerOfMassPosition, 0.5f);
+}
+
 TEST(PedalRule, Cases) {
   struct Case {
     float forward, reverse, speed, throttle, brake;
