@@ -14,31 +14,31 @@ class Constant final : public Generator {
   double value_;
 };
 
-class Sum final : public Generator {
+// A node of two sources; the operators below differ only in how they join the two values.
+class BinaryGenerator : public Generator {
  public:
-  Sum(GeneratorPtr a, GeneratorPtr b) : a_(std::move(a)), b_(std::move(b)) {}
-  double value(double x, double y, double z) const override;
+  BinaryGenerator(GeneratorPtr a, GeneratorPtr b) : a_(std::move(a)), b_(std::move(b)) {}
 
- private:
+ protected:
   GeneratorPtr a_, b_;
 };
 
-class Product final : public Generator {
+class Sum final : public BinaryGenerator {
  public:
-  Product(GeneratorPtr a, GeneratorPtr b) : a_(std::move(a)), b_(std::move(b)) {}
+  using BinaryGenerator::BinaryGenerator;
   double value(double x, double y, double z) const override;
-
- private:
-  GeneratorPtr a_, b_;
 };
 
-class Maximum final : public Generator {
+class Product final : public BinaryGenerator {
  public:
-  Maximum(GeneratorPtr a, GeneratorPtr b) : a_(std::move(a)), b_(std::move(b)) {}
+  using BinaryGenerator::BinaryGenerator;
   double value(double x, double y, double z) const override;
+};
 
- private:
-  GeneratorPtr a_, b_;
+class Maximum final : public BinaryGenerator {
+ public:
+  using BinaryGenerator::BinaryGenerator;
+  double value(double x, double y, double z) const override;
 };
 
 // The bias adjustment: clamps its source to [-1, 1], then bends the clamped value toward +1
