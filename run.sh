@@ -37,7 +37,8 @@ case "$mode" in
     # tuning, not memory, and the mission tests already drive the same code under the sanitizers.
     pass asan bash -c 'scripts/setup.sh asan &&
       ctest --preset asan -j "$(nproc)" --timeout 900 --label-exclude content'
-    pass tsan bash -c 'scripts/setup.sh tsan && ctest --preset tsan -j "$(nproc)" --timeout 900'
+    pass tsan bash -c 'scripts/setup.sh tsan &&
+      ctest --preset tsan -j "$(nproc)" --timeout 900 --no-tests=error'
     pass fuzz scripts/run_fuzz.sh 20
     if ((${#failed[@]})); then
       echo "ci: failed passes: ${failed[*]}" >&2
