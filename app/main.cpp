@@ -48,8 +48,13 @@ std::vector<char*> withPlayCommand(int argc, char** argv) {
 int run(int argc, char** argv);
 
 int main(int rawArgc, char** rawArgv) {
-  std::vector<char*> args = withPlayCommand(rawArgc, rawArgv);
-  int status = run(static_cast<int>(args.size()), args.data());
+  int status = 1;
+  try {
+    std::vector<char*> args = withPlayCommand(rawArgc, rawArgv);
+    status = run(static_cast<int>(args.size()), args.data());
+  } catch (const std::exception& e) {
+    status = fail(e.what(), 1);
+  }
   try {
     velmorine::app::stopServices();  // commits what is still queued for the store
   } catch (const std::exception& e) {

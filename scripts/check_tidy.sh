@@ -36,9 +36,12 @@ fi
 
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-# One process per file; --quiet keeps the output to the findings themselves.
+# One process per file; --quiet keeps the output to the findings themselves. The compiler's own
+# warnings are the compiler's to check: clang reads -Wshadow and -Wconversion more widely than
+# gcc (fields shadowed in lambdas, sign changes), so those two stay gcc's.
 if ! printf '%s\n' "${files[@]}" |
-    xargs -P "${JOBS:-$(nproc)}" -I{} sh -c '"$0" --quiet -p "$1" "$2" 2>/dev/null || { echo "in $2"; exit 1; }' \
+    xargs -P "${JOBS:-$(nproc)}" -I{} sh -c '"$0" --quiet --extra-arg=-Wno-shadow \
+      --extra-arg=-Wno-sign-conversion -p "$1" "$2" 2>/dev/null || { echo "in $2"; exit 1; }' \
       "$tidy" "$build_dir" {} >"$log"; then
   grep -v '^[0-9]* warnings generated' "$log" >&2 || true
   echo "check_tidy: findings above (fix them, or say why in a NOLINT comment)" >&2
