@@ -12,15 +12,18 @@ cmake --build --preset fuzz -j "$(nproc)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# target, then its seed directories and options (new inputs go to a scratch directory, so the
-# committed corpora change only by hand).
+# Runs one target on a scratch corpus (so the committed seeds change only by hand) and its seeds.
 run() {
-  local target="$1"
+  local target="$1" binary="$PWD/build/fuzz/fuzz/$1"
   shift
+  if [[ ! -x "$binary" ]]; then
+    echo "fuzz: $target is not built: add it to the fuzz build preset in CMakePresets.json" >&2
+    return 1
+  fi
   mkdir -p "$work/$target"
   echo "fuzz: $target for ${seconds}s"
-  if ! (cd "$work" && "$OLDPWD/build/fuzz/fuzz/$target" -max_total_time="$seconds" \
-          -rss_limit_mb=2048 -print_final_stats=1 "$work/$target" "$@" >"$work/$target.log" 2>&1); then
+  if ! (cd "$work" && "$binary" -max_total_time="$seconds" -rss_limit_mb=2048 \
+          -print_final_stats=1 "$work/$target" "$@" >"$work/$target.log" 2>&1); then
     tail -n 60 "$work/$target.log" >&2
     mkdir -p build/fuzz/crashes
     cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* build/fuzz/crashes/ 2>/dev/null || true
@@ -30,7 +33,16 @@ run() {
   grep -E '^stat::number_of_executed_units' "$work/$target.log" || true
 }
 
-run gauge_config_fuzz "$PWD/tests/velmorine/gauge/corpus" "$PWD/assets/text"
-run net_message_fuzz
-run scene_loader_fuzz "$PWD/fuzz/scene_corpus" -dict="$PWD/fuzz/scene_json.dict"
-run replay_file_fuzz "$PWD/fuzz/replay_corpus"
+# Every target in fuzz/ runs; the ones with seeds or a dictionary get them here.
+status=0
+for source in fuzz/*_fuzz.cpp; do
+  target="$(basename "$source" .cpp)"
+  case "$target" in
+    gauge_config_fuzz) extra=("$PWD/tests/velmorine/gauge/corpus" "$PWD/assets/text") ;;
+    scene_loader_fuzz) extra=("$PWD/fuzz/scene_corpus" -dict="$PWD/fuzz/scene_json.dict") ;;
+    replay_file_fuzz) extra=("$PWD/fuzz/replay_corpus") ;;
+    *) extra=() ;;
+  esac
+  run "$target" "${extra[@]}" || status=1
+done
+exit "$status"
