@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 #include "engine/platform/log.hpp"
 
@@ -170,8 +169,8 @@ void SharedLobby::run() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
     const double now = nowSeconds();
-    const double writeAt = std::min(nextRenew, dirty_ ? lastWrite + config_.writeGapSeconds
-                                                      : std::numeric_limits<double>::infinity());
+    const double writeAt =
+        dirty_ ? std::min(nextRenew, lastWrite + config_.writeGapSeconds) : nextRenew;
     const bool writeDue = now >= writeAt, readDue = now >= nextRead;
     if (!writeDue && !readDue) {
       wake_.wait_for(lock, std::chrono::duration<double>(std::min(writeAt, nextRead) - now));
