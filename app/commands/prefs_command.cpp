@@ -1,5 +1,4 @@
 #include "commands/prefs_command.hpp"
-#include "engine/boards/board_names.hpp"
 
 #include <charconv>
 #include <cmath>
