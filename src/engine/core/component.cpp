@@ -7,7 +7,7 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const { return gameObject().transform(); }
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroyed_ && owner_ && !owner_->isDestroyed() && owner_->activeInHierarchy();

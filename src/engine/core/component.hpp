@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/core/assert.hpp"
 #include "engine/core/coroutine.hpp"
 #include "engine/core/ref.hpp"
 
@@ -39,7 +40,10 @@ class Component : public Referenceable {
   Component() = default;
   virtual ~Component();
 
-  GameObject& gameObject() const { return *owner_; }
+  GameObject& gameObject() const {
+    VELMORINE_ASSERT(owner_, "a component used before it is added to an object");
+    return *owner_;
+  }
   Transform& transform() const;
 
   bool enabled() const { return enabled_; }

@@ -3,6 +3,8 @@
 // destroyed, so components can hold references to other objects safely.
 #include <memory>
 
+#include "engine/core/assert.hpp"
+
 namespace engine {
 
 // Shared by everything that can be referenced: a token that expires when the target dies.
@@ -29,13 +31,20 @@ class Ref {
     if (target) life_ = target->lifeToken();
   }
   T* get() const { return life_.expired() ? nullptr : target_; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Dereferencing needs a live target: test the Ref (or use get()) where it may have died.
+  T* operator->() const { return live(); }
+  T& operator*() const { return *live(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   void reset() { *this = Ref(); }
 
  private:
+  T* live() const {
+    T* target = get();
+    VELMORINE_ASSERT(target, "a Ref dereferenced while its target is destroyed or unset");
+    return target;
+  }
+
   T* target_ = nullptr;
   std::weak_ptr<char> life_;
 };

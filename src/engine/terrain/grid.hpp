@@ -1,8 +1,9 @@
 #pragma once
 // A dense two-dimensional array stored row by row: at(row, column). Terrain data uses row = z and
 // column = x.
-#include <cassert>
 #include <vector>
+
+#include "engine/core/assert.hpp"
 
 namespace engine {
 
@@ -23,15 +24,21 @@ class Grid {
   }
 
   T& at(int row, int column) {
-    assert(contains(row, column));
+    VELMORINE_ASSERT(contains(row, column), "a grid cell outside the grid");
     return cells_[static_cast<std::size_t>(row) * columns_ + column];
   }
   const T& at(int row, int column) const {
-    assert(contains(row, column));
+    VELMORINE_ASSERT(contains(row, column), "a grid cell outside the grid");
     return cells_[static_cast<std::size_t>(row) * columns_ + column];
   }
-  T* row(int r) { return cells_.data() + static_cast<std::size_t>(r) * columns_; }
-  const T* row(int r) const { return cells_.data() + static_cast<std::size_t>(r) * columns_; }
+  T* row(int r) {
+    VELMORINE_ASSERT(r >= 0 && r < rows_, "a grid row outside the grid");
+    return cells_.data() + static_cast<std::size_t>(r) * columns_;
+  }
+  const T* row(int r) const {
+    VELMORINE_ASSERT(r >= 0 && r < rows_, "a grid row outside the grid");
+    return cells_.data() + static_cast<std::size_t>(r) * columns_;
+  }
 
   std::vector<T>& cells() { return cells_; }
   const std::vector<T>& cells() const { return cells_; }

@@ -340,6 +340,7 @@ void VehicleDynamics::finishStep(float dt) {
 }
 
 WheelState VehicleDynamics::wheel(int i) const {
+  VELMORINE_ASSERT(i >= 0 && i < wheelCount(), "a wheel index outside the car");
   WheelState s = state_[i];
   if (wheelUpdateMode == WheelUpdateMode::Fast)
     s.pose = fromBt(getRigidBody()->getWorldTransform() * wheelInChassis_[i]);

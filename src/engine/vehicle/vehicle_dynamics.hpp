@@ -11,6 +11,7 @@
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
+#include "engine/core/assert.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/vehicle/vehicle_raycaster.hpp"
 #include "engine/vehicle/vehicle_types.hpp"
@@ -43,10 +44,14 @@ class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
   // Signed speed along the car's forward axis, m/s (positive forward).
   float forwardSpeed() const;
   int wheelCount() const { return int(state_.size()); }
+  // Wheel i (0 .. wheelCount()-1) in the next three.
   WheelState wheel(int i) const;
   // The surface under wheel i at the last step (paved road while it is in the air).
   SurfaceMaterial wheelSurface(int i) const { return wheelRays_.surface(i); }
-  const WheelDesc& wheelDesc(int i) const { return desc_[i]; }
+  const WheelDesc& wheelDesc(int i) const {
+    VELMORINE_ASSERT(i >= 0 && i < wheelCount(), "a wheel index outside the car");
+    return desc_[i];
+  }
   // Mean angular speed of the driven wheels (rad/s), what the gearbox sees.
   float drivenWheelSpeed() const;
   float wheelbase() const { return wheelbase_; }

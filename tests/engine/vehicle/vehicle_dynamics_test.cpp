@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/assert.hpp"
 #include "engine/physics/bullet_convert.hpp"
 #include "engine/physics/physics_body.hpp"
 #include "engine/physics/surface_materials.hpp"
@@ -63,6 +64,14 @@ TEST_F(FlatGround, RestsOnItsWheels) {
   }
   EXPECT_GT((car.body->pose().rotation * Vec3::up()).y, 0.999f);
 }
+
+#if VELMORINE_ASSERTS_ENABLED
+TEST_F(FlatGround, AWheelIndexOutsideTheCarIsAProgrammerError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH((void)dyn().wheel(dyn().wheelCount()), "wheel index outside the car");
+  EXPECT_DEATH((void)dyn().wheelDesc(-1), "wheel index outside the car");
+}
+#endif
 
 TEST_F(FlatGround, AParkedCarStillDrivesOffAfterAWait) {
   car.body->setMass(1350);  // rebuilds the body's mass properties, as late changes do
