@@ -7,8 +7,8 @@ constexpr const char* kRace = "Follow the road and pass the finish line";
 constexpr const char* kJump = "Drive, jump, pass the finish line";
 
 // group, id, name, gameType, scene, description, time limit, time per lap/checkpoint,
-// laps/checkpoints needed, good-finish time. The descriptions are display text only: three of
-// them name another lap count than the rule uses, and they are kept as written.
+// laps/checkpoints needed, good-finish time. The descriptions are display text only: where one
+// names another lap count than its row (three do), the row is what the race counts.
 constexpr LevelRow kRows[] = {
     {"Lamborghini", 0, "1 - Checkpoints", "checkpoints", "city", "Pass 4 checkpoints", 65, 65, 4,
      30},

@@ -42,8 +42,8 @@ class SpeedometerUI : public engine::Component, public SpeedometerSettings {
   // The configuration resource with the current settings written into it; nothing without a
   // configuration asset or when the resource has no "SpeedometerUIData" object (warned).
   std::optional<GaugeJson> buildJSONData();
-  // loadJSONData, then placing. The argument is not used: the resource is always
-  // ConfigurationAsset.
+  // loadJSONData, then placing. The gauge has one configuration resource, ConfigurationAsset,
+  // whatever file is named.
   void LoadUITeemplate(const std::string& TemplateDataFile);
   // Places the dial from anchor, size and offset; nothing without a dial or for an unknown anchor.
   void RefreshScreenPosition();

@@ -13,7 +13,6 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
-#include "velmorine/catalogue/vehicles.hpp"
 #include "velmorine/driving/players/abstract_player_script.hpp"
 #include "velmorine/driving/players/online_player_script.hpp"
 #include "velmorine/race/game_manager.hpp"
@@ -24,12 +23,6 @@ namespace {
 VehicleScript::FollowStats& stats() {
   static VehicleScript::FollowStats s;
   return s;
-}
-
-std::string withoutCloneSuffix(std::string name) {
-  constexpr std::string_view kClone = "(Clone)";
-  if (name.ends_with(kClone)) name.resize(name.size() - kClone.size());
-  return name;
 }
 
 }  // namespace
@@ -62,9 +55,6 @@ void VehicleScript::start() {
     engine::log::info("is my view " + std::to_string(ownerId) + " - " + std::to_string(viewId));
 
   if (!bindPlayerScript()) playerScript = &gameObject().addComponent<OnlinePlayerScript>();
-  if (const Vehicle* model =
-          Vehicles::instance().getByName(withoutCloneSuffix(gameObject().name())))
-    playerScript->vehicleModelId = model->id;
 }
 
 bool VehicleScript::bindPlayerScript() {
@@ -136,7 +126,6 @@ void VehicleScript::readState(engine::StateReader& in) {
   correctPlayerPos = position;
   correctPlayerRot = rotation;
   currentVelocity = velocity;
-  currentAngularVelocity = angularVelocity;
   updateTime = engine::Time::time();
   received_ = true;
 

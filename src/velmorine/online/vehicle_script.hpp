@@ -1,12 +1,12 @@
 #pragma once
-// Replication of one car of an online race. On the owner's phone it writes the car's state
+// Replication of one car of an online race. In the owner's program it writes the car's state
 // record each stream tick (the four driver inputs, world position, rotation, velocity and
-// angular velocity, in that order); on the other phone the copy reads it, feeds the inputs into
-// its own vehicle physics and, each physics step, pulls its body toward the received position
-// extrapolated along the received velocity (snapping when it is more than 2 away).
+// angular velocity, in that order); in every other player's program the copy reads it, feeds the
+// inputs into its own vehicle physics and, each physics step, pulls its body toward the received
+// position extrapolated along the received velocity (snapping when it is more than 2 away).
 //
 // Outside an online race the component removes itself at creation: offline cars carry no
-// replication. The network side (view id, owner id, whether the view is this phone's) is set by
+// replication. The network side (view id, owner id, whether the view is this program's) is set by
 // whoever creates the car over the network, before the car's first frame.
 #include <cstdint>
 #include <optional>
@@ -40,16 +40,15 @@ class VehicleScript : public engine::Component, public engine::StateObserver {
   static constexpr float kTrackMargin = 100;     // m
   static constexpr float kSkyMargin = 500;       // m
 
-  engine::Ref<AbstractPlayerScript> playerScript;  // human on the owner's phone, online on the copy
+  engine::Ref<AbstractPlayerScript> playerScript;  // human in the owner's program, online on a copy
   engine::Rigidbody* thisRigidbody = nullptr;
   engine::Transform* thisTransform = nullptr;
-  engine::Vec3 correctPlayerPos;        // last received world position
-  engine::Quat correctPlayerRot;        // last received world rotation
-  engine::Vec3 currentVelocity;         // last received linear velocity
-  engine::Vec3 currentAngularVelocity;  // last received angular velocity (kept, not used)
-  float updateTime = 0;                 // game time at which the last record arrived
+  engine::Vec3 correctPlayerPos;  // last received world position
+  engine::Quat correctPlayerRot;  // last received world rotation
+  engine::Vec3 currentVelocity;   // last received linear velocity
+  float updateTime = 0;           // game time at which the last record arrived
 
-  // The network view of this car. `isMine`: the car belongs to this phone (it writes records).
+  // The network view of this car. `isMine`: the car belongs to this program (it writes records).
   int viewId = 0;
   int ownerId = 0;
   bool isMine = false;

@@ -97,7 +97,6 @@ TEST_F(VehicleScriptTest, TheCopyTakesTheOwnersRecordAndFollowsIt) {
   engine::Engine::instance().runFrame();
   ASSERT_NE(copyCar->getComponent<OnlinePlayerScript>(), nullptr);
   EXPECT_EQ(copy.playerScript.get(), copyCar->getComponent<OnlinePlayerScript>());
-  EXPECT_EQ(copy.playerScript->vehicleModelId, Vehicles::instance().getByName("Ferrari")->id);
   EXPECT_EQ(owner.playerScript.get(), ownerCar->getComponent<HumanPlayerScript>());
 
   // One record, in order: the four inputs, position, rotation, velocity, angular velocity.

@@ -21,7 +21,6 @@ namespace velmorine {
 
 class AbstractPlayerScript : public engine::Component {
  public:
-  int vehicleModelId = 0;  // catalogue id of this car's model (online cars); nothing reads it
   engine::Ref<engine::VehicleCamera> cameraController;  // the human player's only
   engine::Transform* thisTransform = nullptr;
   engine::Ref<engine::EngineSound> currentVehicleAudio;     // the human player's only
