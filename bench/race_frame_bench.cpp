@@ -132,7 +132,7 @@ Summary race(int frames, engine::RenderModule& render, std::string& outcome,
   }
   driver->end();
   eng().removeModule(driver.get());
-  outcome = game.isGameFinished ? (game.isWin ? "won" : "lost") : "running";
+  outcome = game.session().isGameFinished ? (game.session().isWin ? "won" : "lost") : "running";
   eng().reset();
   Summary s = summarise(ms, scaleSum);
   s.meanRenderMs = renderMs / double(std::max<std::size_t>(1, ms.size()));

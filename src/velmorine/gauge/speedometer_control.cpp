@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/game_object.hpp"
-#include "velmorine/catalogue/registry.hpp"
+#include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
 namespace {
@@ -50,9 +50,10 @@ void SpeedometerControl::start() {
 void SpeedometerControl::update() {
   const GameSettings::speedUnits units = GameSettings::getSpeedUnits();
   speedMultiplier = speedMultiplierFor(units);
-  const float speed = Registry::getFloat("show_speed") * speedMultiplier;
-  const float rpm = Registry::getFloat("show_motor_rpm");
-  const std::string gear = std::to_string(Registry::getInt("show_gear"));
+  const CarReadout& car = GameManager::instance().session().car;
+  const float speed = car.speed * speedMultiplier;
+  const float rpm = car.motorRpm;
+  const std::string gear = std::to_string(car.gear);
   const std::string unitName = GameSettings::name(units);
   feed(oSpeedoForSpeed.get(), unitName, gear, speed, rpm);
   feed(oSpeedoForTurbo.get(), unitName, gear, speed, rpm);

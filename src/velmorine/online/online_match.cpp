@@ -84,16 +84,7 @@ OnlineMatch& OnlineMatch::install(engine::NetworkClient& client) {
   retry.maxAttempts = 0;  // until the player leaves
   client.setConnectRetry(retry);
   client.setRecordsPerFrame(recordsPerPacketSetting());
-  GamePlayController::onlineStartHook = [match](GamePlayController& c) { match->onlineStart(c); };
-  GamePlayController::remoteCallHook = [match](std::string_view name) {
-    match->client_.remoteCall(name);
-  };
-  GamePlayController::networkInstantiateHook = [match](std::string_view path, engine::Vec3 at,
-                                                       engine::Quat rot, int group) {
-    return match->instantiateCar(path, at, rot, group);
-  };
-  GamePlayController::exitingGameHook = [match] { match->exitingGame(); };
-  OnlinePositionsManager::isMasterClientHook = [match] { return match->client_.isMasterClient(); };
+  game().onlineMatch = match;
   return *match;
 }
 
@@ -101,11 +92,7 @@ OnlineMatch* OnlineMatch::installed() { return installedMatch().get(); }
 
 void OnlineMatch::uninstall() {
   if (!installedMatch()) return;
-  GamePlayController::onlineStartHook = {};
-  GamePlayController::remoteCallHook = {};
-  GamePlayController::networkInstantiateHook = {};
-  GamePlayController::exitingGameHook = {};
-  OnlinePositionsManager::isMasterClientHook = {};
+  if (game().onlineMatch == installedMatch().get()) game().onlineMatch = nullptr;
   installedMatch().reset();
 }
 
@@ -115,7 +102,8 @@ void OnlineMatch::setStatus(std::string line) {
 
 bool OnlineMatch::raceRunning() {
   const GameManager& g = game();
-  return g.gameType == GameManager::GameType::ONLINE && g.isGameStarted && !g.isGameFinished;
+  return g.gameType == GameManager::GameType::ONLINE && g.session().isGameStarted &&
+         !g.session().isGameFinished;
 }
 
 int OnlineMatch::connectAttempts() const { return client_.connectAttempts(); }
@@ -124,7 +112,11 @@ std::string OnlineMatch::targetAddress() const {
   return serverAddress_.empty() ? engine::defaultServerAddress() : serverAddress_;
 }
 
-void OnlineMatch::onlineStart(GamePlayController&) {
+void OnlineMatch::remoteCall(std::string_view name) { client_.remoteCall(name); }
+
+bool OnlineMatch::isMasterClient() const { return client_.isMasterClient(); }
+
+void OnlineMatch::onlineStart() {
   ownCar_.reset();
   copies_.clear();
   roomRequestPending_ = false;
@@ -200,7 +192,7 @@ void OnlineMatch::onRoomListUpdate() {
   }
   // Waiting alone in its own room: an older room with a player waiting alone is where both
   // players meet (that player stays, this one moves).
-  if (client_.watchingLobby() && client_.players().size() == 1 && !game().isGameStarted) {
+  if (client_.watchingLobby() && client_.players().size() == 1 && !game().session().isGameStarted) {
     const std::string older =
         search_.roomToMoveTo(client_.roomList(), client_.roomName(), wallSeconds());
     if (!older.empty()) moveTo(older);
@@ -250,7 +242,7 @@ void OnlineMatch::onServiced() {
   if (reconnectAt_ > 0 && now >= reconnectAt_ &&
       client_.state() == engine::ClientState::Disconnected) {
     reconnectAt_ = 0;
-    if (!exiting_ && GamePlayController::instance && !game().isGameStarted) {
+    if (!exiting_ && GamePlayController::instance && !game().session().isGameStarted) {
       engine::log::info("online: connecting again to keep looking for an opponent");
       connect();
       setStatus("Connecting to server...");
@@ -315,9 +307,9 @@ void OnlineMatch::onPlayerEnteredRoom(const engine::NetPlayer& player) {
   if (!client_.isMasterClient()) return;
   SetCustomProperties(player.id, 0, static_cast<int>(client_.players().size()) - 1);
   if (GamePlayController* c = GamePlayController::instance) {
-    const bool wasStarted = game().isGameStarted;
+    const bool wasStarted = game().session().isGameStarted;
     c->challengeStarted();
-    if (!wasStarted && game().isGameStarted) reportStart();
+    if (!wasStarted && game().session().isGameStarted) reportStart();
   }
 }
 
@@ -333,7 +325,8 @@ void OnlineMatch::onPlayerLeftRoom(const engine::NetPlayer&) {
   } else {
     NativeController::trackEvent("online_waiting_other_disconnected");
     // Alone again before the start: look for a room with a player waiting, as after joining.
-    if (!game().isGameStarted && client_.players().size() == 1 && !client_.watchingLobby())
+    if (!game().session().isGameStarted && client_.players().size() == 1 &&
+        !client_.watchingLobby())
       client_.joinLobby();
   }
 }
@@ -353,7 +346,8 @@ void OnlineMatch::onDisconnected() {
   }
   // Lost while still waiting for an opponent: the server dropped this player's car with its
   // room; connect again and keep looking.
-  if (!exiting_ && everConnected_ && !game().isGameStarted && GamePlayController::instance) {
+  if (!exiting_ && everConnected_ && !game().session().isGameStarted &&
+      GamePlayController::instance) {
     dropOwnCar();
     for (auto& [view, copy] : copies_)
       if (engine::GameObject* o = copy.get()) engine::GameObject::destroy(o);
@@ -374,9 +368,9 @@ void OnlineMatch::onRemoteCall(const engine::RemoteCallEvent& call) {
   GamePlayController* c = GamePlayController::instance;
   if (!c) return;
   if (call.name == "challengeStarted") {
-    const bool wasStarted = game().isGameStarted;
+    const bool wasStarted = game().session().isGameStarted;
     c->challengeStarted();
-    if (!wasStarted && game().isGameStarted) reportStart();
+    if (!wasStarted && game().session().isGameStarted) reportStart();
   } else if (call.name == "winGame") {
     c->winGame();
   } else if (call.name == "looseGame") {

@@ -2,8 +2,9 @@
 // The online match of the race scene's controller: connection, lobby, the search for a room of
 // the same race scene (or a new room for two), the start slots, the start of the race on both
 // phones and the result when a player wins, loses or goes away. It listens to the room service's
-// notifications and acts on GamePlayController::instance, whose seams it fills in
-// (install()); the status line for the waiting popup goes to the controller's `lastLog`.
+// notifications and acts on GamePlayController::instance; install() makes it the game's online
+// match (GameManager::onlineMatch), which the race scene drives; the status line for the waiting
+// popup goes to the controller's `lastLog`.
 //
 // The cars: this player's car is created over the network at its start slot (the opponent's
 // program creates its copy from the same template), and both carry a VehicleScript bound to the
@@ -25,6 +26,7 @@
 #include "engine/net/network_listener.hpp"
 #include "velmorine/online/online_rules.hpp"
 #include "velmorine/online/room_search.hpp"
+#include "velmorine/race/online_match_link.hpp"
 
 namespace engine {
 class GameObject;
@@ -35,7 +37,7 @@ namespace velmorine {
 
 class GamePlayController;
 
-class OnlineMatch : public engine::NetworkListener {
+class OnlineMatch : public engine::NetworkListener, public OnlineMatchLink {
  public:
   static constexpr std::string_view kVersion = kOnlineVersion;
   static constexpr std::uint16_t kRoomNameTaken = 32766;
@@ -48,12 +50,11 @@ class OnlineMatch : public engine::NetworkListener {
   OnlineMatch(const OnlineMatch&) = delete;
   OnlineMatch& operator=(const OnlineMatch&) = delete;
 
-  // The match of the game: listens to `client` and installs the controller's seams (online
-  // start, remote calls, networked creation, the master-client flag, exitingGame). Replaces an
-  // earlier installation.
+  // The match of the game: listens to `client` and becomes GameManager::onlineMatch. Replaces
+  // an earlier installation.
   static OnlineMatch& install(engine::NetworkClient& client);
   static OnlineMatch* installed();
-  // Removes the seams and stops listening.
+  // Stops being the game's match and stops listening.
   static void uninstall();
 
   // The server to connect to ("host:port"); empty: the configured default.
@@ -65,7 +66,9 @@ class OnlineMatch : public engine::NetworkListener {
   bool everConnected() const { return everConnected_; }
 
   // The online start: nickname "Player" + 1..99, score = total stars, connect with kVersion.
-  void onlineStart(GamePlayController& controller);
+  void onlineStart() override;
+  void remoteCall(std::string_view name) override;
+  bool isMasterClient() const override;
   // Searches the room list: joins the first open room named for this race scene with a free seat
   // (not one that refused this player lately), else creates one.
   void CreateGame();
@@ -74,11 +77,11 @@ class OnlineMatch : public engine::NetworkListener {
   // Writes "spawn" = position and "car" = car on that player.
   void SetCustomProperties(int playerId, int car, int position);
   // Leaves the room, then disconnects.
-  void exitingGame();
+  void exitingGame() override;
 
   // Networked creation of this player's car; the car gets its VehicleScript.
   engine::GameObject* instantiateCar(std::string_view templatePath, engine::Vec3 position,
-                                     engine::Quat rotation, int group);
+                                     engine::Quat rotation, int group) override;
 
   void onConnectedToMaster() override;
   void onJoinedLobby() override;

@@ -1,44 +1,36 @@
 #include "velmorine/race/abstract_type.hpp"
 
-#include <string>
-
-#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/race_session.hpp"
 #include "velmorine/race/race_sounds.hpp"
 
 namespace velmorine {
 
-void AbstractType::writeProgress(int count, int target) {
-  GameManager& game = GameManager::instance();
-  game.checkPointInfo = std::to_string(count) + "/" + std::to_string(target);
-  game.noteSplit(count);
+void AbstractType::writeStartProgress(RaceSession& race) {
+  race.writeProgress(0, race.level.neededCheckpointsCount);
 }
 
-void AbstractType::writeStartProgress() {
-  writeProgress(0, GameManager::instance().getCurrentLevel().neededCheckpointsCount);
-}
-
-void AbstractType::lapPositionEvent(std::string_view info) {
-  GameManager& game = GameManager::instance();
+RaceVerdict AbstractType::lapPositionEvent(RaceSession& race, std::string_view info) {
   if (info == "securitypoint") {
     passedSecurityPositionCount += 1;
-    return;
+    return RaceVerdict::None;
   }
-  if (info != "finish") return;
+  if (info != "finish") return RaceVerdict::None;
   // Fewer than two security points: the start line, or a lap that skipped the track.
-  if (passedSecurityPositionCount < 2) return;
+  if (passedSecurityPositionCount < 2) return RaceVerdict::None;
   playCheckPointSound();
   passedLapsCount += 1;
   passedSecurityPositionCount = 0;
-  writeProgress(passedLapsCount, game.getCurrentLevel().neededCheckpointsCount);
-  checkWin();
+  race.writeProgress(passedLapsCount, race.level.neededCheckpointsCount);
+  const RaceVerdict verdict = checkWin(race);
   // The bonus of the winning lap is never added: the stars count the time left at the win.
-  if (!game.isGameFinished) game.timerTime += game.getCurrentLevel().checkPointTimeToAdd;
+  if (verdict != RaceVerdict::Win && !race.isGameFinished)
+    race.timerTime += race.level.checkPointTimeToAdd;
+  return verdict;
 }
 
-int AbstractType::timedLevelStars() {
-  GameManager& game = GameManager::instance();
-  const double left = game.timerTime;
-  const double good = game.getCurrentLevel().goodFinishTime;
+int AbstractType::timedLevelStars(const RaceSession& race) {
+  const double left = race.timerTime;
+  const double good = race.level.goodFinishTime;
   if (left >= good) return 3;
   if (good * 0.65 <= left) return 2;  // product and comparison in double precision
   return 1;

@@ -1,28 +1,27 @@
 #include "velmorine/race/check_points_type.hpp"
 
-#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/race_session.hpp"
 #include "velmorine/race/race_sounds.hpp"
 
 namespace velmorine {
 
-void CheckPointsType::gameStart() { writeStartProgress(); }
+void CheckPointsType::gameStart(RaceSession& race) { writeStartProgress(race); }
 
-void CheckPointsType::checkWin() {
-  GameManager& game = GameManager::instance();
-  if (passedCheckpointsCount >= game.getCurrentLevel().neededCheckpointsCount) game.doWinAction();
+RaceVerdict CheckPointsType::checkWin(const RaceSession& race) {
+  return passedCheckpointsCount >= race.level.neededCheckpointsCount ? RaceVerdict::Win
+                                                                     : RaceVerdict::None;
 }
 
-void CheckPointsType::timerFinished() { GameManager::instance().doDeathAction("TIME OUT"); }
+RaceVerdict CheckPointsType::timerFinished(RaceSession&) { return RaceVerdict::TimeOut; }
 
-void CheckPointsType::enterPositionEvent(std::string_view info) {
-  if (info != "checkpoint") return;
+RaceVerdict CheckPointsType::enterPositionEvent(RaceSession& race, std::string_view info) {
+  if (info != "checkpoint") return RaceVerdict::None;
   playCheckPointSound();
   passedCheckpointsCount += 1;
-  writeProgress(passedCheckpointsCount,
-                GameManager::instance().getCurrentLevel().neededCheckpointsCount);
-  checkWin();
+  race.writeProgress(passedCheckpointsCount, race.level.neededCheckpointsCount);
+  return checkWin(race);
 }
 
-int CheckPointsType::calculateLevelStars() { return timedLevelStars(); }
+int CheckPointsType::calculateLevelStars(const RaceSession& race) { return timedLevelStars(race); }
 
 }  // namespace velmorine

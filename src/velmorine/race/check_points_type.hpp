@@ -10,11 +10,11 @@ class CheckPointsType : public AbstractType {
  public:
   int passedCheckpointsCount = 0;
 
-  void gameStart() override;
-  void checkWin() override;
-  void timerFinished() override;
-  void enterPositionEvent(std::string_view info) override;
-  int calculateLevelStars() override;
+  void gameStart(RaceSession& race) override;
+  RaceVerdict checkWin(const RaceSession& race) override;
+  RaceVerdict timerFinished(RaceSession& race) override;
+  RaceVerdict enterPositionEvent(RaceSession& race, std::string_view info) override;
+  int calculateLevelStars(const RaceSession& race) override;
 };
 
 }  // namespace velmorine

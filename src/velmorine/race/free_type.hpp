@@ -7,7 +7,7 @@ namespace velmorine {
 
 class FreeType : public AbstractType {
  public:
-  void gameStart() override {}
+  void gameStart(RaceSession&) override {}
 };
 
 }  // namespace velmorine

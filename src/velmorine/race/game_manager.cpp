@@ -11,6 +11,7 @@
 #include "velmorine/race/free_type.hpp"
 #include "velmorine/race/jump_type.hpp"
 #include "velmorine/race/lap_type.hpp"
+#include "velmorine/race/online_race_controller.hpp"
 #include "velmorine/race/online_type.hpp"
 #include "velmorine/race/race_sounds.hpp"
 #include "velmorine/race/racing_type.hpp"
@@ -56,18 +57,13 @@ const char* typeName(GameManager::GameType type) {
 
 }  // namespace
 
-std::unique_ptr<AbstractType> GameManager::gameTypeHandler;
-
 GameManager& GameManager::instance() {
   auto& s = slot();
   if (!s) s.reset(new GameManager());
   return *s;
 }
 
-void GameManager::resetForTests() {
-  slot().reset();
-  gameTypeHandler.reset();
-}
+void GameManager::resetForTests() { slot().reset(); }
 
 void GameManager::setHumanCarReleaser(CarReleaser releaser) { carReleaser() = std::move(releaser); }
 
@@ -75,30 +71,34 @@ void GameManager::awakeGame() {
   engine::Time::setTargetFrameRate(kRaceFrameRate);
   NativeController::trackEvent("car_start_" + Registry::getSelectedVehicleOrSetDefault(defaultCar));
   engine::Time::setTimeScale(1);
-  isGameFinished = false;
-  isWin = false;
-  isGameStarted = false;
-  checkPointInfo.clear();
-  gameInfo.clear();
-  lossReason.clear();
-  progressWrite = {};
-  progressFailureLogged_ = false;
-  timerTime = getCurrentLevel().gameTimeLimit;
-  gameStartTime = engine::Time::time();
-  releaseTime = gameStartTime;
-  splits.clear();
+  RaceSession& race = session_;
+  race.level = getCurrentLevel();
+  race.isGameFinished = false;
+  race.isWin = false;
+  race.isGameStarted = false;
+  race.fullyDamaged = false;
+  race.car = {};
+  race.checkPointInfo.clear();
+  race.gameInfo.clear();
+  race.lossReason.clear();
+  race.progressWrite = {};
+  race.progressFailureLogged = false;
+  race.timerTime = race.level.gameTimeLimit;
+  race.gameStartTime = engine::Time::time();
+  race.releaseTime = race.gameStartTime;
+  race.splits.clear();
   // An unknown word keeps the previous race's mode object.
-  if (auto mode = makeMode(getCurrentLevel().gameType)) {
-    gameTypeHandler = std::move(mode);
-    gameTypeHandler->gameStart();
+  if (auto mode = makeMode(race.level.gameType)) {
+    race.gameTypeHandler = std::move(mode);
+    race.gameTypeHandler->gameStart(race);
   }
   NativeController::trackEvent("level_start_" + levelEventSuffix());
 }
 
 void GameManager::challengeStarted() {
-  isGameStarted = true;
-  releaseTime = engine::Time::time();
-  HumanPlayerScript* human = humanPlayerScript.get();
+  session_.isGameStarted = true;
+  session_.releaseTime = engine::Time::time();
+  HumanPlayerScript* human = session_.humanPlayerScript.get();
   if (human && carReleaser()) {
     carReleaser()(*human);
   } else {
@@ -110,44 +110,54 @@ void GameManager::challengeStarted() {
 // A race whose first level had an unknown mode word has no mode object; race events are then
 // dropped instead of reaching a missing object.
 void GameManager::timerFinished() {
-  if (gameTypeHandler) gameTypeHandler->timerFinished();
+  if (AbstractType* mode = session_.gameTypeHandler.get()) settle(mode->timerFinished(session_));
 }
 
 void GameManager::enterPositionEvent(std::string_view info) {
-  if (gameTypeHandler) gameTypeHandler->enterPositionEvent(info);
-}
-
-void GameManager::noteSplit(int count) {
-  if (count <= static_cast<int>(splits.size()) || isGameFinished) return;
-  splits.push_back(engine::Time::time() - releaseTime);
-  splitClock = timerTime;
+  if (AbstractType* mode = session_.gameTypeHandler.get())
+    settle(mode->enterPositionEvent(session_, info));
 }
 
 void GameManager::registerCheckpoint() {
-  if (gameTypeHandler) gameTypeHandler->registerCheckpoint();
+  if (AbstractType* mode = session_.gameTypeHandler.get()) mode->registerCheckpoint(session_);
+}
+
+void GameManager::settle(RaceVerdict verdict) {
+  switch (verdict) {
+    case RaceVerdict::None: return;
+    case RaceVerdict::TimeOut: doDeathAction("TIME OUT"); return;
+    case RaceVerdict::Win: break;
+  }
+  const AbstractType* mode = session_.gameTypeHandler.get();
+  if (!mode || !mode->winsThroughController()) {
+    doWinAction();
+  } else if (OnlineRaceController* controller = OnlineRaceController::current()) {
+    controller->winGame();
+  } else {
+    engine::log::error("Online race won, but no race controller is present to end it");
+  }
 }
 
 void GameManager::doWinAction() {
-  if (isGameFinished && isWin) return;  // a loss can still be turned into a win
-  isGameFinished = true;
-  isWin = true;
+  RaceSession& race = session_;
+  if (race.isGameFinished && race.isWin) return;  // a loss can still be turned into a win
+  race.isGameFinished = true;
+  race.isWin = true;
   playWinSound();
 
   if (!isOnline()) {
     const std::string car = Registry::getSelectedVehicle();
     const int id = getCurrentLevel().id;
     NativeController::trackEvent("level_win_" + car + "_" + std::to_string(id));
-    // Without a mode object the base contract's stars apply.
-    const int stars = gameTypeHandler ? gameTypeHandler->calculateLevelStars()
-                                      : AbstractType().calculateLevelStars();
+    const int stars = race.levelStars();
     PlayerModel& model = PlayerModel::instance();
     const int old = model.getLevelStars(car, id);
     if (stars <= old) return;  // a level's stars only rise; no prompt either
     const int before = model.getTotalStars();
-    progressWrite = model.recordLevelStars(car, id, stars);
+    race.progressWrite = model.recordLevelStars(car, id, stars);
     const int after = model.getTotalStars();
     if (const Vehicle* unlocked = Vehicles::instance().getUnlockedVehicle(before, after))
-      gameInfo += "Car Uncocked: " + unlocked->name + "\n";
+      race.gameInfo += "Car Uncocked: " + unlocked->name + "\n";
     if (after < kStarsForRatingPrompt) return;
   } else {
     NativeController::trackEvent("online_win_" + Registry::getSelectedVehicle());
@@ -157,25 +167,28 @@ void GameManager::doWinAction() {
 }
 
 bool GameManager::reportProgressSave() {
-  if (!progressWrite.done()) return true;  // not known yet
-  const std::string problem = progressWrite.error();
+  RaceSession& race = session_;
+  if (!race.progressWrite.done()) return true;  // not known yet
+  const std::string problem = race.progressWrite.error();
   if (problem.empty()) return true;
-  if (!progressFailureLogged_) {
-    progressFailureLogged_ = true;
+  if (!race.progressFailureLogged) {
+    race.progressFailureLogged = true;
     engine::log::error("The race's progress could not be saved: " + problem);
   }
   // The popup may replace the information line when it opens; the warning stays.
-  if (gameInfo.find(kProgressNotSavedText) == std::string::npos) {
-    if (!gameInfo.empty() && gameInfo.back() != '\n') gameInfo += '\n';
-    gameInfo += std::string(kProgressNotSavedText) + "\n";
+  std::string& info = race.gameInfo;
+  if (info.find(kProgressNotSavedText) == std::string::npos) {
+    if (!info.empty() && info.back() != '\n') info += '\n';
+    info += std::string(kProgressNotSavedText) + "\n";
   }
   return false;
 }
 
 void GameManager::doDeathAction(std::string_view reason) {
-  if (isGameFinished) return;
-  isGameFinished = true;
-  lossReason = std::string(reason);
+  RaceSession& race = session_;
+  if (race.isGameFinished) return;
+  race.isGameFinished = true;
+  race.lossReason = std::string(reason);
   playDeathSound();
   NativeController::trackEvent("level_death_" + levelEventSuffix());
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The one object that knows which race is being played and how it stands. The menus store the
-// game type and the current level here; the race scene's controller calls awakeGame when its
-// scene is created; the track triggers and the race clock report here and are forwarded to the
-// current mode object, which calls doWinAction or doDeathAction back. Those record the result:
-// stars, a car unlocked by the new total, the result sound, the analytics event and the rating
-// prompt. A plain process-wide singleton (not a component); main thread only.
+// The game's way into the race: the menus store the game type and the chosen level here; the
+// race scene's controller calls awakeGame when its scene is created, which starts the race's
+// session (session()); the track triggers and the race clock report here. Each report goes to
+// the current mode object with the session, and its verdict is carried out here: doWinAction
+// and doDeathAction record the result (stars, a car unlocked by the new total, the result sound,
+// the analytics event and the rating prompt). A plain process-wide object (not a component);
+// main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,13 +19,10 @@
 #include "engine/platform/preferences.hpp"
 #include "velmorine/catalogue/level.hpp"
 #include "velmorine/race/abstract_type.hpp"
+#include "velmorine/race/online_match_link.hpp"
+#include "velmorine/race/race_session.hpp"
 
 namespace velmorine {
-
-// The player scripts belong to the driving module; they register themselves here at set-up.
-class HumanPlayerScript;
-class OnlinePlayerScript;
-class RobotPlayerScript;
 
 class GameManager {
  public:
@@ -34,32 +32,16 @@ class GameManager {
   // Test-only: the next instance() is a fresh GameManager and the mode object is dropped.
   static void resetForTests();
 
-  // The mode object of the current race; empty until the first race.
-  static std::unique_ptr<AbstractType> gameTypeHandler;
-
+  // The level chosen for the next race (see getCurrentLevel).
   std::optional<Level> currentLevel;
-  bool isGameFinished = false;
-  bool isWin = false;
-  bool isGameStarted = false;  // the online challenge has started
-  float gameStartTime = 0;     // game time when awakeGame ran
-  float releaseTime = 0;       // game time when the car was let go (challengeStarted)
-  // Game time from the release to each checkpoint or lap counted and, in a race, the finish.
-  std::vector<float> splits;
-  float splitClock = 0;        // the race clock at the last split
-  float timerTime = 0;         // the race clock, seconds
-  std::string checkPointInfo;  // "passed/needed"
-  engine::Vec3 goalPosition;   // where the guidance arrow points
   int defaultLevel = 6;
   std::string defaultCar = "Saleen";
   GameType gameType = GameType::ONLINE;
-  std::string gameInfo;    // information line; unlock messages are appended
-  std::string lossReason;  // why the race was lost ("TIME OUT", "WATER CRASH", "damage", ...)
-  engine::Ref<HumanPlayerScript> humanPlayerScript;
-  engine::Ref<OnlinePlayerScript> onlinePlayerScript;
-  std::vector<engine::Ref<RobotPlayerScript>> robotPayerScripts;  // never emptied
-  // The save of this race's progress (a win's stars), handed to the store by doWinAction; an
-  // empty success when there is nothing to save.
-  engine::PendingWrite progressWrite;
+  // The online match of the game, installed by the online module; null when there is none.
+  OnlineMatchLink* onlineMatch = nullptr;
+  // The race being played (or the last one); its fields are reset by awakeGame.
+  RaceSession& session() { return session_; }
+  const RaceSession& session() const { return session_; }
   // The line added to gameInfo (shown by the result popup) when the progress was not saved.
   static constexpr const char* kProgressNotSavedText = "Progress could not be saved!";
 
@@ -68,19 +50,19 @@ class GameManager {
   using CarReleaser = std::function<void(HumanPlayerScript&)>;
   static void setHumanCarReleaser(CarReleaser releaser);
 
-  // Starts a race: frame rate 47, time scale 1, flags and texts cleared, clock loaded from the
-  // level, mode object created from the level's gameType word, "car_start_" and "level_start_"
-  // events sent.
+  // Starts a race: frame rate 47, time scale 1, the session's flags and texts cleared, its level
+  // and clock loaded from the current level, mode object created from the level's gameType word,
+  // "car_start_" and "level_start_" events sent. The registered players stay.
   void awakeGame();
   void challengeStarted();
   void timerFinished();
   void enterPositionEvent(std::string_view info);
   void registerCheckpoint();
-  // The modes report each checkpoint or lap counted (and a race its finish) as the
-  // `count`-th split; a count already reported is ignored.
-  void noteSplit(int count);
   void doWinAction();
   void doDeathAction(std::string_view reason);
+  // The mode object's verdict carried out: a win through doWinAction (or the online race
+  // controller, for a mode that wins through it), a time out through doDeathAction.
+  void settle(RaceVerdict verdict);
   // Once the progress save has failed: logs it (once) and keeps kProgressNotSavedText in
   // gameInfo. Cheap; called every frame by the information line and when a run ends. False
   // when the save failed.
@@ -108,7 +90,7 @@ class GameManager {
   GameManager() = default;
   const Level& fallbackCatalogueLevel();
   std::string levelEventSuffix();
-  bool progressFailureLogged_ = false;
+  RaceSession session_;
 };
 
 }  // namespace velmorine

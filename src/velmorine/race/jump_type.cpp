@@ -1,13 +1,11 @@
 #include "velmorine/race/jump_type.hpp"
 
-#include "velmorine/race/game_manager.hpp"
-
 namespace velmorine {
 
-void JumpType::timerFinished() { GameManager::instance().doDeathAction("TIME OUT"); }
+RaceVerdict JumpType::timerFinished(RaceSession&) { return RaceVerdict::TimeOut; }
 
-void JumpType::enterPositionEvent(std::string_view info) {
-  if (info == "finish") GameManager::instance().doWinAction();
+RaceVerdict JumpType::enterPositionEvent(RaceSession&, std::string_view info) {
+  return info == "finish" ? RaceVerdict::Win : RaceVerdict::None;
 }
 
 }  // namespace velmorine

@@ -6,11 +6,10 @@ namespace velmorine {
 
 class JumpType : public AbstractType {
  public:
-  void gameStart() override {}
-  void checkWin() override {}
-  void timerFinished() override;
-  void enterPositionEvent(std::string_view info) override;
-  int calculateLevelStars() override { return 3; }
+  void gameStart(RaceSession&) override {}
+  RaceVerdict timerFinished(RaceSession& race) override;
+  RaceVerdict enterPositionEvent(RaceSession& race, std::string_view info) override;
+  int calculateLevelStars(const RaceSession&) override { return 3; }
 };
 
 }  // namespace velmorine

@@ -1,20 +1,22 @@
 #include "velmorine/race/lap_type.hpp"
 
-#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/race_session.hpp"
 
 namespace velmorine {
 
-void LapType::gameStart() { writeStartProgress(); }
+void LapType::gameStart(RaceSession& race) { writeStartProgress(race); }
 
-void LapType::checkWin() {
-  GameManager& game = GameManager::instance();
-  if (passedLapsCount >= game.getCurrentLevel().neededCheckpointsCount) game.doWinAction();
+RaceVerdict LapType::checkWin(const RaceSession& race) {
+  return passedLapsCount >= race.level.neededCheckpointsCount ? RaceVerdict::Win
+                                                              : RaceVerdict::None;
 }
 
-void LapType::timerFinished() { GameManager::instance().doDeathAction("TIME OUT"); }
+RaceVerdict LapType::timerFinished(RaceSession&) { return RaceVerdict::TimeOut; }
 
-void LapType::enterPositionEvent(std::string_view info) { lapPositionEvent(info); }
+RaceVerdict LapType::enterPositionEvent(RaceSession& race, std::string_view info) {
+  return lapPositionEvent(race, info);
+}
 
-int LapType::calculateLevelStars() { return timedLevelStars(); }
+int LapType::calculateLevelStars(const RaceSession& race) { return timedLevelStars(race); }
 
 }  // namespace velmorine

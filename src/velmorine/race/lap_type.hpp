@@ -7,12 +7,11 @@ namespace velmorine {
 
 class LapType : public AbstractType {
  public:
-  void gameStart() override;
-  void checkWin() override;
-  void timerFinished() override;
-  void registerCheckpoint() override {}
-  void enterPositionEvent(std::string_view info) override;
-  int calculateLevelStars() override;
+  void gameStart(RaceSession& race) override;
+  RaceVerdict checkWin(const RaceSession& race) override;
+  RaceVerdict timerFinished(RaceSession& race) override;
+  RaceVerdict enterPositionEvent(RaceSession& race, std::string_view info) override;
+  int calculateLevelStars(const RaceSession& race) override;
 };
 
 }  // namespace velmorine

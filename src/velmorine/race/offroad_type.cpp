@@ -1,29 +1,31 @@
 #include "velmorine/race/offroad_type.hpp"
 
-#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/race_session.hpp"
 #include "velmorine/race/race_sounds.hpp"
 
 namespace velmorine {
 
-void OffroadType::checkWin() {
-  if (passedCheckpointsCount >= registeredCheckpointsCount) GameManager::instance().doWinAction();
+RaceVerdict OffroadType::checkWin(const RaceSession&) {
+  return passedCheckpointsCount >= registeredCheckpointsCount ? RaceVerdict::Win
+                                                              : RaceVerdict::None;
 }
 
-void OffroadType::timerFinished() { GameManager::instance().doDeathAction("TIME OUT"); }
+RaceVerdict OffroadType::timerFinished(RaceSession&) { return RaceVerdict::TimeOut; }
 
-void OffroadType::registerCheckpoint() {
+void OffroadType::registerCheckpoint(RaceSession& race) {
   registeredCheckpointsCount += 1;
-  writeProgress(passedCheckpointsCount, registeredCheckpointsCount);
+  race.writeProgress(passedCheckpointsCount, registeredCheckpointsCount);
 }
 
-void OffroadType::enterPositionEvent(std::string_view info) {
+RaceVerdict OffroadType::enterPositionEvent(RaceSession& race, std::string_view info) {
   if (info == "checkpoint") {
     playCheckPointSound();
     passedCheckpointsCount += 1;
-    writeProgress(passedCheckpointsCount, registeredCheckpointsCount);
+    race.writeProgress(passedCheckpointsCount, registeredCheckpointsCount);
   } else if (info == "finish") {
-    checkWin();
+    return checkWin(race);
   }
+  return RaceVerdict::None;
 }
 
 }  // namespace velmorine

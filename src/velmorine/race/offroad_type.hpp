@@ -10,12 +10,12 @@ class OffroadType : public AbstractType {
   int registeredCheckpointsCount = 0;
   int passedCheckpointsCount = 0;
 
-  void gameStart() override {}
-  void checkWin() override;
-  void timerFinished() override;
-  void registerCheckpoint() override;
-  void enterPositionEvent(std::string_view info) override;
-  int calculateLevelStars() override { return timedLevelStars(); }
+  void gameStart(RaceSession&) override {}
+  RaceVerdict checkWin(const RaceSession& race) override;
+  RaceVerdict timerFinished(RaceSession& race) override;
+  void registerCheckpoint(RaceSession& race) override;
+  RaceVerdict enterPositionEvent(RaceSession& race, std::string_view info) override;
+  int calculateLevelStars(const RaceSession& race) override { return timedLevelStars(race); }
 };
 
 }  // namespace velmorine

@@ -1,7 +1,7 @@
 #pragma once
 // The seam between the online rule and the race scene's controller. The controller of an online
 // race scene implements winGame (end the race as a win here through doWinAction, tell the other
-// phone it lost, send "online_game_won") and makes itself current for its lifetime.
+// player it lost, send "online_game_won") and makes itself current for its lifetime.
 namespace velmorine {
 
 class OnlineRaceController {

@@ -1,24 +1,20 @@
 #include "velmorine/race/online_type.hpp"
 
-#include "engine/platform/log.hpp"
-#include "velmorine/race/game_manager.hpp"
-#include "velmorine/race/online_race_controller.hpp"
+#include "velmorine/race/race_session.hpp"
 
 namespace velmorine {
 
-void OnlineType::gameStart() { writeStartProgress(); }
+void OnlineType::gameStart(RaceSession& race) { writeStartProgress(race); }
 
-void OnlineType::checkWin() {
-  if (passedLapsCount < GameManager::instance().getCurrentLevel().neededCheckpointsCount) return;
-  if (OnlineRaceController* controller = OnlineRaceController::current()) {
-    controller->winGame();
-    return;
-  }
-  engine::log::error("Online race won, but no race controller is present to end it");
+RaceVerdict OnlineType::checkWin(const RaceSession& race) {
+  return passedLapsCount >= race.level.neededCheckpointsCount ? RaceVerdict::Win
+                                                              : RaceVerdict::None;
 }
 
-void OnlineType::timerFinished() { GameManager::instance().doDeathAction("TIME OUT"); }
+RaceVerdict OnlineType::timerFinished(RaceSession&) { return RaceVerdict::TimeOut; }
 
-void OnlineType::enterPositionEvent(std::string_view info) { lapPositionEvent(info); }
+RaceVerdict OnlineType::enterPositionEvent(RaceSession& race, std::string_view info) {
+  return lapPositionEvent(race, info);
+}
 
 }  // namespace velmorine

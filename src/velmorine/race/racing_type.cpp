@@ -1,23 +1,22 @@
 #include "velmorine/race/racing_type.hpp"
 
 #include "engine/core/time.hpp"
-#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/race_session.hpp"
 
 namespace velmorine {
 
-void RacingType::timerFinished() { GameManager::instance().doDeathAction("TIME OUT"); }
+RaceVerdict RacingType::timerFinished(RaceSession&) { return RaceVerdict::TimeOut; }
 
-void RacingType::enterPositionEvent(std::string_view info) {
-  if (info != "finish") return;
-  GameManager::instance().noteSplit(1);
-  GameManager::instance().doWinAction();
+RaceVerdict RacingType::enterPositionEvent(RaceSession& race, std::string_view info) {
+  if (info != "finish") return RaceVerdict::None;
+  race.noteSplit(1);
+  return RaceVerdict::Win;
 }
 
-int RacingType::calculateLevelStars() {
-  GameManager& game = GameManager::instance();
+int RacingType::calculateLevelStars(const RaceSession& race) {
   // Game time stands still while paused, so paused time never counts.
-  const float elapsed = engine::Time::time() - game.gameStartTime;
-  const float good = game.getCurrentLevel().goodFinishTime;
+  const float elapsed = engine::Time::time() - race.gameStartTime;
+  const float good = race.level.goodFinishTime;
   if (elapsed <= good) return 3;
   if (elapsed <= good * 1.25f) return 2;  // single precision
   return 1;

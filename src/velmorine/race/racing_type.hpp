@@ -7,11 +7,10 @@ namespace velmorine {
 
 class RacingType : public AbstractType {
  public:
-  void gameStart() override {}
-  void checkWin() override {}
-  void timerFinished() override;
-  void enterPositionEvent(std::string_view info) override;
-  int calculateLevelStars() override;
+  void gameStart(RaceSession&) override {}
+  RaceVerdict timerFinished(RaceSession& race) override;
+  RaceVerdict enterPositionEvent(RaceSession& race, std::string_view info) override;
+  int calculateLevelStars(const RaceSession& race) override;
 };
 
 }  // namespace velmorine

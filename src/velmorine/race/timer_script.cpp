@@ -9,7 +9,7 @@
 namespace velmorine {
 
 void TimerScript::start() {
-  isDownTimer = GameManager::instance().timerTime > 0;
+  isDownTimer = GameManager::instance().session().timerTime > 0;
   textMesh = gameObject().getComponent<engine::TextMesh>();
   if (!textMesh)
     engine::log::warning("TimerScript on \"" + gameObject().name() +
@@ -18,17 +18,19 @@ void TimerScript::start() {
 
 void TimerScript::fixedUpdate() {
   GameManager& game = GameManager::instance();
+  float& clock = game.session().timerTime;
   const float step = engine::Time::fixedDeltaTime();
-  game.timerTime += isDownTimer ? -step : step;
-  if (game.timerTime < 0) {
-    game.timerTime = 0;
+  clock += isDownTimer ? -step : step;
+  if (clock < 0) {
+    clock = 0;
     game.timerFinished();
   }
 }
 
 void TimerScript::update() {
   GameManager& game = GameManager::instance();
-  std::string text = game.isTimeTrackerNeeded() ? TimerUtil::timeToString(game.timerTime) : "";
+  std::string text =
+      game.isTimeTrackerNeeded() ? TimerUtil::timeToString(game.session().timerTime) : "";
   if (text == clockText_) return;
   clockText_ = std::move(text);
   if (engine::TextMesh* mesh = textMesh.get()) mesh->setText(clockText_);

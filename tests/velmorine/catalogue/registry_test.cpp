@@ -9,22 +9,6 @@ namespace {
 
 using RegistryTest = testing::FreshCatalogue;
 
-TEST_F(RegistryTest, TypedMapsAreSeparateAndDefaultToZeroOrEmpty) {
-  Registry::setInt("show_gear", 3);
-  EXPECT_EQ(Registry::getInt("show_gear"), 3);
-  EXPECT_EQ(Registry::getString("show_gear"), "");
-  EXPECT_FLOAT_EQ(Registry::getFloat("show_gear"), 0.0f);
-
-  Registry::setFloat("show_speed", 88.5f);
-  Registry::setFloat("show_speed", 12.25f);  // replaces
-  EXPECT_FLOAT_EQ(Registry::getFloat("show_speed"), 12.25f);
-  EXPECT_EQ(Registry::getInt("show_speed"), 0);
-  EXPECT_EQ(Registry::getInt("FullyDamaged"), 0);
-
-  // Nothing of the in-memory maps reaches the store.
-  EXPECT_TRUE(engine::Preferences::store().all().empty());
-}
-
 TEST_F(RegistryTest, SelectedVehicleLoadsTheCacheFromTheStoreOnce) {
   engine::Preferences::setString("M_SelectedCarName", "Audi");
   EXPECT_EQ(Registry::getSelectedVehicleFromRegistry(), "");

@@ -51,10 +51,12 @@ TEST_F(GameFlowTest, FromTheMenuIntoSaleensFirstMissionAndBackWithItsStars) {
   engine::Engine::instance().addModule(autopilot.get());
   autopilot->begin();
   GameManager& game = GameManager::instance();
-  ASSERT_TRUE(runUntil([&] { return game.isGameFinished; }, 400)) << game.checkPointInfo;
+  ASSERT_TRUE(runUntil([&] { return game.session().isGameFinished; }, 400))
+      << game.session().checkPointInfo;
   autopilot->end();
   engine::Engine::instance().removeModule(autopilot.get());
-  ASSERT_TRUE(game.isWin) << game.checkPointInfo << " with " << game.timerTime << " s on the clock";
+  ASSERT_TRUE(game.session().isWin)
+      << game.session().checkPointInfo << " with " << game.session().timerTime << " s on the clock";
   // The autopilot steered by tilt and gave the player's steering choice back.
   EXPECT_EQ(GameSettings::getControlType(), GameSettings::controlType::LRButtons);
   int stars = PlayerModel::instance().getLevelStars("Saleen", 0);
@@ -132,7 +134,7 @@ TEST_F(GameFlowTest, TheKeyboardAloneTakesThePlayerFromTheShowroomIntoARaceAndBa
   key("Return");
   ASSERT_TRUE(runUntil([] { return engine::SceneManager::activeSceneName() == "menu"; }, 5));
   frames(2);
-  EXPECT_FALSE(game.isGameFinished);
+  EXPECT_FALSE(game.session().isGameFinished);
   key("Down");
   EXPECT_EQ(focusedName(), "NextToLevels");  // the showroom again, played by keys
   key("Escape");                             // and Esc there asks whether to quit

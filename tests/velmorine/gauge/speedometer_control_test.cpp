@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.hpp"
 #include "gauge_fixture.hpp"
+#include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
 namespace {
@@ -57,8 +58,8 @@ TEST_F(SpeedometerControlTests, SlotsFollowTheControlNameAndTheLaterGaugeWins) {
 TEST_F(SpeedometerControlTests, FeedsConvertedSpeedEngineSpeedAndGear) {
   SpeedometerControl& control = build({"Speedo", "Turbo", "RPM"});
   EXPECT_EQ(control.SpeedometerIUs.size(), 3u);
-  Registry::setFloat("show_speed", 10);
-  Registry::setFloat("show_motor_rpm", 3500);
+  GameManager::instance().session().car.speed = 10;
+  GameManager::instance().session().car.motorRpm = 3500;
   frames(1);  // never-written gear reads 0; the first read of the units stores KMH
   EXPECT_FLOAT_EQ(control.speedMultiplier, 4.68f);
   for (SpeedometerUI* g : {gauges[0], gauges[1]}) {
@@ -71,7 +72,7 @@ TEST_F(SpeedometerControlTests, FeedsConvertedSpeedEngineSpeedAndGear) {
   EXPECT_EQ(gauges[2]->RPM, 3500);
 
   GameSettings::setSpeedUnits(GameSettings::speedUnits::MPH);
-  Registry::setInt("show_gear", -1);
+  GameManager::instance().session().car.gear = -1;
   frames(1);
   EXPECT_FLOAT_EQ(control.speedMultiplier, 2.9081f);
   EXPECT_FLOAT_EQ(gauges[0]->Speed, 29.081f);
@@ -91,7 +92,7 @@ TEST_F(SpeedometerControlTests, GaugesAddedLaterOrGoneAreSkipped) {
   auto& late = object->addComponent<SpeedometerUI>();
   late.ControlName = "RPM";
   engine::GameObject::destroy(gauges[1]);
-  Registry::setFloat("show_speed", 1);
+  GameManager::instance().session().car.speed = 1;
   frames(2);
   EXPECT_EQ(control.oSpeedoForRPM.get(), nullptr);
   EXPECT_EQ(control.oSpeedoForTurbo.get(), nullptr);

@@ -53,7 +53,7 @@ TEST_F(OnlineMatchTest, CreatorWaitsOnTheFirstSlotUntilTheSecondPlayerStartsTheR
   auto* body = car->getComponent<engine::Rigidbody>();
   ASSERT_TRUE(body && body->isKinematic());
   settle();
-  EXPECT_FALSE(game().isGameStarted);
+  EXPECT_FALSE(game().session().isGameStarted);
   EXPECT_NEAR(car->transform().position().y, 1.3f, 1e-4f);
 
   // The second player: slot 1 written by the master, the race starts here and there.
@@ -61,7 +61,7 @@ TEST_F(OnlineMatchTest, CreatorWaitsOnTheFirstSlotUntilTheSecondPlayerStartsTheR
   ASSERT_TRUE(pump([&] {
     return rival.has("call challengeStarted from " + std::to_string(client_.localPlayer().id));
   }));
-  EXPECT_TRUE(game().isGameStarted);
+  EXPECT_TRUE(game().session().isGameStarted);
   EXPECT_FALSE(body->isKinematic());
   EXPECT_TRUE(pump([&] { return rival.client.localPlayer().property("spawn", -1) == 1; }));
   EXPECT_EQ(rival.client.localPlayer().property("car", -1), 0);
@@ -100,7 +100,7 @@ TEST_F(OnlineMatchTest, JoinerTakesTheRoomOfItsSceneGrowsAClashingNameAndRacesOn
   EXPECT_NEAR(car->transform().position().x, 3, 1e-4f);
   EXPECT_TRUE(car->getComponent<engine::Rigidbody>()->isKinematic());
   host.client.remoteCall("challengeStarted");
-  ASSERT_TRUE(pump([&] { return game().isGameStarted; }));
+  ASSERT_TRUE(pump([&] { return game().session().isGameStarted; }));
   EXPECT_FALSE(car->getComponent<engine::Rigidbody>()->isKinematic());
 
   // The lap completed here: the rival is told once; its reply ends the exchange.
@@ -109,7 +109,7 @@ TEST_F(OnlineMatchTest, JoinerTakesTheRoomOfItsSceneGrowsAClashingNameAndRacesOn
   ASSERT_TRUE(pump([&] { return host.has("call looseGame" + fromGame); }));
   host.client.remoteCall("winGame");
   settle();
-  EXPECT_TRUE(game().isWin);
+  EXPECT_TRUE(game().session().isWin);
   EXPECT_EQ(host.count("call looseGame" + fromGame), 1);
   EXPECT_EQ(sent("online_game_won"), 1);
 }
@@ -167,7 +167,7 @@ TEST_F(OnlineMatchTest, APlayerWaitingAloneMovesToAnOlderRoomWhereAnotherWaitsAl
   EXPECT_EQ(firstCar.get(), nullptr);
   // The master starts the race as usual.
   older.client.remoteCall("challengeStarted");
-  EXPECT_TRUE(pump([&] { return game().isGameStarted; }));
+  EXPECT_TRUE(pump([&] { return game().session().isGameStarted; }));
 }
 
 TEST_F(OnlineMatchTest, ConnectionFailuresShowOnTheStatusLineUntilTheServerAnswers) {
@@ -214,10 +214,10 @@ TEST_F(OnlineMatchTest, OpponentGoneDuringTheRaceLeavesTheWinToTheOneWhoStayed) 
   startScene();
   ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }));
   ASSERT_TRUE(rival.client.joinRoom(client_.roomName()));
-  ASSERT_TRUE(pump([&] { return game().isGameStarted; }));
+  ASSERT_TRUE(pump([&] { return game().session().isGameStarted; }));
   rival.client.leaveRoom();
-  ASSERT_TRUE(pump([&] { return game().isGameFinished; }));
-  EXPECT_TRUE(game().isWin);
+  ASSERT_TRUE(pump([&] { return game().session().isGameFinished; }));
+  EXPECT_TRUE(game().session().isWin);
   EXPECT_EQ(sent("online_game_other_disconnected"), 1);
   EXPECT_EQ(sent("online_game_won"), 1);
   EXPECT_EQ(sent("online_waiting_other_disconnected"), 0);
@@ -233,8 +233,8 @@ TEST_F(OnlineMatchTest, OpponentGoneBeforeTheStartOnlyTellsTheEvent) {
   host.client.disconnect();
   ASSERT_TRUE(pump([&] { return sent("online_waiting_other_disconnected") == 1; }));
   settle();
-  EXPECT_FALSE(game().isGameStarted);
-  EXPECT_FALSE(game().isGameFinished);
+  EXPECT_FALSE(game().session().isGameStarted);
+  EXPECT_FALSE(game().session().isGameFinished);
   EXPECT_EQ(sent("online_game_other_disconnected"), 0);
   EXPECT_TRUE(ownCar()->getComponent<engine::Rigidbody>()->isKinematic());
   // Now master of its room, alone, at slot 0.
@@ -247,10 +247,10 @@ TEST_F(OnlineMatchTest, LosingTheServiceDuringTheRaceLoses) {
   startScene();
   ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }));
   ASSERT_TRUE(rival.client.joinRoom(client_.roomName()));
-  ASSERT_TRUE(pump([&] { return game().isGameStarted; }));
+  ASSERT_TRUE(pump([&] { return game().session().isGameStarted; }));
   server_.stop();  // the service is gone
-  ASSERT_TRUE(pump([&] { return game().isGameFinished; }));
-  EXPECT_FALSE(game().isWin);
+  ASSERT_TRUE(pump([&] { return game().session().isGameFinished; }));
+  EXPECT_FALSE(game().session().isWin);
   EXPECT_EQ(sent("online_game_me_disconnected"), 1);
   EXPECT_EQ(sent("online_game_won"), 0);
 }
@@ -264,7 +264,7 @@ TEST_F(OnlineMatchTest, ExitingGameWhileWaitingLeavesTheRoomAndDisconnects) {
   ASSERT_TRUE(pump([&] { return client_.state() == engine::ClientState::Disconnected; }));
   EXPECT_TRUE(pump([&] { return watcher.client.roomList().empty(); }));
   EXPECT_EQ(sent("online_waiting_me_disconnected"), 1);
-  EXPECT_FALSE(game().isGameFinished);
+  EXPECT_FALSE(game().session().isGameFinished);
   // Again, with nothing left to leave: nothing happens.
   GamePlayController::exitingGame();
   EXPECT_EQ(client_.state(), engine::ClientState::Disconnected);

@@ -39,8 +39,8 @@ TEST_F(GameManagerTest, AwakeWithNoCarInMemorySelectsTheDefaultCarAndResetsTheRa
   engine::Preferences::setString("M_SelectedCarName", "Audi");  // not consulted by awakeGame
   GameManager& gm = game();
   gm.gameType = GameType::SPORT;
-  gm.isGameFinished = gm.isWin = gm.isGameStarted = true;
-  gm.gameInfo = "old";
+  gm.session().isGameFinished = gm.session().isWin = gm.session().isGameStarted = true;
+  gm.session().gameInfo = "old";
   engine::Time::setTimeScale(0);
   gm.awakeGame();
 
@@ -48,8 +48,8 @@ TEST_F(GameManagerTest, AwakeWithNoCarInMemorySelectsTheDefaultCarAndResetsTheRa
   EXPECT_EQ(engine::Preferences::getString("M_SelectedCarName"), "Saleen");
   EXPECT_EQ(engine::Time::targetFrameRate(), 47);
   EXPECT_EQ(engine::Time::timeScale(), 1.0f);
-  EXPECT_FALSE(gm.isGameFinished || gm.isWin || gm.isGameStarted);
-  EXPECT_EQ(gm.gameInfo, "");
+  EXPECT_FALSE(gm.session().isGameFinished || gm.session().isWin || gm.session().isGameStarted);
+  EXPECT_EQ(gm.session().gameInfo, "");
   EXPECT_EQ(gm.getCurrentLevel().name, "Sport");
 }
 
@@ -79,7 +79,7 @@ TEST_F(GameManagerTest, LevelsMadeByGameTypeWhenNoneIsCurrent) {
     EXPECT_EQ(level.scene, c.scene);
     EXPECT_EQ(level.neededCheckpointsCount, c.needed);
     EXPECT_EQ(level.gameTimeLimit, 0);
-    EXPECT_EQ(game().checkPointInfo, c.progress);
+    EXPECT_EQ(game().session().checkPointInfo, c.progress);
   }
 }
 
@@ -97,8 +97,8 @@ TEST_F(GameManagerTest, MissionFallBackPlaysTheSelectedCarsFirstLevelAndLogsIt) 
       const Level& level = game().getCurrentLevel();
       EXPECT_EQ(level.id, 0);
       EXPECT_EQ(level.name, expectedCar == "Audi" ? "1 - Lap" : "1 - Checkpoints");
-      EXPECT_FLOAT_EQ(game().timerTime, expectedCar == "Audi" ? 90 : 70);
-      EXPECT_EQ(game().checkPointInfo, expectedCar == "Audi" ? "0/2" : "0/7");
+      EXPECT_FLOAT_EQ(game().session().timerTime, expectedCar == "Audi" ? 90 : 70);
+      EXPECT_EQ(game().session().checkPointInfo, expectedCar == "Audi" ? "0/2" : "0/7");
       EXPECT_EQ(log.count("falling back to " + expectedCar + " level 0"), 1);
       EXPECT_EQ(events().back(), "level_start_" + expectedCar + "_0");
       // The catalogue follows, so the next-level caption stays in the same group.
@@ -115,21 +115,21 @@ TEST_F(GameManagerTest, UnknownModeWordKeepsThePreviousModeAndStillStartsTheLeve
   gm.gameType = GameType::NONE;
   gm.setCurrentLevel(drift);
   gm.awakeGame();  // first race: no mode at all
-  EXPECT_EQ(GameManager::gameTypeHandler, nullptr);
+  EXPECT_EQ(GameManager::instance().session().gameTypeHandler, nullptr);
   gm.enterPositionEvent("finish");
   gm.registerCheckpoint();
   gm.timerFinished();
-  EXPECT_FALSE(gm.isGameFinished);
+  EXPECT_FALSE(gm.session().isGameFinished);
   gm.doWinAction();  // the base contract's 3 stars
   EXPECT_EQ(PlayerModel::instance().getLevelStars("Audi", 2), 3);
 
   startMission("Audi", 0);  // a lap level
-  AbstractType* lapMode = GameManager::gameTypeHandler.get();
+  AbstractType* lapMode = GameManager::instance().session().gameTypeHandler.get();
   ASSERT_NE(dynamic_cast<LapType*>(lapMode), nullptr);
   engine::Analytics::clearCaptured();
   gm.setCurrentLevel(drift);
   gm.awakeGame();
-  EXPECT_EQ(GameManager::gameTypeHandler.get(), lapMode);
+  EXPECT_EQ(GameManager::instance().session().gameTypeHandler.get(), lapMode);
   EXPECT_EQ(events(), (Events{"car_start_Audi", "level_start_Audi_2"}));
 }
 
@@ -140,14 +140,14 @@ TEST_F(GameManagerTest, ResultGuardsAbsorbRepeatsButALossCanBecomeAWin) {
   gm.doDeathAction("WATER CRASH");
   gm.doDeathAction("WATER CRASH");
   EXPECT_EQ(events(), (Events{"level_death_Saleen_3"}));
-  EXPECT_FALSE(gm.isWin);
+  EXPECT_FALSE(gm.session().isWin);
 
   gm.doWinAction();  // after the loss
   gm.doWinAction();
   gm.doDeathAction("WRECK");
   EXPECT_EQ(events(), (Events{"level_death_Saleen_3", "level_win_Saleen_3"}));
   EXPECT_EQ(sounds.played(), (Events{"death", "win"}));
-  EXPECT_TRUE(gm.isGameFinished && gm.isWin);
+  EXPECT_TRUE(gm.session().isGameFinished && gm.session().isWin);
   EXPECT_EQ(PlayerModel::instance().getLevelStars("Saleen", 3), 3);
 }
 
@@ -163,7 +163,7 @@ TEST_F(GameManagerTest, StarsOnlyRiseAndTheTotalFollowsTheDifference) {
   EXPECT_EQ(ratingPrompts, 0);
 
   startMission("Saleen", 0);
-  game().timerTime = 30;  // 3 stars
+  game().session().timerTime = 30;  // 3 stars
   game().doWinAction();
   EXPECT_EQ(model.getLevelStars("Saleen", 0), 3);
   EXPECT_EQ(model.getTotalStars(), 12);
@@ -231,7 +231,7 @@ TEST_F(GameManagerTest, AWinKilledMidWayNeverCountsItsStarsTwice) {
   EXPECT_EQ(PlayerModel::instance().getTotalStars(), storedStarsSum());
   startMission("Audi", 3);  // the same win again, in the next run
   game().doWinAction();
-  EXPECT_TRUE(game().progressWrite.wait());
+  EXPECT_TRUE(game().session().progressWrite.wait());
   EXPECT_EQ(PlayerModel::instance().getLevelStars("Audi", 3), 3);
   EXPECT_EQ(PlayerModel::instance().getTotalStars(), 3);
   EXPECT_EQ(storedStarsSum(), 3);
@@ -288,17 +288,17 @@ TEST_F(GameManagerTest, AWinThatCannotBeSavedSaysSo) {
   engine::LogCapture log;
   game().doWinAction();
   EXPECT_FALSE(game().reportProgressSave());
-  EXPECT_EQ(game().gameInfo, std::string(GameManager::kProgressNotSavedText) + "\n");
-  game().gameInfo = "Get more stars to unlock next level";  // the popup's own line
+  EXPECT_EQ(game().session().gameInfo, std::string(GameManager::kProgressNotSavedText) + "\n");
+  game().session().gameInfo = "Get more stars to unlock next level";  // the popup's own line
   EXPECT_FALSE(game().reportProgressSave());
-  EXPECT_NE(game().gameInfo.find(GameManager::kProgressNotSavedText), std::string::npos);
-  EXPECT_EQ(game().gameInfo.find(GameManager::kProgressNotSavedText),
-            game().gameInfo.rfind(GameManager::kProgressNotSavedText));
+  EXPECT_NE(game().session().gameInfo.find(GameManager::kProgressNotSavedText), std::string::npos);
+  EXPECT_EQ(game().session().gameInfo.find(GameManager::kProgressNotSavedText),
+            game().session().gameInfo.rfind(GameManager::kProgressNotSavedText));
   EXPECT_EQ(log.count("progress could not be saved: database or disk is full"), 1);
 
   startMission("Audi", 4);  // the next race starts with a clean slate
   EXPECT_TRUE(game().reportProgressSave());
-  EXPECT_EQ(game().gameInfo, "");
+  EXPECT_EQ(game().session().gameInfo, "");
 }
 
 TEST_F(GameManagerTest, AWinThatCrossesAThresholdAnnouncesTheCar) {
@@ -306,11 +306,11 @@ TEST_F(GameManagerTest, AWinThatCrossesAThresholdAnnouncesTheCar) {
   startMission("Audi", 3);  // jump: 3 stars
   game().doWinAction();
   EXPECT_EQ(PlayerModel::instance().getTotalStars(), 30);
-  EXPECT_EQ(game().gameInfo, "Car Uncocked: Chevrolet\n");
+  EXPECT_EQ(game().session().gameInfo, "Car Uncocked: Chevrolet\n");
 
   startMission("Lamborghini", 3);  // 30 -> 33 unlocks nothing
   game().doWinAction();
-  EXPECT_EQ(game().gameInfo, "");
+  EXPECT_EQ(game().session().gameInfo, "");
 }
 
 TEST_F(GameManagerTest, RatingPromptNeedsAnImprovementToSixStarsOrAnOnlineWin) {
@@ -409,8 +409,8 @@ TEST_F(GameManagerTest, ChallengeStartReleasesTheRegisteredHumanCar) {
   GameManager::setHumanCarReleaser([](HumanPlayerScript& s) { s.released = true; });
 
   game().challengeStarted();  // nothing registered yet
-  EXPECT_TRUE(game().isGameStarted);
-  game().humanPlayerScript = &human;
+  EXPECT_TRUE(game().session().isGameStarted);
+  game().session().humanPlayerScript = &human;
   game().challengeStarted();
   EXPECT_TRUE(human.released);
 

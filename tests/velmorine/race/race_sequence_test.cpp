@@ -90,7 +90,7 @@ class RaceSequenceTest : public testing::RaceFixture {
   // A checkpoint adds its bonus to the clock, then reports.
   void passCheckpoint(double afterSeconds) {
     advanceGameTime(afterSeconds);
-    game().timerTime += game().getCurrentLevel().checkPointTimeToAdd;
+    game().session().timerTime += game().getCurrentLevel().checkPointTimeToAdd;
     game().enterPositionEvent("checkpoint");
   }
 
@@ -115,7 +115,7 @@ TEST_F(RaceSequenceTest, ProgressOfThreeRunsIsRecordedAndSurvivesRestarts) {
   PlayerModel::instance();   // the menu reads the stars first
   playMission("Saleen", 0);  // 7 checkpoints, 70 s, 40 s each
   for (int i = 0; i < 7; ++i) passCheckpoint(8);
-  EXPECT_TRUE(game().isWin);
+  EXPECT_TRUE(game().session().isWin);
   EXPECT_EQ(stars("Saleen", 0), 3);
   EXPECT_EQ(total(), 3);
 
@@ -123,9 +123,9 @@ TEST_F(RaceSequenceTest, ProgressOfThreeRunsIsRecordedAndSurvivesRestarts) {
   game().setToNextLevel();
   loadRaceScene();  // "2 - Lap": 2 laps, 120 s, 120 s a lap, 3 stars from 30 s left
   driveLap(60);
-  EXPECT_EQ(game().checkPointInfo, "1/2");
+  EXPECT_EQ(game().session().checkPointInfo, "1/2");
   driveLap(165);  // 15 s left: 1 star
-  EXPECT_TRUE(game().isWin);
+  EXPECT_TRUE(game().session().isWin);
   EXPECT_EQ(stars("Saleen", 1), 1);
   EXPECT_EQ(total(), 4);
 
@@ -146,8 +146,8 @@ TEST_F(RaceSequenceTest, ProgressOfThreeRunsIsRecordedAndSurvivesRestarts) {
   loadRaceScene();  // "3 - Lap": 155 s
   driveLap(100);
   advanceGameTime(250);  // 205 s left after the lap, then the clock runs out
-  EXPECT_TRUE(game().isGameFinished);
-  EXPECT_FALSE(game().isWin);
+  EXPECT_TRUE(game().session().isGameFinished);
+  EXPECT_FALSE(game().session().isWin);
 
   EXPECT_EQ(engine::Analytics::captured(),
             (Strings{"car_start_Saleen", "level_start_Saleen_0", "level_win_Saleen_0",
@@ -186,7 +186,8 @@ TEST_F(RaceSequenceTest, ProgressOfThreeRunsIsRecordedAndSurvivesRestarts) {
     for (const std::string& e :
          {"car_start_" + std::string(j.car), "level_start_" + suffix, "level_win_" + suffix})
       expectedEvents.push_back(e);
-    EXPECT_EQ(game().gameInfo, std::string(j.car) == "Aston" ? "Car Uncocked: Chevrolet\n" : "")
+    EXPECT_EQ(game().session().gameInfo,
+              std::string(j.car) == "Aston" ? "Car Uncocked: Chevrolet\n" : "")
         << j.car;
   }
   EXPECT_EQ(total(), 30);
@@ -198,7 +199,7 @@ TEST_F(RaceSequenceTest, ProgressOfThreeRunsIsRecordedAndSurvivesRestarts) {
        {"car_start_Lamborghini", "level_start_Lamborghini_3", "level_win_Lamborghini_3"})
     expectedEvents.push_back(e);
   EXPECT_EQ(total(), 30);
-  EXPECT_EQ(game().gameInfo, "");
+  EXPECT_EQ(game().session().gameInfo, "");
   EXPECT_EQ(engine::Analytics::captured(), expectedEvents);
 
   // ---- third run: nothing was lost ----

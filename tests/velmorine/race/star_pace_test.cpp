@@ -67,12 +67,13 @@ TEST(StarPace, AtTheFinishThePaceIsBehindExactlyWhenTheStarIsEarned) {
   GameManager& game = GameManager::instance();
   game.gameType = GameManager::GameType::NONE;
   // The lap mission's finish: the clock after the last lap decides the stars.
-  game.setCurrentLevel(lapLevel());
+  RaceSession& race = game.session();
+  race.level = lapLevel();
   LapType laps;
   for (float clock : {35.f, 30.5f, 29.5f, 20.f, 19.f, 5.f}) {
-    game.timerTime = clock;
+    race.timerTime = clock;
     const float sinceRelease = 60 + 40 - 1 - clock;
-    const int stars = laps.calculateLevelStars();
+    const int stars = laps.calculateLevelStars(race);
     for (int s = 1; s <= 3; ++s) {
       const auto behind = star_pace::behindStar(lapLevel(), s, {3, sinceRelease, clock, 1});
       ASSERT_TRUE(behind);

@@ -88,20 +88,20 @@ TEST_F(ClockTest, CountDownLosesTheRaceOnceAtZero) {
   TimerScript& clock = addClock();
   engine::Engine::instance().runFrame();  // the frame's physics step runs before its display
   EXPECT_TRUE(clock.isDownTimer);
-  EXPECT_NEAR(game().timerTime, 64.98f, 1e-4f);
+  EXPECT_NEAR(game().session().timerTime, 64.98f, 1e-4f);
   EXPECT_EQ(shown(clock), "01:04");
 
   advanceGameTime(60);
   EXPECT_EQ(shown(clock), "00:04");
-  EXPECT_FALSE(game().isGameFinished);
+  EXPECT_FALSE(game().session().isGameFinished);
   advanceGameTime(5.1);
-  EXPECT_TRUE(game().isGameFinished);
-  EXPECT_FALSE(game().isWin);
-  EXPECT_EQ(game().timerTime, 0.0f);
+  EXPECT_TRUE(game().session().isGameFinished);
+  EXPECT_FALSE(game().session().isWin);
+  EXPECT_EQ(game().session().timerTime, 0.0f);
   EXPECT_EQ(shown(clock), "00:00");
   advanceGameTime(2);  // later steps keep reporting; the result stays one loss
   EXPECT_EQ(deaths(), 1);
-  EXPECT_EQ(game().timerTime, 0.0f);
+  EXPECT_EQ(game().session().timerTime, 0.0f);
 }
 
 TEST_F(ClockTest, LevelsWithoutALimitCountUpAndNeverReport) {
@@ -109,13 +109,13 @@ TEST_F(ClockTest, LevelsWithoutALimitCountUpAndNeverReport) {
   TimerScript& clock = addClock();
   advanceGameTime(100);
   EXPECT_FALSE(clock.isDownTimer);
-  EXPECT_NEAR(game().timerTime, 100.0f, 0.05f);
+  EXPECT_NEAR(game().session().timerTime, 100.0f, 0.05f);
   EXPECT_EQ(shown(clock), "01:39");
-  EXPECT_FALSE(game().isGameFinished);
+  EXPECT_FALSE(game().session().isGameFinished);
 
   startMission("Lamborghini", 3);  // jump: no limit, no good-finish time
   advanceGameTime(10);
-  EXPECT_NEAR(game().timerTime, 10.0f, 0.05f);
+  EXPECT_NEAR(game().session().timerTime, 10.0f, 0.05f);
   EXPECT_EQ(shown(clock), "");
 }
 
@@ -124,9 +124,9 @@ TEST_F(ClockTest, OnlineClockCountsUpFromTheSceneStartWhileWaiting) {
   game().awakeGame();
   TimerScript& clock = addClock();
   advanceGameTime(12);  // no challenge started yet
-  EXPECT_FALSE(game().isGameStarted);
+  EXPECT_FALSE(game().session().isGameStarted);
   EXPECT_FALSE(clock.isDownTimer);
-  EXPECT_NEAR(game().timerTime, 12.0f, 0.05f);
+  EXPECT_NEAR(game().session().timerTime, 12.0f, 0.05f);
 }
 
 TEST_F(ClockTest, PausedClockStandsStillAndBonusTimeKeepsTheDirection) {
@@ -134,16 +134,16 @@ TEST_F(ClockTest, PausedClockStandsStillAndBonusTimeKeepsTheDirection) {
   TimerScript& clock = addClock();
   advanceGameTime(67);
   TimerUtil::pause();
-  const float held = game().timerTime;
+  const float held = game().session().timerTime;
   engine::Engine::instance().runFrames(47 * 20);
-  EXPECT_EQ(game().timerTime, held);
+  EXPECT_EQ(game().session().timerTime, held);
   TimerUtil::release();
 
-  game().timerTime = 3;
-  game().timerTime += 40;  // a checkpoint's bonus
+  game().session().timerTime = 3;
+  game().session().timerTime += 40;  // a checkpoint's bonus
   advanceGameTime(1);
   EXPECT_TRUE(clock.isDownTimer);
-  EXPECT_NEAR(game().timerTime, 42.0f, 0.05f);
+  EXPECT_NEAR(game().session().timerTime, 42.0f, 0.05f);
 }
 
 TEST_F(ClockTest, SceneDataBuildsTheClockOnItsText) {
@@ -175,7 +175,7 @@ TEST_F(ClockTest, ClockWithoutTextIsLoggedAndKeepsCounting) {
   TimerScript& clock = engine::GameObject::create("Bare")->addComponent<TimerScript>();
   advanceGameTime(4.5);
   EXPECT_EQ(log.count("has no TextMesh"), 1);
-  EXPECT_NEAR(game().timerTime, 150.5f, 0.05f);
+  EXPECT_NEAR(game().session().timerTime, 150.5f, 0.05f);
   EXPECT_EQ(clock.clockText(), "02:30");
 }
 

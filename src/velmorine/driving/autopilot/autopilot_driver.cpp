@@ -62,7 +62,7 @@ DrivingStyle AutopilotDriver::styleFor(float lateralGrip) const {
   DrivingStyle style;
   style.lateralGrip = lateralGrip;
   style.skill = skill_;
-  HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+  HumanPlayerScript* human = GameManager::instance().session().humanPlayerScript.get();
   if (engine::VehicleController* vc = human ? human->currentVehicleController() : nullptr)
     style.carTopSpeed = vc->tuning().maxForwardSpeed;
   return style;
@@ -70,7 +70,7 @@ DrivingStyle AutopilotDriver::styleFor(float lateralGrip) const {
 
 bool AutopilotDriver::choosePath() {
   GameManager& gm = GameManager::instance();
-  HumanPlayerScript* human = gm.humanPlayerScript.get();
+  HumanPlayerScript* human = gm.session().humanPlayerScript.get();
   if (!human) return false;
   engine::Transform& car = human->transform();
   checkpoints_ = gm.getCurrentLevel().gameType == "checkpoints" && StreetNetwork::find();
@@ -86,11 +86,12 @@ bool AutopilotDriver::choosePath() {
 
 void AutopilotDriver::onEvents() {
   GameManager& gm = GameManager::instance();
-  HumanPlayerScript* human = gm.humanPlayerScript.get();
+  const RaceSession& race = gm.session();
+  HumanPlayerScript* human = race.humanPlayerScript.get();
   // Nothing to drive while paused, after the finish, or while an online car is held at its start
   // slot for the opponent (pushing on a held car would count as being stuck).
-  const bool heldAtStart = gm.gameType == GameManager::GameType::ONLINE && !gm.isGameStarted;
-  if (!human || engine::Time::timeScale() == 0 || gm.isGameFinished || heldAtStart) {
+  const bool heldAtStart = gm.gameType == GameManager::GameType::ONLINE && !race.isGameStarted;
+  if (!human || engine::Time::timeScale() == 0 || race.isGameFinished || heldAtStart) {
     touches_.releaseAll();
     touches_.update();
     if (!human) havePath_ = false;
@@ -108,7 +109,7 @@ void AutopilotDriver::onEvents() {
   engine::VehicleController* vc = human->currentVehicleController();
   const float speed = vc ? vc->forwardSpeed() : 0.0f;
   if (checkpoints_) {
-    const engine::Vec3 goal = gm.goalPosition;
+    const engine::Vec3 goal = race.goalPosition;
     if (engine::distance(goal, plannedGoal_) > 1.0f) {
       plannedGoal_ = goal;
       StreetNetwork* streets = StreetNetwork::find();
@@ -128,7 +129,7 @@ void AutopilotDriver::onEvents() {
 
   // The robots on the road.
   std::vector<OtherCar> traffic;
-  for (const auto& robot : gm.robotPayerScripts)
+  for (const auto& robot : race.robotPayerScripts)
     if (RobotPlayerScript* r = robot.get())
       if (engine::VehicleController* rv = r->currentVehicleController())
         traffic.push_back(

@@ -54,7 +54,8 @@ void RobotDriver::fixedUpdate() {
   if (!ready_ || !car) return;
   engine::VehicleInput& in = car->input();
   // Robots wait on the grid until the player's car is in the race.
-  if (!GameManager::instance().humanPlayerScript || GameManager::instance().isGameFinished) {
+  const RaceSession& race = GameManager::instance().session();
+  if (!race.humanPlayerScript || race.isGameFinished) {
     in = {};
     in.brake = 1;
     return;
@@ -79,7 +80,7 @@ void RobotDriver::fixedUpdate() {
 }
 
 void RobotDriver::giveWay(float dt) {
-  HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+  HumanPlayerScript* human = GameManager::instance().session().humanPlayerScript.get();
   engine::VehicleController* player = human ? human->currentVehicleController() : nullptr;
   float wantedLane = lane;
   std::vector<OtherCar> traffic;

@@ -3,7 +3,6 @@
 #include "engine/core/component_registry.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/time.hpp"
-#include "velmorine/catalogue/registry.hpp"
 #include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
@@ -27,9 +26,10 @@ void WaypointerScript::update() {
   }
   if (a && !a->activeSelf()) a->setActive(true);
 
-  const engine::Vec3 d = GameManager::instance().goalPosition - Registry::vehicleCurrentPosition;
+  const RaceSession& race = GameManager::instance().session();
+  const engine::Vec3 d = race.goalPosition - race.car.position;
   const engine::Quat look = engine::Quat::lookRotation(d, engine::Vec3::up());
-  const engine::Vec3 c = Registry::cameraRotation.eulerAngles();
+  const engine::Vec3 c = race.car.cameraRotation.eulerAngles();
   const engine::Vec3 e = look.eulerAngles();
   const engine::Quat target = engine::Quat::euler(e.x - c.x, e.y - c.y, e.z);
   transform().setRotation(engine::nlerp(transform().rotation(), target, 0.5f));

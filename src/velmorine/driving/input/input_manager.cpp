@@ -131,7 +131,7 @@ void InputManager::toggleAssist(bool& assist, bool& remembered) {
 }
 
 void InputManager::deliver() {
-  if (HumanPlayerScript* car = GameManager::instance().humanPlayerScript.get())
+  if (HumanPlayerScript* car = GameManager::instance().session().humanPlayerScript.get())
     car->controls = controls;
 }
 

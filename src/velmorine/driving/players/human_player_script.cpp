@@ -11,7 +11,6 @@
 #include "engine/vehicle/vehicle_camera.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "engine/vehicle/vehicle_damage.hpp"
-#include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/players/road_return.hpp"
 #include "velmorine/driving/players/vehicle_tuning.hpp"
 #include "velmorine/race/game_manager.hpp"
@@ -46,7 +45,7 @@ void HumanPlayerScript::setup() {
   if (auto* rig = cameraController.get()) rig->setTarget(&transform());
   setupVehicleParams();
   if (auto* rig = cameraController.get()) rig->transform().setPosition(transform().position());
-  GameManager::instance().humanPlayerScript = this;
+  GameManager::instance().session().humanPlayerScript = this;
   afterInitActions();
   invoke([this] { afterInitActions(); }, kLateCameraSetUp);
 }
@@ -66,27 +65,27 @@ void HumanPlayerScript::setupWeather() {
 
 void HumanPlayerScript::doUpdateExtraActions() {
   GameManager& game = GameManager::instance();
+  RaceSession& race = game.session();
   engine::VehicleCamera* rig = cameraController.get();
-  if (game.isGameFinished && rig) rig->setTarget(nullptr);
+  if (race.isGameFinished && rig) rig->setTarget(nullptr);
 
-  if (Registry::getInt("FullyDamaged") == 1 && !game.isGameFinished) {
+  if (race.fullyDamaged && !race.isGameFinished) {
     engine::log::info("damage");
     game.doDeathAction("damage");
-    Registry::setInt("FullyDamaged", 0);
+    race.fullyDamaged = false;
   }
 
   engine::VehicleController* controller = currentVehicleController();
   if (engine::EngineSound* sound = currentVehicleAudio.get()) {
     sound->setEnabled(engine::Time::timeScale() != 0.0f);
-    Registry::setInt("show_gear", sound->currentGear());
-    Registry::setFloat("show_motor_rpm", sound->engineRpm());
+    race.car.gear = sound->currentGear();
+    race.car.motorRpm = sound->engineRpm();
   }
-  Registry::setFloat("show_speed", std::fabs(controller->forwardSpeed()));
+  race.car.speed = std::fabs(controller->forwardSpeed());
 
   if (rig) {
-    if (engine::Transform* target = rig->target())
-      Registry::vehicleCurrentPosition = target->position();
-    Registry::cameraRotation = rig->rotation();
+    if (engine::Transform* target = rig->target()) race.car.position = target->position();
+    race.car.cameraRotation = rig->rotation();
   }
   doInput();
 }

@@ -13,14 +13,16 @@ void OnlinePlayerScript::awake() {
 }
 
 void OnlinePlayerScript::setup() {
-  GameManager::instance().onlinePlayerScript = this;
+  GameManager::instance().session().onlinePlayerScript = this;
   gameObject().setLayer(engine::Layers::index("Default"));
 }
 
 void OnlinePlayerScript::doFixedUpdateExtraActions() {
-  GameManager::instance().goalPosition = transform().position();
+  GameManager::instance().session().goalPosition = transform().position();
 }
 
-void RobotPlayerScript::setup() { GameManager::instance().robotPayerScripts.push_back(this); }
+void RobotPlayerScript::setup() {
+  GameManager::instance().session().robotPayerScripts.push_back(this);
+}
 
 }  // namespace velmorine

@@ -23,7 +23,7 @@ void PlayRecorder::afterFrame() {
   if (!recorder_.recording()) return;
   recorder_.afterFrame();
   GameManager& game = GameManager::instance();
-  if (game.isGameFinished) finish(game.isWin ? "win" : "loss");
+  if (game.session().isGameFinished) finish(game.session().isWin ? "win" : "loss");
 }
 
 void PlayRecorder::stop() {
@@ -38,8 +38,6 @@ void PlayRecorder::onSceneUnloaded() {
   const Level& level = game.getCurrentLevel();
   const std::string car = Registry::getSelectedVehicle();
   if (car.empty()) return;
-  // As every race starts, whatever the last one left behind.
-  if (Registry::getInt("FullyDamaged") != 0) Registry::setInt("FullyDamaged", 0);
   recorder_.start(car, level.id, static_cast<int>(game.gameType), level.scene, level.scene);
   scene_ = level.scene;
   startedInFrame_ = inFrame_;
@@ -51,12 +49,10 @@ void PlayRecorder::onSceneLoaded() {
 }
 
 void PlayRecorder::finish(const std::string& result) {
-  GameManager& game = GameManager::instance();
-  int stars = 0;
-  if (result == "win")
-    stars = GameManager::gameTypeHandler ? GameManager::gameTypeHandler->calculateLevelStars() : 3;
+  const RaceSession& race = GameManager::instance().session();
+  const int stars = result == "win" ? race.levelStars() : 0;
   Replay replay =
-      recorder_.finish(result, stars, game.timerTime, engine::Time::time() - game.gameStartTime);
+      recorder_.finish(result, stars, race.timerTime, engine::Time::time() - race.gameStartTime);
   if (replay.frames.empty()) return;
   std::string error;
   if (!BestRuns::save(replay, error)) {

@@ -63,21 +63,22 @@ void RaceRecorder::afterFrame() {
 }
 
 void RaceRecorder::samplePose() {
-  HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+  HumanPlayerScript* human = GameManager::instance().session().humanPlayerScript.get();
   if (!human || replay_.poses.size() >= replay_limits::kMaxPoses) return;
   const engine::Transform& t = human->gameObject().transform();
   const double step = engine::Engine::instance().clockState().fixedTime;
-  replay_.poses.push_back({static_cast<float>(step) - GameManager::instance().gameStartTime,
-                           t.position(), t.rotation()});
+  replay_.poses.push_back(
+      {static_cast<float>(step) - GameManager::instance().session().gameStartTime, t.position(),
+       t.rotation()});
 }
 
 void RaceRecorder::onPhysicsStep(float) {
   if (!recording_ || steps_++ % kStepsPerPose != 0) return;
-  HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+  HumanPlayerScript* human = GameManager::instance().session().humanPlayerScript.get();
   if (!human || replay_.poses.size() >= replay_limits::kMaxPoses) return;
   const engine::Transform& t = human->gameObject().transform();
-  replay_.poses.push_back(
-      {engine::Time::time() - GameManager::instance().gameStartTime, t.position(), t.rotation()});
+  replay_.poses.push_back({engine::Time::time() - GameManager::instance().session().gameStartTime,
+                           t.position(), t.rotation()});
 }
 
 Replay RaceRecorder::finish(const std::string& result, int stars, float timerTime,
@@ -92,7 +93,7 @@ Replay RaceRecorder::finish(const std::string& result, int stars, float timerTim
   h.stars = stars;
   h.timerTime = timerTime;
   h.raceSeconds = raceSeconds;
-  replay_.splits = GameManager::instance().splits;
+  replay_.splits = GameManager::instance().session().splits;
   if (overflow_) replay_.frames.clear();
   return std::move(replay_);
 }

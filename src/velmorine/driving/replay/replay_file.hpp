@@ -79,7 +79,7 @@ struct Replay {
   ReplayHeader header;
   std::vector<ReplayFrame> frames;
   std::vector<GhostPose> poses;
-  // The run's splits (GameManager::splits), for the pace display; like the poses, not read by
+  // The run's splits (RaceSession::splits), for the pace display; like the poses, not read by
   // the simulation.
   std::vector<float> splits;
 };

@@ -19,15 +19,16 @@
 namespace velmorine {
 
 GamePlayController* GamePlayController::instance = nullptr;
-std::function<void(GamePlayController&)> GamePlayController::onlineStartHook;
-std::function<void(std::string_view)> GamePlayController::remoteCallHook;
-std::function<engine::GameObject*(std::string_view, engine::Vec3, engine::Quat, int)>
-    GamePlayController::networkInstantiateHook;
-std::function<void()> GamePlayController::exitingGameHook;
 
 namespace {
 
 bool isOnlineGame() { return GameManager::instance().gameType == GameManager::GameType::ONLINE; }
+
+OnlineMatchLink* onlineMatch() { return GameManager::instance().onlineMatch; }
+
+void callOtherPlayers(std::string_view name) {
+  if (OnlineMatchLink* match = onlineMatch()) match->remoteCall(name);
+}
 
 std::string carTemplate() { return "Vehicles/" + Registry::getSelectedVehicle(); }
 
@@ -59,8 +60,8 @@ void GamePlayController::start() {
     if (freeDrive()) freeStart_ = engine::Random::range(0, 3);
     showStart();
     startCoroutine(createVehicle());
-  } else if (onlineStartHook) {
-    onlineStartHook(*this);
+  } else if (OnlineMatchLink* match = onlineMatch()) {
+    match->onlineStart();
   } else {
     engine::log::error("GamePlayController: online play is not available in this build");
   }
@@ -93,13 +94,14 @@ engine::Coroutine GamePlayController::createVehicle() {
 engine::GameObject* GamePlayController::spawnOnline() {
   engine::Transform* start = OnlinePositionsManager::getPosition();
   if (!start) return nullptr;
-  if (!networkInstantiateHook) {
+  OnlineMatchLink* match = onlineMatch();
+  if (!match) {
     engine::log::error(
         "GamePlayController: no networked creation available; the car is not spawned");
     return nullptr;
   }
   const engine::Vec3 at = start->position() + engine::Vec3{0, 0.3f, 0};
-  return networkInstantiateHook(carTemplate(), at, start->rotation(), 0);
+  return match->instantiateCar(carTemplate(), at, start->rotation(), 0);
 }
 
 bool GamePlayController::freeDrive() const {
@@ -176,7 +178,7 @@ engine::GameObject* GamePlayController::spawnOffline() {
 void GamePlayController::finishSpawn(engine::GameObject& car) {
   car_ = &car;
   car.addComponent<HumanPlayerScript>();
-  if (!GameManager::instance().isGameStarted && isOnlineGame())
+  if (!GameManager::instance().session().isGameStarted && isOnlineGame())
     HumanPlayerScript::holdCar(car, true);
   car.setActive(true);
   if (!isOnlineGame()) GhostCar::attachBest(car);
@@ -184,29 +186,29 @@ void GamePlayController::finishSpawn(engine::GameObject& car) {
 
 void GamePlayController::winGame() {
   GameManager& game = GameManager::instance();
-  if (game.isGameFinished && game.isWin) return;
+  if (game.session().isGameFinished && game.session().isWin) return;
   game.doWinAction();
-  if (remoteCallHook) remoteCallHook("looseGame");
+  callOtherPlayers("looseGame");
   NativeController::trackEvent("online_game_won");
 }
 
 void GamePlayController::challengeStarted() {
   GameManager& game = GameManager::instance();
-  if (game.isGameStarted) return;
+  if (game.session().isGameStarted) return;
   game.challengeStarted();
-  if (remoteCallHook) remoteCallHook("challengeStarted");
+  callOtherPlayers("challengeStarted");
   NativeController::trackEvent("online_challenge_started");
 }
 
 void GamePlayController::exitingGame() {
-  if (exitingGameHook) exitingGameHook();
+  if (OnlineMatchLink* match = onlineMatch()) match->exitingGame();
 }
 
 void GamePlayController::looseGame() {
   GameManager& game = GameManager::instance();
-  if (game.isGameFinished) return;
+  if (game.session().isGameFinished) return;
   game.doDeathAction("");
-  if (remoteCallHook) remoteCallHook("winGame");
+  callOtherPlayers("winGame");
 }
 
 }  // namespace velmorine

@@ -6,9 +6,8 @@
 // hint object only while the control type is tilt.
 //
 // The online match itself (connection, rooms, remote calls, networked creation) lives in the
-// online module: it plugs in through the hooks below. Without them an online race logs that
+// online module, reached through GameManager::onlineMatch. Without one an online race logs that
 // online play is unavailable and spawns nothing.
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,18 +37,6 @@ class GamePlayController : public engine::Component, public OnlineRaceController
   engine::Ref<engine::GameObject> gyroscope;  // shown only while the control type is Gyro
   int spawnStep = 0;                          // step counter of the spawning sequence (3 when done)
 
-  // --- seams of the online match ---
-  // The online start (nickname, score, connection), run when an online race scene becomes active.
-  static std::function<void(GamePlayController&)> onlineStartHook;
-  // A remote call by name ("winGame", "looseGame", "challengeStarted") to the other players.
-  static std::function<void(std::string_view)> remoteCallHook;
-  // Networked creation of a car from a template, so the opponent's program creates its copy.
-  static std::function<engine::GameObject*(std::string_view templatePath, engine::Vec3 position,
-                                           engine::Quat rotation, int group)>
-      networkInstantiateHook;
-  // Leaving the room and the service (the online module installs it).
-  static std::function<void()> exitingGameHook;
-
   void awake() override;
   void start() override;
   void onDestroy() override;
@@ -58,13 +45,13 @@ class GamePlayController : public engine::Component, public OnlineRaceController
   engine::Coroutine createVehicle();
   void checkControls();
 
-  // Online results: winGame ends the race as a win here and tells the other phone it lost;
-  // looseGame ends it as a loss and tells the other phone it won. Each does nothing once the
+  // Online results: winGame ends the race as a win here and tells the other player it lost;
+  // looseGame ends it as a loss and tells the other player it won. Each does nothing once the
   // race is over (winGame: once it is over as a win).
   void winGame() override;
   void looseGame();
   // The race starts (only while it has not): GameManager::challengeStarted releases the car,
-  // the other phone is told, "online_challenge_started" is sent.
+  // the other player is told, "online_challenge_started" is sent.
   void challengeStarted();
   // Leaves the online room and disconnects; nothing to do outside an online match.
   static void exitingGame();

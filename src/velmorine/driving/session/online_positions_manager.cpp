@@ -7,10 +7,10 @@
 namespace velmorine {
 
 std::vector<engine::Ref<engine::GameObject>> OnlinePositionsManager::racerStartPositions;
-std::function<bool()> OnlinePositionsManager::isMasterClientHook;
 
 engine::Transform* OnlinePositionsManager::getPosition() {
-  const bool master = isMasterClientHook ? isMasterClientHook() : true;
+  const OnlineMatchLink* match = GameManager::instance().onlineMatch;
+  const bool master = match ? match->isMasterClient() : true;
   const std::size_t index = master ? 0 : 1;
   engine::GameObject* start =
       index < racerStartPositions.size() ? racerStartPositions[index].get() : nullptr;

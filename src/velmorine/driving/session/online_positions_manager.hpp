@@ -2,7 +2,6 @@
 // The start points of the online race: the direct children of this object tagged "StartPosition"
 // in child order (the room's creator starts at the first, the joiner at the second). Outside an
 // online race the whole object is removed.
-#include <functional>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -19,12 +18,9 @@ class OnlinePositionsManager : public engine::Component {
  public:
   // Weak references: a list kept from an earlier scene reads as empty slots, never dangles.
   static std::vector<engine::Ref<engine::GameObject>> racerStartPositions;
-  // The multiplayer service's master-client flag (the room's creator); the online module
-  // installs it. Without it there is no room and no other player: this program takes element 0.
-  static std::function<bool()> isMasterClientHook;
-
   // Element 0 on the room's master client, element 1 on the other player; null (logged) when
-  // that start point is missing or gone.
+  // that start point is missing or gone. Without an online match (GameManager::onlineMatch)
+  // there is no room and no other player: this program takes element 0.
   static engine::Transform* getPosition();
 
   void awake() override;

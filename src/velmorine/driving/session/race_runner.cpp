@@ -29,14 +29,14 @@ namespace {
 constexpr double kStartSeconds = 5;  // the start the summary's startOdometer covers
 
 engine::GameObject* humanCar() {
-  HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+  HumanPlayerScript* human = GameManager::instance().session().humanPlayerScript.get();
   return human ? &human->gameObject() : nullptr;
 }
 
 // "trace t=12.3 pos=(…) v=… steer=… throttle=… brake=… clock=… info=…"
 void printTrace() {
   GameManager& game = GameManager::instance();
-  HumanPlayerScript* human = game.humanPlayerScript.get();
+  HumanPlayerScript* human = game.session().humanPlayerScript.get();
   engine::VehicleController* car = human ? human->currentVehicleController() : nullptr;
   if (!car) {
     std::fprintf(stderr, "trace t=%.1f no car\n", engine::Time::time());
@@ -48,7 +48,7 @@ void printTrace() {
                "trace t=%.1f pos=(%.1f, %.1f, %.1f) v=%.1f steer=%.2f throttle=%.2f brake=%.2f "
                "clock=%.1f info=%s\n",
                engine::Time::time(), p.x, p.y, p.z, car->forwardSpeed(), in.steering, in.throttle,
-               in.brake, game.timerTime, game.checkPointInfo.c_str());
+               in.brake, game.session().timerTime, game.session().checkPointInfo.c_str());
 }
 
 }  // namespace
@@ -105,8 +105,6 @@ RaceRun runRace(const RaceOptions& options) {
   KeyBindings::apply();  // the player's keys, in a window and for a timeline's keys
   engine::Engine& eng = engine::Engine::instance();
   engine::Analytics::clearCaptured();
-  // A car starts the race undamaged, whatever the last race left behind.
-  Registry::setInt("FullyDamaged", 0);
   driver->beforeScene();
   RaceRecorder recorder;
   const bool record = options.gameType != GameManager::GameType::ONLINE;
@@ -139,7 +137,7 @@ RaceRun runRace(const RaceOptions& options) {
       last = p;
       havePosition = true;
     }
-    if (game.isGameFinished) {
+    if (game.session().isGameFinished) {
       finished = true;
       break;
     }
@@ -151,18 +149,17 @@ RaceRun runRace(const RaceOptions& options) {
   // The run's writes are committed before its result is told; a win that could not be saved
   // says so in its information line.
   engine::Preferences::flush();
-  game.progressWrite.wait();
+  game.session().progressWrite.wait();
   game.reportProgressSave();
   s.progressSaved = engine::Preferences::store().stats().failedWrites == failedWrites;
-  s.raceSeconds = engine::Time::time() - game.gameStartTime;
-  s.timerTime = game.timerTime;
-  s.checkPointInfo = game.checkPointInfo;
-  s.gameInfo = game.gameInfo;
+  const RaceSession& race = game.session();
+  s.raceSeconds = engine::Time::time() - race.gameStartTime;
+  s.timerTime = race.timerTime;
+  s.checkPointInfo = race.checkPointInfo;
+  s.gameInfo = race.gameInfo;
   if (finished) {
-    s.result = game.isWin ? "win" : "loss";
-    if (game.isWin)
-      s.stars =
-          GameManager::gameTypeHandler ? GameManager::gameTypeHandler->calculateLevelStars() : 3;
+    s.result = race.isWin ? "win" : "loss";
+    if (race.isWin) s.stars = race.levelStars();
   }
   s.events = engine::Analytics::captured();
 

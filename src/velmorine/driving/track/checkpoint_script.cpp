@@ -11,7 +11,7 @@ namespace velmorine {
 void CheckpointScript::start() {
   GameManager& game = GameManager::instance();
   game.registerCheckpoint();
-  game.goalPosition = transform().position() - engine::Vec3{0, 2.5f, 0};
+  game.session().goalPosition = transform().position() - engine::Vec3{0, 2.5f, 0};
 }
 
 void CheckpointScript::onTriggerEnter(const engine::TriggerEnter& enter) {
@@ -29,7 +29,7 @@ void CheckpointScript::makePassed() {
   if (CheckpointBornPositionScript* parent = parentPosition.get())
     parent->sendBornCommandToRandomNearBornPosition();
   GameManager& game = GameManager::instance();
-  game.timerTime += timeToAdd + game.getCurrentLevel().checkPointTimeToAdd;
+  game.session().timerTime += timeToAdd + game.getCurrentLevel().checkPointTimeToAdd;
   game.enterPositionEvent("checkpoint");
   passed = true;
 }

@@ -15,7 +15,7 @@ void CheckpointsInfoScript::start() {
 void CheckpointsInfoScript::update() {
   engine::TextMesh* text = textMesh.get();
   if (!text) return;
-  const std::string& info = GameManager::instance().checkPointInfo;
+  const std::string& info = GameManager::instance().session().checkPointInfo;
   if (text->text() != info) {
     text->setText(info);
     text->setColor(engine::Color::red());

@@ -14,7 +14,7 @@ void InfoTextScript::start() {
 
 void InfoTextScript::update() {
   GameManager::instance().reportProgressSave();
-  const std::string& now = GameManager::instance().gameInfo;
+  const std::string& now = GameManager::instance().session().gameInfo;
   if (now == info) return;
   info = now;
   if (engine::TextMesh* text = textMesh.get()) text->setText(info);

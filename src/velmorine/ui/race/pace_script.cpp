@@ -31,12 +31,12 @@ void PaceScript::start() {
   targetStars_ = star_pace::nextStar(level, PlayerModel::instance().getLevelStars(car, level.id));
   if (std::optional<Replay> best = BestRuns::best(car, level.id))
     bestSplits_ = std::move(best->splits);
-  shown_ = game.splits.size();
+  shown_ = game.session().splits.size();
 }
 
 void PaceScript::update() {
   if (!active_) return;
-  const std::vector<float>& splits = GameManager::instance().splits;
+  const std::vector<float>& splits = GameManager::instance().session().splits;
   if (splits.size() < shown_) shown_ = 0;  // a new race in the same scene
   if (splits.size() == shown_) return;
   shown_ = splits.size();
@@ -45,12 +45,12 @@ void PaceScript::update() {
 
 void PaceScript::showSplit(int split) {
   GameManager& game = GameManager::instance();
-  const float at = game.splits[static_cast<std::size_t>(split - 1)];
+  const float at = game.session().splits[static_cast<std::size_t>(split - 1)];
   SplitMoment m;
   m.split = split;
   m.sinceRelease = at;
-  m.clock = game.splitClock;
-  m.releaseDelay = game.releaseTime - game.gameStartTime;
+  m.clock = game.session().splitClock;
+  m.releaseDelay = game.session().releaseTime - game.session().gameStartTime;
   const Level& level = game.getCurrentLevel();
   if (std::optional<float> behind = star_pace::behindStar(level, targetStars_, m))
     show(starText,

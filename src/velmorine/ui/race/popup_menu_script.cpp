@@ -36,7 +36,7 @@ void PopupMenuScript::start() {
 void PopupMenuScript::update() {
   if (isLoading) return;
   const bool waiting = showWaiting();
-  if (GameManager::instance().isGameFinished)
+  if (GameManager::instance().session().isGameFinished)
     showResult();
   else
     followPause(waiting);
@@ -47,7 +47,7 @@ void PopupMenuScript::update() {
 
 bool PopupMenuScript::showWaiting() {
   const GameManager& gm = GameManager::instance();
-  if (!gm.isGameStarted && gm.gameType == GameManager::GameType::ONLINE) {
+  if (!gm.session().isGameStarted && gm.gameType == GameManager::GameType::ONLINE) {
     show(waitingMenu.get(), true);
     show(speedometer.get(), false);
     show(controls.get(), false);
@@ -62,7 +62,7 @@ bool PopupMenuScript::showWaiting() {
 }
 
 void PopupMenuScript::showResult() {
-  const bool win = GameManager::instance().isWin;
+  const bool win = GameManager::instance().session().isWin;
   show(speedometer.get(), false);
   show(pauseMenu.get(), false);
   // The first result frame: the last step froze time, nothing has yet.
@@ -71,9 +71,9 @@ void PopupMenuScript::showResult() {
     if (win) {
       labelNextLevel();
       if (engine::TextMesh* t = resultTime.get())
-        t->setText(raceTimeText(engine::Time::time() - gm.gameStartTime));
+        t->setText(raceTimeText(engine::Time::time() - gm.session().gameStartTime));
     } else if (engine::TextMesh* t = lossReason.get()) {
-      t->setText(lossText(gm.lossReason));
+      t->setText(lossText(gm.session().lossReason));
     }
   }
   show(win ? winMenu.get() : deathMenu.get(), true);
@@ -99,13 +99,13 @@ void PopupMenuScript::labelNextLevel() {
   engine::GameObject* button = nextLevelButton.get();
   if (GameManager::isOnline()) {
     show(button, false);
-    gm.gameInfo = kOnlineWinText;
+    gm.session().gameInfo = kOnlineWinText;
     return;
   }
   const std::string label = gm.getNextLevelName();
   if (label.empty()) {
     show(button, false);
-    gm.gameInfo = kMoreStarsText;
+    gm.session().gameInfo = kMoreStarsText;
     return;
   }
   if (!button) return;

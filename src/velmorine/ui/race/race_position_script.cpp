@@ -24,9 +24,9 @@ void RacePositionScript::start() {
 
 void RacePositionScript::update() {
   if (!active_) return;
-  GameManager& game = GameManager::instance();
-  HumanPlayerScript* human = game.humanPlayerScript.get();
-  if (!human || game.robotPayerScripts.empty()) return;
+  const RaceSession& race = GameManager::instance().session();
+  HumanPlayerScript* human = race.humanPlayerScript.get();
+  if (!human || race.robotPayerScripts.empty()) return;
   const engine::Vec3 at = human->transform().position();
   if (!pathReady_) {
     pathReady_ = true;
@@ -38,10 +38,10 @@ void RacePositionScript::update() {
   // Each car is looked for near where it was, so a line that passes close to itself does not
   // throw a car back or forward.
   player_ = path_.nearest(at, player_);
-  robots_.resize(game.robotPayerScripts.size(), -1);
+  robots_.resize(race.robotPayerScripts.size(), -1);
   std::vector<int> ahead;
-  for (std::size_t i = 0; i < game.robotPayerScripts.size(); ++i) {
-    RobotPlayerScript* robot = game.robotPayerScripts[i].get();
+  for (std::size_t i = 0; i < race.robotPayerScripts.size(); ++i) {
+    RobotPlayerScript* robot = race.robotPayerScripts[i].get();
     if (!robot) continue;
     robots_[i] = path_.nearest(robot->transform().position(), robots_[i]);
     ahead.push_back(robots_[i]);

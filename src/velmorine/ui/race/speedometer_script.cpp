@@ -11,14 +11,16 @@
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
 #include "velmorine/gauge/speedometer_ui.hpp"
+#include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
 
 void SpeedometerScript::start() {
-  // The last race's values stay published until this race's car is out: start from rest.
-  Registry::setFloat("show_speed", 0);
-  Registry::setFloat("show_motor_rpm", 0);
-  Registry::setInt("show_gear", 0);
+  // The gauge starts from rest, whatever was shown before this race's car is out.
+  CarReadout& shown = GameManager::instance().session().car;
+  shown.speed = 0;
+  shown.motorRpm = 0;
+  shown.gear = 0;
   const std::string name = Registry::getSelectedVehicle();
   const Vehicle* car = Vehicles::instance().getByName(name);
   const int style = car ? car->speedometer : 0;

@@ -11,8 +11,9 @@
 namespace velmorine {
 
 int StarsManager::earnedStars() {
-  if (!GameManager::instance().isWin || !GameManager::gameTypeHandler) return 0;
-  return std::clamp(GameManager::gameTypeHandler->calculateLevelStars(), 1, 3);
+  const RaceSession& race = GameManager::instance().session();
+  if (!race.isWin || !race.gameTypeHandler) return 0;
+  return std::clamp(race.levelStars(), 1, 3);
 }
 
 void StarsManager::start() {

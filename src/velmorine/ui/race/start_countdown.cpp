@@ -25,11 +25,12 @@ void StartCountdown::update() {
   GameManager& game = GameManager::instance();
   const float now = engine::Time::time();
   const bool online = GameManager::isOnline();
-  const bool out = online ? game.isGameStarted : game.humanPlayerScript.get() != nullptr;
+  const bool out =
+      online ? game.session().isGameStarted : game.session().humanPlayerScript.get() != nullptr;
   if (out && goAt_ < 0) goAt_ = now;
   std::string text;
-  if (!game.isGameFinished && (online ? out : true))
-    text = textAt(now - game.gameStartTime,
+  if (!game.session().isGameFinished && (online ? out : true))
+    text = textAt(now - game.session().gameStartTime,
                   GamePlayController::kFirstWait + GamePlayController::kOfflineWait,
                   goAt_ < 0 ? -1 : now - goAt_);
   if (text == shown_) return;

@@ -31,11 +31,11 @@ class ParkedOnTheLine : public Driver {
 
   void onInput() override {
     GameManager& game = GameManager::instance();
-    HumanPlayerScript* human = game.humanPlayerScript.get();
+    HumanPlayerScript* human = game.session().humanPlayerScript.get();
     engine::VehicleController* car = human ? human->currentVehicleController() : nullptr;
-    if (!car || game.robotPayerScripts.empty()) return;
+    if (!car || game.session().robotPayerScripts.empty()) return;
     std::vector<RobotDriver*> robots;
-    for (const auto& r : game.robotPayerScripts)
+    for (const auto& r : game.session().robotPayerScripts)
       if (RobotPlayerScript* script = r.get())
         robots.push_back(script->gameObject().getComponent<RobotDriver>());
     if (robots.empty() || !robots.front()) return;

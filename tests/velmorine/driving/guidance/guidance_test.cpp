@@ -24,8 +24,8 @@ class GuidanceTest : public testing_support::EngineTest {
   void TearDown() override {
     GameManager::resetForTests();
     velmorine::testing::restartCatalogue();
-    Registry::vehicleCurrentPosition = {};
-    Registry::cameraRotation = engine::Quat::identity();
+    GameManager::instance().session().car.position = {};
+    GameManager::instance().session().car.cameraRotation = engine::Quat::identity();
     EngineTest::TearDown();
   }
   static void play(const std::string& gameType) {
@@ -60,9 +60,10 @@ TEST_F(GuidanceTest, PointerHidesWhilePausedAndConvergesOnAGoalAhead) {
   play("checkpoints");
   GameObject* p = makePointer();
   p->transform().setEulerAngles({0, 80, 0});
-  Registry::vehicleCurrentPosition = {5, 0, 5};
-  Registry::cameraRotation = engine::Quat::identity();
-  GameManager::instance().goalPosition = {5, 0, 105};  // straight ahead along the camera's view
+  GameManager::instance().session().car.position = {5, 0, 5};
+  GameManager::instance().session().car.cameraRotation = engine::Quat::identity();
+  GameManager::instance().session().goalPosition = {5, 0,
+                                                    105};  // straight ahead along the camera's view
   frames(1);
   EXPECT_TRUE(arrowOf(p)->activeSelf());
   frames(12);
@@ -76,12 +77,12 @@ TEST_F(GuidanceTest, PointerHidesWhilePausedAndConvergesOnAGoalAhead) {
   EXPECT_TRUE(arrowOf(p)->activeSelf());
 
   // A goal to the right, with the camera turned right as well, is straight ahead on screen.
-  GameManager::instance().goalPosition = {105, 0, 5};
-  Registry::cameraRotation = engine::Quat::euler(0, 90, 0);
+  GameManager::instance().session().goalPosition = {105, 0, 5};
+  GameManager::instance().session().car.cameraRotation = engine::Quat::euler(0, 90, 0);
   frames(12);
   EXPECT_LT(engine::angle(p->transform().rotation(), engine::Quat::identity()), 0.1f);
   // With the camera still looking along +z the pointer turns right by 90 degrees.
-  Registry::cameraRotation = engine::Quat::identity();
+  GameManager::instance().session().car.cameraRotation = engine::Quat::identity();
   frames(12);
   EXPECT_LT(engine::angle(p->transform().rotation(), engine::Quat::euler(0, 90, 0)), 0.1f);
 }

@@ -13,6 +13,7 @@
 #include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/driving/players/online_player_script.hpp"
 #include "velmorine/driving/players/robot_player_script.hpp"
+#include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
 namespace {
@@ -59,9 +60,9 @@ TEST_F(PlayerScriptsTest, EveryKindGetsTheSelectedCarsTuning) {
     EXPECT_FLOAT_EQ(t.centerOfMassPosition, engine::VehicleTuning{}.centerOfMassPosition);
     EXPECT_EQ(script->currentVehicleController()->wheelUpdateMode(), engine::WheelUpdateMode::Fast);
   }
-  EXPECT_EQ(game().humanPlayerScript.get(), &human);
-  ASSERT_EQ(game().robotPayerScripts.size(), 1u);
-  EXPECT_EQ(game().robotPayerScripts[0].get(), &robot);
+  EXPECT_EQ(game().session().humanPlayerScript.get(), &human);
+  ASSERT_EQ(game().session().robotPayerScripts.size(), 1u);
+  EXPECT_EQ(game().session().robotPayerScripts[0].get(), &robot);
   ASSERT_TRUE(human.vehicleModel.has_value());
   EXPECT_EQ(human.vehicleModel->name, "Lamborghini");
 }
@@ -162,11 +163,11 @@ TEST_F(PlayerScriptsTest, CameraFollowsUntilTheFinishAndGaugeValuesArePublished)
   human.controls.forward = 1;
   runUntilSpeed(*human.currentVehicleController(), 8);
   frames(1);
-  EXPECT_NEAR(Registry::getFloat("show_speed"),
+  EXPECT_NEAR(GameManager::instance().session().car.speed,
               std::fabs(human.currentVehicleController()->forwardSpeed()), 1e-4f);
-  EXPECT_GT(Registry::getFloat("show_motor_rpm"), 0);
-  EXPECT_GE(Registry::getInt("show_gear"), 1);
-  EXPECT_EQ(Registry::vehicleCurrentPosition, human.transform().position());
+  EXPECT_GT(GameManager::instance().session().car.motorRpm, 0);
+  EXPECT_GE(GameManager::instance().session().car.gear, 1);
+  EXPECT_EQ(GameManager::instance().session().car.position, human.transform().position());
   human.controls.switchCamera = 1;  // one press, acted on once
   frames(2);
   EXPECT_EQ(rig.view(), engine::VehicleCamera::View::Bumper);
@@ -202,11 +203,11 @@ TEST_F(PlayerScriptsTest, FullDamageEndsTheRaceOnce) {
   humanCar();
   frames(1);
   engine::LogCapture log;
-  Registry::setInt("FullyDamaged", 1);
+  GameManager::instance().session().fullyDamaged = true;
   frames(1);
-  EXPECT_TRUE(game().isGameFinished);
-  EXPECT_FALSE(game().isWin);
-  EXPECT_EQ(Registry::getInt("FullyDamaged"), 0);
+  EXPECT_TRUE(game().session().isGameFinished);
+  EXPECT_FALSE(game().session().isWin);
+  EXPECT_FALSE(GameManager::instance().session().fullyDamaged);
   EXPECT_EQ(log.count("damage"), 1);
 }
 
@@ -214,23 +215,23 @@ TEST_F(PlayerScriptsTest, OnlineOpponentLeavesThePlayerLayerAndIsTheGoal) {
   startMission("Saleen", 1);
   engine::GameObject* car = makeCar("Opponent", {4, 0.2f, 9});
   auto& online = car->addComponent<OnlinePlayerScript>();
-  EXPECT_EQ(game().onlinePlayerScript.get(), &online);
+  EXPECT_EQ(game().session().onlinePlayerScript.get(), &online);
   EXPECT_EQ(engine::Layers::name(car->layer()), "Default");
   frames(3);
   // Published in the step's work, before that step moves the car.
-  EXPECT_LT(engine::distance(game().goalPosition, car->transform().position()), 0.05f);
-  EXPECT_NEAR(game().goalPosition.z, 9, 0.05f);
+  EXPECT_LT(engine::distance(game().session().goalPosition, car->transform().position()), 0.05f);
+  EXPECT_NEAR(game().session().goalPosition.z, 9, 0.05f);
 }
 
 TEST_F(PlayerScriptsTest, CarWithoutVehiclePhysicsGetsNoFrameWork) {
   startMission("Saleen", 1);
   engine::GameObject* shell = engine::GameObject::create("Shell");
   auto& human = shell->addComponent<HumanPlayerScript>();
-  Registry::setInt("FullyDamaged", 1);
+  GameManager::instance().session().fullyDamaged = true;
   frames(2);
   EXPECT_EQ(human.currentVehicleController(), nullptr);
-  EXPECT_FALSE(game().isGameFinished);  // the damage check is frame work too
-  Registry::setInt("FullyDamaged", 0);
+  EXPECT_FALSE(game().session().isGameFinished);  // the damage check is frame work too
+  GameManager::instance().session().fullyDamaged = false;
 }
 
 }  // namespace

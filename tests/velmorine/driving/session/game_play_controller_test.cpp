@@ -28,8 +28,29 @@
 namespace velmorine {
 namespace {
 
+// An online match that records what the race scene asks of it.
+struct FakeMatch : OnlineMatchLink {
+  bool master = true;
+  std::vector<std::string> calls;    // remote calls, in order
+  std::vector<std::string> created;  // "template group" of each networked creation
+  std::function<void()> onStart;
+  void onlineStart() override {
+    if (onStart) onStart();
+  }
+  void remoteCall(std::string_view name) override { calls.emplace_back(name); }
+  engine::GameObject* instantiateCar(std::string_view path, engine::Vec3 at, engine::Quat rotation,
+                                     int group) override {
+    created.push_back(std::string(path) + " " + std::to_string(group));
+    return engine::Resources::instantiate(path, at, rotation);
+  }
+  void exitingGame() override {}
+  bool isMasterClient() const override { return master; }
+};
+
 class GamePlayControllerTest : public testing::RaceFixture {
  protected:
+  FakeMatch match;
+
   static void frames(int n) { engine::Engine::instance().runFrames(n); }
   void SetUp() override {
     RaceFixture::SetUp();
@@ -45,10 +66,7 @@ class GamePlayControllerTest : public testing::RaceFixture {
     Levels::instance().setGroup("Saleen");
   }
   void TearDown() override {
-    GamePlayController::onlineStartHook = {};
-    GamePlayController::remoteCallHook = {};
-    GamePlayController::networkInstantiateHook = {};
-    OnlinePositionsManager::isMasterClientHook = {};
+    if (game().onlineMatch == &match) game().onlineMatch = nullptr;
     RaceFixture::TearDown();
     engine::DataPaths::setAssetsDir(previousAssets_);
     engine::SceneLoader::clearCache();
@@ -102,7 +120,7 @@ TEST_F(GamePlayControllerTest, MissionCarIsPlacedAboveItsStartAfterTheSequence) 
   EXPECT_NEAR(car->transform().eulerAngles().y, 90, 1e-3f);
   auto* human = car->getComponent<HumanPlayerScript>();
   ASSERT_NE(human, nullptr);
-  EXPECT_EQ(game().humanPlayerScript.get(), human);
+  EXPECT_EQ(game().session().humanPlayerScript.get(), human);
 }
 
 TEST_F(GamePlayControllerTest, FreeDriveStartsAtOneOfTheFirstThreeStartsAndLogsTheMissingMission) {
@@ -189,11 +207,11 @@ TEST_F(GamePlayControllerTest, OnlineStartPointsByRoomRole) {
   engine::GameObject* online = build();
   ASSERT_EQ(OnlinePositionsManager::racerStartPositions.size(), 2u);
   EXPECT_TRUE(online->transform().child(1)->gameObject().activeSelf());  // other children shown
-  bool master = true;
-  OnlinePositionsManager::isMasterClientHook = [&] { return master; };
+  game().onlineMatch = &match;
+  match.master = true;
   EXPECT_EQ(&OnlinePositionsManager::getPosition()->gameObject(),
             &online->transform().child(0)->gameObject());
-  master = false;
+  match.master = false;
   EXPECT_EQ(&OnlinePositionsManager::getPosition()->gameObject(),
             &online->transform().child(2)->gameObject());
 
@@ -219,22 +237,17 @@ TEST_F(GamePlayControllerTest, OnlineCarWaitsFrozenAboveItsStartUntilTheChalleng
     start->transform().setPosition({x, 2, 0});
   }
   manager->addComponent<OnlinePositionsManager>();
-  OnlinePositionsManager::isMasterClientHook = [] { return false; };  // the joiner
-  std::vector<std::string> created;
-  GamePlayController::networkInstantiateHook = [&](std::string_view path, engine::Vec3 at,
-                                                   engine::Quat rotation, int group) {
-    created.push_back(std::string(path) + " " + std::to_string(group));
-    return engine::Resources::instantiate(path, at, rotation);
-  };
+  game().onlineMatch = &match;
+  match.master = false;  // the joiner
   GamePlayController* controller = nullptr;
-  GamePlayController::onlineStartHook = [&](GamePlayController& c) {
-    controller = &c;
-    c.startCoroutine(c.createVehicle());  // as the online module does once in a room
+  match.onStart = [&] {
+    controller = GamePlayController::instance;
+    controller->startCoroutine(controller->createVehicle());  // as the match does once in a room
   };
   makeController();
   advanceGameTime(0.1);
   ASSERT_NE(controller, nullptr);
-  EXPECT_EQ(created, (std::vector<std::string>{"Vehicles/Saleen 0"}));
+  EXPECT_EQ(match.created, (std::vector<std::string>{"Vehicles/Saleen 0"}));
   engine::GameObject* car = spawned();
   ASSERT_NE(car, nullptr);
   EXPECT_NEAR(car->transform().position().x, 3, 1e-4f);
@@ -250,37 +263,33 @@ TEST_F(GamePlayControllerTest, OnlineCarWaitsFrozenAboveItsStartUntilTheChalleng
   EXPECT_LT(car->transform().position().y, 2.0f);  // released: it falls
 }
 
-TEST_F(GamePlayControllerTest, OnlineResultsTellTheOtherPhoneOnce) {
+TEST_F(GamePlayControllerTest, OnlineResultsTellTheOtherPlayerOnce) {
   game().gameType = GameManager::GameType::ONLINE;
   game().currentLevel.reset();
-  std::vector<std::string> calls;
-  GamePlayController::onlineStartHook = [](GamePlayController&) {};
-  GamePlayController::remoteCallHook = [&](std::string_view name) { calls.emplace_back(name); };
+  game().onlineMatch = &match;
   GamePlayController& controller = makeController();
   engine::Analytics::clearCaptured();
   controller.winGame();
   controller.winGame();  // the opponent's reply finds the race won
   controller.looseGame();
-  EXPECT_TRUE(game().isGameFinished);
-  EXPECT_TRUE(game().isWin);
-  EXPECT_EQ(calls, (std::vector<std::string>{"looseGame"}));
+  EXPECT_TRUE(game().session().isGameFinished);
+  EXPECT_TRUE(game().session().isWin);
+  EXPECT_EQ(match.calls, (std::vector<std::string>{"looseGame"}));
   int won = 0;
   for (const auto& e : engine::Analytics::captured()) won += e == "online_game_won";
   EXPECT_EQ(won, 1);
 }
 
-TEST_F(GamePlayControllerTest, OnlineLossTellsTheOtherPhoneItWon) {
+TEST_F(GamePlayControllerTest, OnlineLossTellsTheOtherPlayerItWon) {
   game().gameType = GameManager::GameType::ONLINE;
   game().currentLevel.reset();
-  std::vector<std::string> calls;
-  GamePlayController::onlineStartHook = [](GamePlayController&) {};
-  GamePlayController::remoteCallHook = [&](std::string_view name) { calls.emplace_back(name); };
+  game().onlineMatch = &match;
   GamePlayController& controller = makeController();
   controller.looseGame();
   controller.looseGame();
-  EXPECT_TRUE(game().isGameFinished);
-  EXPECT_FALSE(game().isWin);
-  EXPECT_EQ(calls, (std::vector<std::string>{"winGame"}));
+  EXPECT_TRUE(game().session().isGameFinished);
+  EXPECT_FALSE(game().session().isWin);
+  EXPECT_EQ(match.calls, (std::vector<std::string>{"winGame"}));
 }
 
 }  // namespace

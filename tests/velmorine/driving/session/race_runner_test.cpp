@@ -178,7 +178,7 @@ TEST_F(RaceRunnerTest, SteeringTurnsTheCarOffTheRoadToEitherSide) {
     EXPECT_NEAR(s.realSeconds, 9, 0.05);
     EXPECT_GT(s.odometer, 40);
     // The scene stays loaded after the run: the car stands off the road on the steered side.
-    HumanPlayerScript* human = game().humanPlayerScript.get();
+    HumanPlayerScript* human = game().session().humanPlayerScript.get();
     ASSERT_NE(human, nullptr);
     EXPECT_GT(human->transform().position().x * c.side, 7) << c.steer;
   }
@@ -269,7 +269,7 @@ struct GhostProbe : engine::EngineModule {
   bool solid = false;
   void onPresent() override {
     engine::GameObject* ghost = engine::GameObject::find("Ghost");
-    HumanPlayerScript* human = GameManager::instance().humanPlayerScript.get();
+    HumanPlayerScript* human = GameManager::instance().session().humanPlayerScript.get();
     if (!ghost || !human) return;
     ++frames;
     const float d = (ghost->transform().position() - human->transform().position()).length();

@@ -83,10 +83,10 @@ TEST_F(CheckpointTest, PlayerPassesEachCheckpointOnceAndTheChainMovesOn) {
   ASSERT_EQ(first.size(), 1u);
   EXPECT_NEAR(first[0]->transform().position().z, 10, 1e-4f);
   EXPECT_EQ(first[0]->parentPosition.get(), born[1]);
-  EXPECT_NEAR(game().goalPosition.y, 1.5f - 2.5f, 1e-4f);
-  EXPECT_EQ(game().checkPointInfo, "0/7");
+  EXPECT_NEAR(game().session().goalPosition.y, 1.5f - 2.5f, 1e-4f);
+  EXPECT_EQ(game().session().checkPointInfo, "0/7");
 
-  const float clock = game().timerTime;
+  const float clock = game().session().timerTime;
   const float bonus = game().getCurrentLevel().checkPointTimeToAdd;
   flyer("Player", "Player", 2).setVelocity({0, 0, 10});
   auto* box = first[0]->gameObject().getComponent<engine::BoxCollider>();
@@ -95,13 +95,13 @@ TEST_F(CheckpointTest, PlayerPassesEachCheckpointOnceAndTheChainMovesOn) {
   for (auto* post : first[0]->gameObject().getComponentsInChildren<engine::CapsuleCollider>())
     EXPECT_FALSE(post->enabled());
   EXPECT_FALSE(first[0]->passed);
-  EXPECT_EQ(game().checkPointInfo, "0/7");
+  EXPECT_EQ(game().session().checkPointInfo, "0/7");
 
   advanceGameTime(0.15);
-  EXPECT_EQ(game().checkPointInfo, "0/7");
+  EXPECT_EQ(game().session().checkPointInfo, "0/7");
   advanceGameTime(0.1);
-  EXPECT_EQ(game().checkPointInfo, "1/7");           // one pass for two colliders
-  EXPECT_FLOAT_EQ(game().timerTime, clock + bonus);  // no race clock runs here
+  EXPECT_EQ(game().session().checkPointInfo, "1/7");           // one pass for two colliders
+  EXPECT_FLOAT_EQ(game().session().timerTime, clock + bonus);  // no race clock runs here
   EXPECT_TRUE(first[0]->passed);
   auto now = checkpoints();
   ASSERT_EQ(now.size(), 2u);  // the next one waits at the neighbour while the passed one shrinks
@@ -109,7 +109,7 @@ TEST_F(CheckpointTest, PlayerPassesEachCheckpointOnceAndTheChainMovesOn) {
 
   // The second checkpoint's spawn position has no neighbour: the chain ends there.
   advanceGameTime(1.5);
-  EXPECT_EQ(game().checkPointInfo, "2/7");
+  EXPECT_EQ(game().session().checkPointInfo, "2/7");
   advanceGameTime(2);
   EXPECT_TRUE(checkpoints().empty());
 }
@@ -134,7 +134,7 @@ TEST_F(CheckpointTest, PassedCheckpointShrinksAndDriftsAwayInAboutSixtyFourFrame
     ++n;
   }
   EXPECT_NEAR(n, 64, 1);
-  EXPECT_EQ(game().checkPointInfo, "1/7");
+  EXPECT_EQ(game().session().checkPointInfo, "1/7");
 }
 
 TEST_F(CheckpointTest, OnlyTheColliderObjectsLayerCounts) {
@@ -147,7 +147,7 @@ TEST_F(CheckpointTest, OnlyTheColliderObjectsLayerCounts) {
   advanceGameTime(2);
   EXPECT_FALSE(c->passed);
   EXPECT_TRUE(c->gameObject().getComponent<engine::BoxCollider>()->enabled());
-  EXPECT_EQ(game().checkPointInfo, "0/7");
+  EXPECT_EQ(game().session().checkPointInfo, "0/7");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(TrackTriggersTest, SecurityPointReportsOncePerCountedLapForThePlayerRootO
   startMission("Saleen", 1);  // lap mode, 2 laps
   auto& a = engine::GameObject::create("A")->addComponent<SecurityPointScript>();
   auto& b = engine::GameObject::create("B")->addComponent<SecurityPointScript>();
-  AbstractType& mode = *GameManager::gameTypeHandler;
+  AbstractType& mode = *GameManager::instance().session().gameTypeHandler;
 
   a.onTriggerEnter(entry("Default", "Player"));  // root not on "Player": nothing
   EXPECT_EQ(a.currentLap, -1);
@@ -68,7 +68,7 @@ TEST_F(TrackTriggersTest, SkippedSecurityPointCatchesUpOneReportPerPass) {
     b.onTriggerEnter(car);
     game().enterPositionEvent("finish");
   }
-  ASSERT_EQ(GameManager::gameTypeHandler->passedLapsCount, 2);
+  ASSERT_EQ(GameManager::instance().session().gameTypeHandler->passedLapsCount, 2);
   for (int pass = 0; pass < 4; ++pass) skipped.onTriggerEnter(car);
   EXPECT_EQ(skipped.currentLap, 2);  // -1 -> 0 -> 1 -> 2, then it waits for the next lap
 }
@@ -82,9 +82,9 @@ TEST_F(TrackTriggersTest, FinishLineReportsEveryEntryOfThePlayerRoot) {
   a.onTriggerEnter(car);
   b.onTriggerEnter(car);
   finish.onTriggerEnter(entry("Robots", "Player"));  // a robot's root: ignored
-  EXPECT_EQ(game().checkPointInfo, "0/2");
+  EXPECT_EQ(game().session().checkPointInfo, "0/2");
   finish.onTriggerEnter(car);
-  EXPECT_EQ(game().checkPointInfo, "1/2");
+  EXPECT_EQ(game().session().checkPointInfo, "1/2");
 }
 
 TEST_F(TrackTriggersTest, WaterEndsTheRaceOnceOneAndAHalfSecondsAfterAnyEntry) {
@@ -94,10 +94,10 @@ TEST_F(TrackTriggersTest, WaterEndsTheRaceOnceOneAndAHalfSecondsAfterAnyEntry) {
   advanceGameTime(0.5);
   water.onTriggerEnter(entry("Player", "Player"));
   advanceGameTime(0.9);
-  EXPECT_FALSE(game().isGameFinished);
+  EXPECT_FALSE(game().session().isGameFinished);
   advanceGameTime(0.2);
-  EXPECT_TRUE(game().isGameFinished);
-  EXPECT_FALSE(game().isWin);
+  EXPECT_TRUE(game().session().isGameFinished);
+  EXPECT_FALSE(game().session().isWin);
   advanceGameTime(1.0);  // the second entry's call finds the race over
   EXPECT_EQ(eventsStartingWith("level_death_"), 1);
 }

@@ -258,9 +258,9 @@ class LayoutScreenshotTest : public testing_support::EngineTest {
   // and drawn.
   static bool raceLoaded() {
     auto running = [] {
-      const GameManager& game = GameManager::instance();
-      return engine::GameObject::find("RaceDisplay") && game.humanPlayerScript &&
-             !game.isGameFinished;
+      const RaceSession& race = GameManager::instance().session();
+      return engine::GameObject::find("RaceDisplay") && race.humanPlayerScript &&
+             !race.isGameFinished;
     };
     engine::Engine::instance().runUntil(running, 600);
     frames(3);
@@ -331,7 +331,8 @@ TEST_F(LayoutScreenshotTest, EveryPageDisplayAndPopupKeepsItsControlsInsideAndAp
     items.push_back({"gauge", gauges->screenArea(), &gauges->gameObject()});
     expectLaidOut(items, size + " race display");
     // The car, as the world camera shows it behind the start, is clear of the gauge.
-    const engine::GameObject& car = GameManager::instance().humanPlayerScript->gameObject();
+    const engine::GameObject& car =
+        GameManager::instance().session().humanPlayerScript->gameObject();
     const auto* body = car.getComponent<engine::BoxCollider>();
     ASSERT_NE(body, nullptr);
     const engine::Rect carRect = screenRect(*engine::Camera::main(), car, body->center, body->size);

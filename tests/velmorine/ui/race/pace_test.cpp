@@ -57,9 +57,10 @@ class PaceTest : public testing::RaceUiTest {
 
   // The lap counted `sinceRelease` seconds after the release, the clock moved on by as much.
   void split(float sinceRelease) {
-    game().releaseTime = game().gameStartTime + 1;
-    game().splitClock = 100 + 40 * float(game().splits.size() + 1) - 1 - sinceRelease;
-    game().splits.push_back(sinceRelease);
+    game().session().releaseTime = game().session().gameStartTime + 1;
+    game().session().splitClock =
+        100 + 40 * float(game().session().splits.size() + 1) - 1 - sinceRelease;
+    game().session().splits.push_back(sinceRelease);
     frames(1);
   }
 
@@ -107,7 +108,7 @@ TEST_F(PaceTest, WithoutABestRunOnlyTheStarShowsAndAFreeDriveShowsNothing) {
   EXPECT_EQ(best->text(), "");
 
   engine::GameObject::destroy(engine::GameObject::find("Pace"));
-  game().splits.clear();
+  game().session().splits.clear();
   game().gameType = GameManager::GameType::SPORT;
   display();
   frames(1);

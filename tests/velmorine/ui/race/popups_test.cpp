@@ -104,7 +104,7 @@ TEST_F(PopupsTest, AnOnlineRaceWaitsBehindTheWaitingPopupWithoutControlsOrGauge)
   frames(1);
   EXPECT_FALSE(controls->activeSelf());
 
-  game().isGameStarted = true;
+  game().session().isGameStarted = true;
   frames(1);
   EXPECT_EQ(shown(), "");
   EXPECT_TRUE(controls->activeSelf());
@@ -129,7 +129,7 @@ TEST_F(PopupsTest, PauseFreezesTimeExceptOnlineAndContinueClosesIt) {
 
   // Online the race goes on behind the popup.
   game().gameType = GT::ONLINE;
-  game().isGameStarted = true;
+  game().session().isGameStarted = true;
   heldSampler().pause = true;
   const float before = engine::Time::time();
   frames(5);
@@ -142,7 +142,7 @@ TEST_F(PopupsTest, AWinLabelsTheNextLevelAndFreezesTimeAndAFinishedRaceCannotBeP
   mission("Saleen", 0);
   nextButton->setActive(false);
   frames(1);
-  game().isGameFinished = game().isWin = true;
+  game().session().isGameFinished = game().session().isWin = true;
   frames(1);
   EXPECT_EQ(shown(), "WinMenu");
   EXPECT_TRUE(nextButton->activeSelf());
@@ -160,32 +160,32 @@ TEST_F(PopupsTest, AWinLabelsTheNextLevelAndFreezesTimeAndAFinishedRaceCannotBeP
 
 TEST_F(PopupsTest, WinningTheLastLevelOffersTheNextCarOnlyWhenItsStarsAreThere) {
   mission("Saleen", 5);
-  game().isGameFinished = game().isWin = true;
+  game().session().isGameFinished = game().session().isWin = true;
   frames(1);
   EXPECT_EQ(shown(), "WinMenu");
   EXPECT_FALSE(nextButton->activeSelf());
-  EXPECT_EQ(game().gameInfo, "To unlock next car collect more stars...");
+  EXPECT_EQ(game().session().gameInfo, "To unlock next car collect more stars...");
 
   // With the stars that unlock the next car (Nissan, 56) the button leads there: the same win
   // again, its first frame (time still running).
   PlayerModel::instance().setTotalStars(56);
-  game().gameInfo.clear();
+  game().session().gameInfo.clear();
   engine::Time::setTimeScale(1);
   frames(1);
   EXPECT_TRUE(nextButton->activeSelf());
   EXPECT_EQ(label->text(), "Nissan - Level 1");
-  EXPECT_EQ(game().gameInfo, "");
+  EXPECT_EQ(game().session().gameInfo, "");
 }
 
 TEST_F(PopupsTest, AnOnlineWinHidesTheNextButtonAndALossShowsTheLossPopup) {
   game().gameType = GT::ONLINE;
-  game().isGameStarted = game().isGameFinished = game().isWin = true;
+  game().session().isGameStarted = game().session().isGameFinished = game().session().isWin = true;
   frames(1);
   EXPECT_EQ(shown(), "WinMenu");
   EXPECT_FALSE(nextButton->activeSelf());
-  EXPECT_EQ(game().gameInfo, "You are the FIRST, congratulations!!!");
+  EXPECT_EQ(game().session().gameInfo, "You are the FIRST, congratulations!!!");
 
-  game().isWin = false;
+  game().session().isWin = false;
   winMenu->setActive(false);
   frames(1);
   EXPECT_EQ(shown(), "DeathMenu");
@@ -195,12 +195,25 @@ TEST_F(PopupsTest, AnOnlineWinHidesTheNextButtonAndALossShowsTheLossPopup) {
 TEST_F(PopupsTest, MenuAndRetryLeaveTheRoomWithAnAdAndNextGoesOnWithout) {
   engine::GameObject::create("Services")->addComponent<NativeController>();
   frames(1);
-  int exits = 0;
-  bool loadingWhenLeft = false;
-  GamePlayController::exitingGameHook = [&] {
-    ++exits;
-    loadingWhenLeft = loadingMenu->activeSelf();
-  };
+  // Counts the times the race leaves the online room, and whether the loading popup was up.
+  struct ExitWatch : OnlineMatchLink {
+    engine::GameObject* loadingMenu = nullptr;
+    int exits = 0;
+    bool loadingWhenLeft = false;
+    void onlineStart() override {}
+    void remoteCall(std::string_view) override {}
+    engine::GameObject* instantiateCar(std::string_view, engine::Vec3, engine::Quat, int) override {
+      return nullptr;
+    }
+    void exitingGame() override {
+      ++exits;
+      loadingWhenLeft = loadingMenu->activeSelf();
+    }
+    bool isMasterClient() const override { return true; }
+  } watch;
+  watch.loadingMenu = loadingMenu;
+  int& exits = watch.exits;
+  const bool& loadingWhenLeft = watch.loadingWhenLeft;
   struct Case {
     const char* button;
     GT type;
@@ -224,8 +237,9 @@ TEST_F(PopupsTest, MenuAndRetryLeaveTheRoomWithAnAdAndNextGoesOnWithout) {
     deathMenu->setActive(true);
     engine::Analytics::clearCaptured();
     mission(c.car, c.level);
+    game().onlineMatch = &watch;
     game().gameType = c.type;
-    game().isGameStarted = true;
+    game().session().isGameStarted = true;
     if (c.type != GT::LEVEL) game().currentLevel.reset();
     const int levelBefore = game().getCurrentLevel().id;
     const std::string sceneBefore = game().getCurrentLevel().scene;
@@ -252,12 +266,12 @@ TEST_F(PopupsTest, MenuAndRetryLeaveTheRoomWithAnAdAndNextGoesOnWithout) {
           << expected;
     }
   }
-  GamePlayController::exitingGameHook = {};
+  game().onlineMatch = nullptr;
 }
 
 TEST_F(PopupsTest, TwoSceneChangingButtonsInSuccessiveFramesLoadOnlyTheFirst) {
   mission("Saleen", 0);
-  game().isGameFinished = game().isWin = true;
+  game().session().isGameFinished = game().session().isWin = true;
   frames(1);
   click("MenuButton");
   EXPECT_EQ(engine::SceneManager::activeSceneName(), "menu");

@@ -24,6 +24,7 @@
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/game/register_game.hpp"
+#include "velmorine/race/game_manager.hpp"
 #include "velmorine/ui/race/race_position_script.hpp"
 #include "velmorine/ui/race/race_ui_fixture.hpp"
 #include "velmorine/ui/race/start_countdown.hpp"
@@ -91,14 +92,14 @@ TEST_F(RaceFeedbackTest, TheCountdownShowsThirdsOfTheStartWaitThenGo) {
 // From the first frame the camera looks at the start from behind; the countdown runs while the
 // car is placed; the gauge does not show the last race's speed.
 TEST_F(RaceFeedbackTest, TheRaceOpensBehindTheStartWithACountdownAndTheGaugeAtRest) {
-  Registry::setFloat("show_speed", 42);  // left over from the last race
+  GameManager::instance().session().car.speed = 42;  // left over from the last race
   startMission("Saleen", 0);
   frames(1);
-  EXPECT_FLOAT_EQ(Registry::getFloat("show_speed"), 0);
+  EXPECT_FLOAT_EQ(GameManager::instance().session().car.speed, 0);
   EXPECT_EQ(text("Countdown"), "3");
   const engine::Vec3 opening = camera()->position();
-  runUntil([] { return GameManager::instance().humanPlayerScript.get() != nullptr; });
-  HumanPlayerScript* car = game().humanPlayerScript.get();
+  runUntil([] { return GameManager::instance().session().humanPlayerScript.get() != nullptr; });
+  HumanPlayerScript* car = game().session().humanPlayerScript.get();
   ASSERT_NE(car, nullptr);
   frames(1);
   EXPECT_EQ(text("Countdown"), "GO!");
@@ -113,13 +114,13 @@ TEST_F(RaceFeedbackTest, TheRaceOpensBehindTheStartWithACountdownAndTheGaugeAtRe
 TEST_F(RaceFeedbackTest, ARaceMissionShowsThePlaceAmongTheRobots) {
   startMission("Lamborghini", 2);  // "3 - Race"
   ASSERT_EQ(game().getCurrentLevel().gameType, "racing");
-  runUntil([] { return GameManager::instance().humanPlayerScript.get() != nullptr; });
+  runUntil([] { return GameManager::instance().session().humanPlayerScript.get() != nullptr; });
   engine::Input::inputDown("Up");
   runFor(4);
   engine::Input::inputUp("Up");
   const std::string place = text("Position");
-  const std::string total = " / " + std::to_string(game().robotPayerScripts.size() + 1);
-  ASSERT_GE(game().robotPayerScripts.size(), 1u);
+  const std::string total = " / " + std::to_string(game().session().robotPayerScripts.size() + 1);
+  ASSERT_GE(game().session().robotPayerScripts.size(), 1u);
   EXPECT_EQ(place.rfind("POS ", 0), 0u) << place;
   EXPECT_NE(place.find(total), std::string::npos) << place;
 }
@@ -127,8 +128,8 @@ TEST_F(RaceFeedbackTest, ARaceMissionShowsThePlaceAmongTheRobots) {
 // The repair key puts a car stranded off the road back on the nearest road, facing along it.
 TEST_F(RaceFeedbackTest, RepairPutsTheCarOnTheNearestRoadFacingAlongIt) {
   startMission("Saleen", 0);
-  runUntil([] { return GameManager::instance().humanPlayerScript.get() != nullptr; });
-  HumanPlayerScript* car = game().humanPlayerScript.get();
+  runUntil([] { return GameManager::instance().session().humanPlayerScript.get() != nullptr; });
+  HumanPlayerScript* car = game().session().humanPlayerScript.get();
   ASSERT_NE(car, nullptr);
   frames(5);
   // Far off to the side, on its roof.

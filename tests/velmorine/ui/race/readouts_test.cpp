@@ -19,7 +19,7 @@ using ReadoutsTest = testing::RaceUiTest;
 class FixedStars : public AbstractType {
  public:
   explicit FixedStars(int n) : n_(n) {}
-  int calculateLevelStars() override { return n_; }
+  int calculateLevelStars(const RaceSession&) override { return n_; }
 
  private:
   int n_;
@@ -32,7 +32,7 @@ TEST_F(ReadoutsTest, ANewCheckpointTextFlashesRedForThirtyFramesAndARepeatDoesNo
   frames(5);  // the empty text of a new race matches: white
   EXPECT_EQ(text.color(), engine::Color::white());
 
-  game().checkPointInfo = "1/4";
+  game().session().checkPointInfo = "1/4";
   frames(1);
   EXPECT_EQ(text.text(), "1/4");
   EXPECT_EQ(text.color(), engine::Color::red());
@@ -41,13 +41,13 @@ TEST_F(ReadoutsTest, ANewCheckpointTextFlashesRedForThirtyFramesAndARepeatDoesNo
   frames(1);
   EXPECT_EQ(text.color(), engine::Color::white());
 
-  game().checkPointInfo = "1/4";  // the same text again: no flash
+  game().session().checkPointInfo = "1/4";  // the same text again: no flash
   frames(3);
   EXPECT_EQ(text.color(), engine::Color::white());
 
-  game().checkPointInfo = "2/4";
+  game().session().checkPointInfo = "2/4";
   frames(20);
-  game().checkPointInfo = "3/4";  // while still red: the 30 frames start again
+  game().session().checkPointInfo = "3/4";  // while still red: the 30 frames start again
   frames(1);
   EXPECT_EQ(text.text(), "3/4");
   frames(29);
@@ -60,11 +60,11 @@ TEST_F(ReadoutsTest, TheInfoLineFollowsGameInfo) {
   engine::GameObject* o = engine::GameObject::create("InfoText");
   auto& text = o->addComponent<engine::TextMesh>();
   auto& info = o->addComponent<InfoTextScript>();
-  game().gameInfo = "Car Uncocked: Audi\n";
+  game().session().gameInfo = "Car Uncocked: Audi\n";
   frames(1);
   EXPECT_EQ(text.text(), "Car Uncocked: Audi\n");
   EXPECT_EQ(info.info, "Car Uncocked: Audi\n");
-  game().gameInfo.clear();
+  game().session().gameInfo.clear();
   frames(1);
   EXPECT_EQ(text.text(), "");
 }
@@ -99,8 +99,8 @@ TEST_F(ReadoutsTest, StarsAppearEveryTwentyEighthFrameWithTheClickWhileTimeIsFro
     engine::GameObject* sfx = engine::GameObject::create("SoundEffects");
     sfx->addComponent<engine::AudioSource>();
     sfx->addComponent<SoundEffects>().buttonClick = &clickClip;
-    GameManager::gameTypeHandler = std::make_unique<FixedStars>(n);
-    game().isGameFinished = game().isWin = true;
+    GameManager::instance().session().gameTypeHandler = std::make_unique<FixedStars>(n);
+    game().session().isGameFinished = game().session().isWin = true;
     engine::GameObject* stars = makeStars();
     engine::Time::setTimeScale(0);  // the result popup holds time
     frames(1);
@@ -125,8 +125,8 @@ TEST_F(ReadoutsTest, StarsAppearEveryTwentyEighthFrameWithTheClickWhileTimeIsFro
 }
 
 TEST_F(ReadoutsTest, ALossLeavesTheStarGroupsClosed) {
-  GameManager::gameTypeHandler = std::make_unique<FixedStars>(3);
-  game().isGameFinished = true;
+  GameManager::instance().session().gameTypeHandler = std::make_unique<FixedStars>(3);
+  game().session().isGameFinished = true;
   engine::GameObject* stars = makeStars();
   stars->setActive(true);
   frames(100);

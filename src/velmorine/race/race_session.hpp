@@ -1,0 +1,84 @@
+#pragma once
+// The state of the race being played, in one place: the level it runs, its clock, its result,
+// the texts the race screen shows, its mode object, the players taking part and what the player's
+// car shows on the gauge and to the guidance arrow. GameManager holds the session of the current
+// race (GameManager::session) and resets it at awakeGame; the mode objects are handed it with
+// each event and never look it up. Main thread only.
+//
+// What is chosen before a race (the game type, the menu's level, the selected car) is not race
+// state: it stays in GameManager and the Registry.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/ref.hpp"
+#include "engine/math/quat.hpp"
+#include "engine/math/vec.hpp"
+#include "engine/platform/preferences.hpp"
+#include "velmorine/catalogue/level.hpp"
+
+namespace velmorine {
+
+class AbstractType;
+class HumanPlayerScript;
+class OnlinePlayerScript;
+class RobotPlayerScript;
+
+// What the player's car reports each frame for the race screen (its player script writes it).
+struct CarReadout {
+  float speed = 0;        // m/s along the car, unsigned
+  float motorRpm = 0;     // engine speed
+  int gear = 0;           // the gearbox's gear (0 neutral, -1 reverse)
+  engine::Vec3 position;  // the car, for the guidance arrow
+  engine::Quat cameraRotation = engine::Quat::identity();  // the camera rig's
+};
+
+class RaceSession {
+ public:
+  RaceSession();
+  ~RaceSession();
+  RaceSession(const RaceSession&) = delete;
+  RaceSession& operator=(const RaceSession&) = delete;
+
+  Level level;  // the level raced, as it was when the race started
+  bool isGameFinished = false;
+  bool isWin = false;
+  bool isGameStarted = false;  // the online challenge has started
+  float gameStartTime = 0;     // game time when the race started
+  float releaseTime = 0;       // game time when the car was let go (challengeStarted)
+  // Game time from the release to each checkpoint or lap counted and, in a race, the finish.
+  std::vector<float> splits;
+  float splitClock = 0;        // the race clock at the last split
+  float timerTime = 0;         // the race clock, seconds
+  std::string checkPointInfo;  // "passed/needed"
+  engine::Vec3 goalPosition;   // where the guidance arrow points
+  std::string gameInfo;        // information line; unlock messages are appended
+  std::string lossReason;      // why the race was lost ("TIME OUT", "WATER CRASH", "damage", ...)
+  // Set by whatever wrecks the player's car; the player script ends the race on it.
+  bool fullyDamaged = false;
+  CarReadout car;
+
+  // The mode object of the race; empty until the first race with a known mode word, and kept
+  // by a race whose word is unknown.
+  std::unique_ptr<AbstractType> gameTypeHandler;
+
+  engine::Ref<HumanPlayerScript> humanPlayerScript;
+  engine::Ref<OnlinePlayerScript> onlinePlayerScript;
+  // Every robot registered since the program started (dead ones read as null).
+  std::vector<engine::Ref<RobotPlayerScript>> robotPayerScripts;
+
+  // The save of this race's progress (a win's stars); an empty success when there is nothing
+  // to save.
+  engine::PendingWrite progressWrite;
+  bool progressFailureLogged = false;
+
+  // Writes checkPointInfo as "count/target" and notes the count-th split.
+  void writeProgress(int count, int target);
+  // Each checkpoint or lap counted (and a race's finish) is the `count`-th split; a count
+  // already noted, or one after the race ended, is ignored.
+  void noteSplit(int count);
+  // The stars of a win as the mode counts them; without a mode object, the base rule's 3.
+  int levelStars() const;
+};
+
+}  // namespace velmorine
