@@ -172,6 +172,8 @@ void Engine::addModule(EngineModule* module) {
 
 void Engine::removeModule(EngineModule* module) { std::erase(state_->modules, module); }
 
+const std::vector<EngineModule*>& Engine::modules() const { return state_->modules; }
+
 // Hooks may add or remove modules (a driver handing a race over): walk a copy and skip modules
 // removed meanwhile.
 void Engine::forEachModule(const std::function<void(EngineModule*)>& call) {

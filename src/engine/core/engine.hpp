@@ -62,6 +62,9 @@ class Engine {
 
   void addModule(EngineModule* module);
   void removeModule(EngineModule* module);
+  // The modules added, in the order they were added: how the game finds the services whoever
+  // runs it gave the engine (a replay's controls, a recorder), without a global of its own.
+  const std::vector<EngineModule*>& modules() const;
 
   void runFrame();
   void runFrames(int count);

@@ -16,6 +16,7 @@
 
 #include "engine/core/engine_module.hpp"
 #include "engine/net/board_client.hpp"
+#include "velmorine/driving/replay/ghost_car.hpp"
 #include "velmorine/driving/replay/replay_file.hpp"
 
 namespace velmorine {
@@ -29,7 +30,7 @@ struct BoardView {
   std::optional<engine::msg::BoardRow> own;
 };
 
-class BoardSession : public engine::EngineModule {
+class BoardSession : public engine::EngineModule, public GhostSource {
  public:
   static constexpr double kAnswerSeconds = 4;  // an answer later than this is "no answer"
   static constexpr int kTopRows = 5;
@@ -54,7 +55,7 @@ class BoardSession : public engine::EngineModule {
   // the board (the player's row shows its result).
   const std::string& submission() const { return submission_; }
   // The poses of the board's best run of the car's mission, when one was fetched.
-  std::vector<GhostPose> boardGhost(const std::string& car, int level) const;
+  std::vector<GhostPose> boardGhost(const std::string& car, int level) const override;
 
   void onEvents() override;
 

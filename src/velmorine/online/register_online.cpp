@@ -2,8 +2,6 @@
 
 #include "engine/core/component_registry.hpp"
 #include "engine/net/network_module.hpp"
-#include "velmorine/driving/replay/ghost_car.hpp"
-#include "velmorine/online/board_session.hpp"
 #include "velmorine/online/board_text.hpp"
 #include "velmorine/online/online_match.hpp"
 #include "velmorine/online/vehicle_script.hpp"
@@ -15,10 +13,6 @@ void registerOnlineComponents() {
   engine::ComponentRegistry::add<BoardText>("BoardText", [](BoardText& c, engine::FieldReader& f) {
     f.field("showSubmission", c.showSubmission);
   });
-  GhostCar::boardRun = [](const std::string& car, int level) {
-    BoardSession* session = BoardSession::active();
-    return session ? session->boardGhost(car, level) : std::vector<GhostPose>{};
-  };
   engine::NetworkClient& client = engine::NetworkModule::instance().client();
   if (!OnlineMatch::installed() || &OnlineMatch::installed()->client() != &client)
     OnlineMatch::install(client);

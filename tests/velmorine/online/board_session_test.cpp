@@ -45,7 +45,6 @@ class BoardSessionTest : public testing::RaceFixture {
     BoardSession::shutdown();
     server_.stop();
     engine::Settings::clearOverrides();
-    GhostCar::boardRun = nullptr;
     std::filesystem::remove_all(dir_);
     RaceFixture::TearDown();
   }

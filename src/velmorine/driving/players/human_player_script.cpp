@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/time.hpp"
 #include "engine/math/vec.hpp"
@@ -11,16 +12,14 @@
 #include "engine/vehicle/vehicle_camera.hpp"
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "engine/vehicle/vehicle_damage.hpp"
+#include "velmorine/driving/input/controls_relay.hpp"
+#include "velmorine/driving/players/race_weather.hpp"
 #include "velmorine/driving/players/road_return.hpp"
 #include "velmorine/driving/players/vehicle_tuning.hpp"
 #include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/native_controller.hpp"
 
 namespace velmorine {
-
-std::function<void(HumanPlayerScript&)> HumanPlayerScript::setupWeatherHook;
-std::function<void(DriverControls&)> HumanPlayerScript::controlsSource;
-std::function<void(const DriverControls&)> HumanPlayerScript::controlsTap;
 
 void HumanPlayerScript::holdCar(engine::GameObject& car, bool hold) {
   if (auto* body = car.getComponent<engine::Rigidbody>())
@@ -57,10 +56,11 @@ void HumanPlayerScript::afterInitActions() {
   rig->reset();
 }
 
-void HumanPlayerScript::start() { setupWeather(); }
-
-void HumanPlayerScript::setupWeather() {
-  if (setupWeatherHook) setupWeatherHook(*this);
+void HumanPlayerScript::start() {
+  if (engine::VehicleCamera* rig = cameraController.get())
+    setupWeather(rig->transform());
+  else
+    engine::log::warning("setupWeather: the human player has no camera rig");
 }
 
 void HumanPlayerScript::doUpdateExtraActions() {
@@ -95,9 +95,12 @@ void HumanPlayerScript::doInput() {
   if (!controller) return;
   // The car reads its controls at its input resolution, and a listening recorder sees exactly
   // what it read.
-  if (controlsSource) controlsSource(controls);
+  const std::vector<engine::EngineModule*>& modules = engine::Engine::instance().modules();
+  for (engine::EngineModule* module : modules)
+    if (auto* relay = dynamic_cast<ControlsRelay*>(module)) relay->supplyControls(controls);
   controls = quantized(controls);
-  if (controlsTap) controlsTap(controls);
+  for (engine::EngineModule* module : modules)
+    if (auto* relay = dynamic_cast<ControlsRelay*>(module)) relay->controlsRead(controls);
   for (int i = 0; i < controls.refresh; ++i) {
     if (engine::VehicleDamage* damage = currentVehicleDamage.get()) damage->repair();
     if (const auto spot = nearestRoadSpot(transform().position(), transform().forward()))

@@ -51,17 +51,17 @@ void copyLook(const engine::GameObject& from, engine::GameObject& to, int layer)
 
 }  // namespace
 
-std::function<std::vector<GhostPose>(const std::string&, int)> GhostCar::boardRun;
-
 GhostCar* GhostCar::attachBest(const engine::GameObject& car) {
   GameManager& game = GameManager::instance();
   if (game.gameType != GameManager::GameType::NONE) return nullptr;  // missions only
   if (!PlayerOptions::ghostShown()) return nullptr;
   const Level level = game.getCurrentLevel();
   const std::string name = Registry::getSelectedVehicle();
-  if (PlayerOptions::ghostFromBoard() && boardRun)
-    if (std::vector<GhostPose> poses = boardRun(name, level.id); !poses.empty())
-      return create(car, std::move(poses));
+  if (PlayerOptions::ghostFromBoard())
+    for (engine::EngineModule* module : engine::Engine::instance().modules())
+      if (const auto* board = dynamic_cast<const GhostSource*>(module))
+        if (std::vector<GhostPose> poses = board->boardGhost(name, level.id); !poses.empty())
+          return create(car, std::move(poses));
   const std::optional<Replay> best = BestRuns::best(name, level.id);
   if (!best || best->poses.empty()) return nullptr;
   return create(car, best->poses);

@@ -7,9 +7,8 @@
 // physics steps), so the two move alike.
 //
 // The stored option "ghost" (PlayerOptions::ghostShown; on the options page) switches it off;
-// with "ghostBoard" the ghost is the best verified run of the mission's leaderboard when the
-// online side has one (boardRun), the player's own otherwise.
-#include <functional>
+// with "ghostBoard" the ghost is the best verified run of the mission's leaderboard when an
+// engine module serving the leaderboards (a GhostSource) has one, the player's own otherwise.
 #include <string>
 #include <vector>
 
@@ -22,12 +21,18 @@ class GameObject;
 
 namespace velmorine {
 
+// A module that may know a better run than the player's own: the online leaderboards.
+class GhostSource {
+ public:
+  virtual ~GhostSource() = default;
+  // The poses of the board's best run of the car's mission, or none.
+  virtual std::vector<GhostPose> boardGhost(const std::string& car, int level) const = 0;
+};
+
 class GhostCar : public engine::Component {
  public:
   static constexpr const char* kLayer = "Ghost";
   static constexpr float kOpacity = 0.35f;
-  // The poses of the leaderboard's best run of the car's mission, or none; set by the online side.
-  static std::function<std::vector<GhostPose>(const std::string& car, int level)> boardRun;
 
   // The ghost of the current mission's best run beside the just spawned `car`, or null (no best
   // run, a free drive, or the option hides it).

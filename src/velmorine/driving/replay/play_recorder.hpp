@@ -15,7 +15,7 @@
 
 namespace velmorine {
 
-class PlayRecorder : public engine::EngineModule {
+class PlayRecorder : public engine::EngineModule, public ControlsRelay {
  public:
   void beforeFrame();
   void afterFrame();
@@ -30,6 +30,7 @@ class PlayRecorder : public engine::EngineModule {
   void onSceneUnloaded() override;
   void onSceneLoaded() override;
   void onPhysicsStep(float dt) override { recorder_.onPhysicsStep(dt); }
+  void controlsRead(const DriverControls& controls) override { recorder_.controlsRead(controls); }
 
  private:
   void finish(const std::string& result);

@@ -12,10 +12,6 @@
 
 namespace velmorine {
 
-RaceRecorder::~RaceRecorder() {
-  if (recording_) HumanPlayerScript::controlsTap = nullptr;
-}
-
 void RaceRecorder::start(const std::string& car, int level, int gameType, const std::string& scene,
                          const std::string& levelScene) {
   replay_ = Replay{};
@@ -39,11 +35,13 @@ void RaceRecorder::start(const std::string& car, int level, int gameType, const 
   recording_ = true;
   overflow_ = false;
   steps_ = 0;
-  HumanPlayerScript::controlsTap = [this](const DriverControls& controls) {
-    frame_.carRead = true;
-    frame_.controls = controls;
-    if (controls.refresh > 0) samplePose();  // where the car was before the repair moves it
-  };
+}
+
+void RaceRecorder::controlsRead(const DriverControls& controls) {
+  if (!recording_) return;
+  frame_.carRead = true;
+  frame_.controls = controls;
+  if (controls.refresh > 0) samplePose();  // where the car was before the repair moves it
 }
 
 void RaceRecorder::beforeFrame() {
@@ -83,10 +81,7 @@ void RaceRecorder::onPhysicsStep(float) {
 
 Replay RaceRecorder::finish(const std::string& result, int stars, float timerTime,
                             double raceSeconds) {
-  if (recording_) {
-    HumanPlayerScript::controlsTap = nullptr;
-    samplePose();  // the ghost ends where the car did
-  }
+  if (recording_) samplePose();  // the ghost ends where the car did
   recording_ = false;
   ReplayHeader& h = replay_.header;
   h.result = result;

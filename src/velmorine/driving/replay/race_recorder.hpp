@@ -2,24 +2,23 @@
 // Writes a race down as it runs, for its replay (see replay_file.hpp). The race runner starts it
 // right before the race scene loads, calls it around every frame, and takes the replay at the
 // end; as an engine module it also samples the player's car ten times a second of game time for
-// the ghost, and at the end and around every repair, which moves the car at once. It reads the
-// controls the car consumed through HumanPlayerScript::controlsTap, which it holds while it
-// records.
+// the ghost, and at the end and around every repair, which moves the car at once. As a
+// ControlsRelay it writes down the controls the car read, while it records.
 #include <string>
 
 #include "engine/core/engine_module.hpp"
+#include "velmorine/driving/input/controls_relay.hpp"
 #include "velmorine/driving/replay/replay_file.hpp"
 
 namespace velmorine {
 
-class RaceRecorder : public engine::EngineModule {
+class RaceRecorder : public engine::EngineModule, public ControlsRelay {
  public:
   static constexpr int kStepsPerPose = 5;  // 0.1 s of game time
 
   RaceRecorder() = default;
   RaceRecorder(const RaceRecorder&) = delete;
   RaceRecorder& operator=(const RaceRecorder&) = delete;
-  ~RaceRecorder() override;
 
   // Notes the start state (clocks, random source, stored settings and progress) of the race
   // about to load: `car`, the mission `level` and its `levelScene`, played in `scene`.
@@ -34,6 +33,7 @@ class RaceRecorder : public engine::EngineModule {
   bool recording() const { return recording_; }
 
   void onPhysicsStep(float dt) override;
+  void controlsRead(const DriverControls& controls) override;
 
  private:
   void samplePose();

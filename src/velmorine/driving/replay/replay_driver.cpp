@@ -4,7 +4,6 @@
 #include "engine/core/time.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/catalogue/player_model.hpp"
-#include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/driving/session/race_choices.hpp"
 #include "velmorine/services/rate_us_util.hpp"
 
@@ -50,29 +49,31 @@ void ReplayDriver::begin() {
       return f.seconds;
     });
   }
-  HumanPlayerScript::controlsSource = [this](DriverControls& controls) {
-    if (exact_) {
-      const ReplayFrame* f = frame_ > 0 ? &replay_.frames[frame_ - 1] : nullptr;
-      if (!f || !f->carRead) {
-        diverge("the car read controls in frame " + std::to_string(frame_) +
-                ", where the recording has none");
-        return;
-      }
-      readThisFrame_ = true;
-      controls = f->controls;
+}
+
+void ReplayDriver::supplyControls(DriverControls& controls) {
+  if (!active_) return;
+  if (exact_) {
+    const ReplayFrame* f = frame_ > 0 ? &replay_.frames[frame_ - 1] : nullptr;
+    if (!f || !f->carRead) {
+      diverge("the car read controls in frame " + std::to_string(frame_) +
+              ", where the recording has none");
       return;
     }
-    // Plain driver: the next recorded read, then standing still.
-    while (read_ < replay_.frames.size() && !replay_.frames[read_].carRead) ++read_;
-    if (read_ < replay_.frames.size()) {
-      controls = replay_.frames[read_++].controls;
-    } else {
-      const DriverControls neutral;
-      controls.roll = neutral.roll;
-      controls.forward = controls.reverse = controls.handBrake = 0;
-      controls.switchCamera = controls.refresh = 0;
-    }
-  };
+    readThisFrame_ = true;
+    controls = f->controls;
+    return;
+  }
+  // Plain driver: the next recorded read, then standing still.
+  while (read_ < replay_.frames.size() && !replay_.frames[read_].carRead) ++read_;
+  if (read_ < replay_.frames.size()) {
+    controls = replay_.frames[read_++].controls;
+  } else {
+    const DriverControls neutral;
+    controls.roll = neutral.roll;
+    controls.forward = controls.reverse = controls.handBrake = 0;
+    controls.switchCamera = controls.refresh = 0;
+  }
 }
 
 void ReplayDriver::onPresent() {
@@ -92,7 +93,6 @@ void ReplayDriver::end() {
   if (!active_) return;
   active_ = false;
   if (exact_) engine::Engine::instance().setFrameSource(nullptr);
-  HumanPlayerScript::controlsSource = nullptr;
 }
 
 void ReplayDriver::diverge(std::string why) {

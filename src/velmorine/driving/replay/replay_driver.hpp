@@ -16,11 +16,12 @@
 #include <string>
 
 #include "velmorine/driving/drivers/driver.hpp"
+#include "velmorine/driving/input/controls_relay.hpp"
 #include "velmorine/driving/replay/replay_file.hpp"
 
 namespace velmorine {
 
-class ReplayDriver : public Driver {
+class ReplayDriver : public Driver, public ControlsRelay {
  public:
   ReplayDriver(Replay replay, bool exact);
   ~ReplayDriver() override;
@@ -38,6 +39,8 @@ class ReplayDriver : public Driver {
   bool finished() const override;
   void end() override;
   void onPresent() override;
+  // From begin to end: the car reads the recorded controls.
+  void supplyControls(DriverControls& controls) override;
 
  private:
   void diverge(std::string why);

@@ -4,6 +4,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
+#include "velmorine/driving/players/race_weather.hpp"
 #include "velmorine/driving/weather/weather.hpp"
 #include "velmorine/driving/weather/weather_fixture.hpp"
 
