@@ -40,18 +40,13 @@ std::unique_ptr<Levels>& slot() {
 
 }  // namespace
 
-int Levels::currentLevelID = 0;
-
 Levels& Levels::instance() {
   auto& s = slot();
   if (!s) s.reset(new Levels());
   return *s;
 }
 
-void Levels::resetForTests() {
-  slot().reset();
-  currentLevelID = 0;
-}
+void Levels::resetForTests() { slot().reset(); }
 
 Levels::Levels() {
   setupCurrentLevel();
@@ -82,21 +77,13 @@ const Level* Levels::getByIndex(int index) const {
 }
 
 void Levels::setupCurrentLevel() {
-  if (!engine::Preferences::hasKey(kLevelKey)) {
-    currentLevelID = 1;
-    engine::Preferences::setInt(kLevelKey, 1);
-  } else {
-    currentLevelID = engine::Preferences::getInt(kLevelKey, 1);
-  }
+  if (!engine::Preferences::hasKey(kLevelKey)) engine::Preferences::setInt(kLevelKey, 1);
 }
 
-int Levels::getCurrentLevelID() { return currentLevelID; }
+int Levels::getCurrentLevelID() { return engine::Preferences::getInt(kLevelKey, 1); }
 
-void Levels::increaseLevel() { setLevel(currentLevelID + 1); }
+void Levels::increaseLevel() { setLevel(getCurrentLevelID() + 1); }
 
-void Levels::setLevel(int id) {
-  currentLevelID = id;
-  engine::Preferences::setInt(kLevelKey, id);
-}
+void Levels::setLevel(int id) { engine::Preferences::setInt(kLevelKey, id); }
 
 }  // namespace velmorine

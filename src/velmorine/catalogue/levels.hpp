@@ -29,7 +29,8 @@ class Levels {
   const LevelGroup* getLevels() const { return levels; }
   const OrderedMap<std::string, LevelGroup>& groups() const { return levelGroups; }
 
-  // The persisted "Level" number; the game's own flow does not use it.
+  // The stored "Level" number (1 on the first run), read and written in the preference store;
+  // the level being raced is the race session's, and the game's own flow does not use this.
   static int getCurrentLevelID();
   static void increaseLevel();
   static void setLevel(int id);
@@ -42,7 +43,6 @@ class Levels {
   OrderedMap<std::string, LevelGroup> levelGroups;
   const LevelGroup* levels = nullptr;       // current group, points into levelGroups
   std::map<int, std::string> levelNameMap;  // index in the current group -> level name
-  static int currentLevelID;
 };
 
 }  // namespace velmorine

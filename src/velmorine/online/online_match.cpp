@@ -15,10 +15,10 @@
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
 #include "velmorine/catalogue/player_model.hpp"
-#include "velmorine/driving/session/game_play_controller.hpp"
 #include "velmorine/driving/session/online_positions_manager.hpp"
 #include "velmorine/online/vehicle_script.hpp"
 #include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/online_race_controller.hpp"
 #include "velmorine/services/native_controller.hpp"
 
 namespace velmorine {
@@ -97,7 +97,7 @@ void OnlineMatch::uninstall() {
 }
 
 void OnlineMatch::setStatus(std::string line) {
-  if (GamePlayController* c = GamePlayController::instance) c->lastLog = std::move(line);
+  if (game().session().controller) game().session().lastLog = std::move(line);
 }
 
 bool OnlineMatch::raceRunning() {
@@ -242,7 +242,7 @@ void OnlineMatch::onServiced() {
   if (reconnectAt_ > 0 && now >= reconnectAt_ &&
       client_.state() == engine::ClientState::Disconnected) {
     reconnectAt_ = 0;
-    if (!exiting_ && GamePlayController::instance && !game().session().isGameStarted) {
+    if (!exiting_ && game().session().controller && !game().session().isGameStarted) {
       engine::log::info("online: connecting again to keep looking for an opponent");
       connect();
       setStatus("Connecting to server...");
@@ -296,8 +296,8 @@ void OnlineMatch::onJoinedRoom() {
   SetCustomProperties(client_.localPlayer().id, 0, static_cast<int>(client_.players().size()) - 1);
   // Alone in the room: keep an eye on the room list for an older room with a player waiting.
   if (client_.players().size() == 1) client_.joinLobby();
-  if (GamePlayController* c = GamePlayController::instance)
-    c->startCoroutine(c->createVehicle());
+  if (OnlineRaceController* c = game().session().controller)
+    c->spawnOnlineCar();
   else
     engine::log::warning(
         "online: inside a room without a race scene controller; no car is spawned");
@@ -306,7 +306,7 @@ void OnlineMatch::onJoinedRoom() {
 void OnlineMatch::onPlayerEnteredRoom(const engine::NetPlayer& player) {
   if (!client_.isMasterClient()) return;
   SetCustomProperties(player.id, 0, static_cast<int>(client_.players().size()) - 1);
-  if (GamePlayController* c = GamePlayController::instance) {
+  if (OnlineRaceController* c = game().session().controller) {
     const bool wasStarted = game().session().isGameStarted;
     c->challengeStarted();
     if (!wasStarted && game().session().isGameStarted) reportStart();
@@ -321,7 +321,7 @@ void OnlineMatch::onPlayerLeftRoom(const engine::NetPlayer&) {
   }
   if (raceRunning()) {
     NativeController::trackEvent("online_game_other_disconnected");
-    if (GamePlayController* c = GamePlayController::instance) c->winGame();
+    if (OnlineRaceController* c = game().session().controller) c->winGame();
   } else {
     NativeController::trackEvent("online_waiting_other_disconnected");
     // Alone again before the start: look for a room with a player waiting, as after joining.
@@ -335,7 +335,7 @@ void OnlineMatch::onDisconnected() {
   roomRequestPending_ = false;
   if (raceRunning()) {
     NativeController::trackEvent("online_game_me_disconnected");
-    if (GamePlayController* c = GamePlayController::instance) c->looseGame();
+    if (OnlineRaceController* c = game().session().controller) c->looseGame();
   } else {
     NativeController::trackEvent("online_waiting_me_disconnected");
   }
@@ -347,7 +347,7 @@ void OnlineMatch::onDisconnected() {
   // Lost while still waiting for an opponent: the server dropped this player's car with its
   // room; connect again and keep looking.
   if (!exiting_ && everConnected_ && !game().session().isGameStarted &&
-      GamePlayController::instance) {
+      game().session().controller) {
     dropOwnCar();
     for (auto& [view, copy] : copies_)
       if (engine::GameObject* o = copy.get()) engine::GameObject::destroy(o);
@@ -365,7 +365,7 @@ void OnlineMatch::exitingGame() {
 }
 
 void OnlineMatch::onRemoteCall(const engine::RemoteCallEvent& call) {
-  GamePlayController* c = GamePlayController::instance;
+  OnlineRaceController* c = game().session().controller;
   if (!c) return;
   if (call.name == "challengeStarted") {
     const bool wasStarted = game().session().isGameStarted;

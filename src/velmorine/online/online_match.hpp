@@ -2,9 +2,9 @@
 // The online match of the race scene's controller: connection, lobby, the search for a room of
 // the same race scene (or a new room for two), the start slots, the start of the race on both
 // phones and the result when a player wins, loses or goes away. It listens to the room service's
-// notifications and acts on GamePlayController::instance; install() makes it the game's online
-// match (GameManager::onlineMatch), which the race scene drives; the status line for the waiting
-// popup goes to the controller's `lastLog`.
+// notifications and acts on the race session's controller (RaceSession::controller); install()
+// makes it the game's online match (GameManager::onlineMatch), which the race scene drives; the
+// status line for the waiting popup goes to the session's `lastLog`.
 //
 // The cars: this player's car is created over the network at its start slot (the opponent's
 // program creates its copy from the same template), and both carry a VehicleScript bound to the
@@ -34,8 +34,6 @@ class NetworkClient;
 }  // namespace engine
 
 namespace velmorine {
-
-class GamePlayController;
 
 class OnlineMatch : public engine::NetworkListener, public OnlineMatchLink {
  public:

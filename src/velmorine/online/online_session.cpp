@@ -9,7 +9,6 @@
 #include "engine/core/time.hpp"
 #include "engine/net/network_module.hpp"
 #include "engine/platform/log.hpp"
-#include "velmorine/driving/session/game_play_controller.hpp"
 #include "velmorine/online/online_match.hpp"
 #include "velmorine/online/online_rules.hpp"
 #include "velmorine/online/register_online.hpp"
@@ -88,7 +87,7 @@ OnlineSession::~OnlineSession() {
 }
 
 bool OnlineSession::onlineRaceRunning() const {
-  return GamePlayController::instance &&
+  return GameManager::instance().session().controller &&
          GameManager::instance().gameType == GameManager::GameType::ONLINE;
 }
 

@@ -131,7 +131,7 @@ void GameManager::settle(RaceVerdict verdict) {
   const AbstractType* mode = session_.gameTypeHandler.get();
   if (!mode || !mode->winsThroughController()) {
     doWinAction();
-  } else if (OnlineRaceController* controller = OnlineRaceController::current()) {
+  } else if (OnlineRaceController* controller = session_.controller) {
     controller->winGame();
   } else {
     engine::log::error("Online race won, but no race controller is present to end it");

@@ -1,18 +1,21 @@
 #pragma once
-// The seam between the online rule and the race scene's controller. The controller of an online
-// race scene implements winGame (end the race as a win here through doWinAction, tell the other
-// player it lost, send "online_game_won") and makes itself current for its lifetime.
+// The seam between the online side and the race scene's controller. The controller of a race
+// scene implements it and registers itself in its race session (RaceSession::controller) for its
+// lifetime; the online rule ends a won race through it, the online match reports the other
+// player's moves to it.
 namespace velmorine {
 
 class OnlineRaceController {
  public:
-  virtual ~OnlineRaceController();
+  virtual ~OnlineRaceController() = default;
+  // Ends the race as a win here (doWinAction), tells the other player it lost.
   virtual void winGame() = 0;
-
-  // The live controller, or null. A controller sets itself at creation; its destructor clears it
-  // if it is still the current one, so the pointer never dangles.
-  static OnlineRaceController* current();
-  static void setCurrent(OnlineRaceController* controller);
+  // Ends the race as a loss here, tells the other player it won.
+  virtual void looseGame() = 0;
+  // Releases the car held on the grid, once, and tells the other player.
+  virtual void challengeStarted() = 0;
+  // Spawns this program's car at its start point (the room is joined).
+  virtual void spawnOnlineCar() = 0;
 };
 
 }  // namespace velmorine

@@ -17,10 +17,15 @@
 #include "engine/platform/preferences.hpp"
 #include "velmorine/catalogue/level.hpp"
 
+namespace engine {
+class GameObject;
+}
+
 namespace velmorine {
 
 class AbstractType;
 class HumanPlayerScript;
+class OnlineRaceController;
 class OnlinePlayerScript;
 class RobotPlayerScript;
 
@@ -61,6 +66,12 @@ class RaceSession {
   // The mode object of the race; empty until the first race with a known mode word, and kept
   // by a race whose word is unknown.
   std::unique_ptr<AbstractType> gameTypeHandler;
+
+  // The race scene's controller, while it lives (null for a race run without a scene).
+  OnlineRaceController* controller = nullptr;
+  std::string lastLog;  // the online matchmaking's status line, shown while waiting
+  // The online race's start points, in seat order (see OnlinePositionsManager).
+  std::vector<engine::Ref<engine::GameObject>> racerStartPositions;
 
   engine::Ref<HumanPlayerScript> humanPlayerScript;
   engine::Ref<OnlinePlayerScript> onlinePlayerScript;

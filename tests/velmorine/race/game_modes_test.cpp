@@ -148,8 +148,10 @@ TEST_F(GameModesTest, FreeDriveHasNoGoal) {
 
 class CountingController : public OnlineRaceController {
  public:
-  CountingController() { setCurrent(this); }
   void winGame() override { ++wins; }
+  void looseGame() override {}
+  void challengeStarted() override {}
+  void spawnOnlineCar() override {}
   int wins = 0;
 };
 
@@ -161,6 +163,7 @@ TEST_F(GameModesTest, OnlineLapRaceWinsThroughTheRaceController) {
   online.neededCheckpointsCount = 1;
   game().setCurrentLevel(online);
   game().awakeGame();
+  game().session().controller = &controller;
   EXPECT_EQ(game().session().checkPointInfo, "0/1");
 
   game().enterPositionEvent("finish");
@@ -176,7 +179,6 @@ TEST_F(GameModesTest, OnlineLapRaceWinsThroughTheRaceController) {
 }
 
 TEST_F(GameModesTest, OnlineWinWithoutAControllerIsLoggedNotCrashed) {
-  OnlineRaceController::setCurrent(nullptr);
   game().gameType = GameManager::GameType::ONLINE;
   game().awakeGame();
   engine::LogCapture log;

@@ -4,7 +4,7 @@
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/log.hpp"
-#include "velmorine/driving/session/game_play_controller.hpp"
+#include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
 
@@ -36,7 +36,7 @@ void ScriptedDriver::end() {
 }
 
 void ScriptedDriver::startDelegate() {
-  if (handOver_.empty() || delegate_ || !GamePlayController::instance) return;
+  if (handOver_.empty() || delegate_ || !GameManager::instance().session().controller) return;
   std::string error;
   delegate_ = makeDriver(handOver_, error);
   handOver_.clear();

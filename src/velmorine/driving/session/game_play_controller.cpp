@@ -18,8 +18,6 @@
 
 namespace velmorine {
 
-GamePlayController* GamePlayController::instance = nullptr;
-
 namespace {
 
 bool isOnlineGame() { return GameManager::instance().gameType == GameManager::GameType::ONLINE; }
@@ -45,15 +43,17 @@ engine::GameObject& firstChildOf(const std::string& name) {
 }  // namespace
 
 void GamePlayController::awake() {
-  GameManager::instance().awakeGame();
-  instance = this;
-  setCurrent(this);
+  GameManager& game = GameManager::instance();
+  game.awakeGame();
+  game.session().controller = this;
 }
 
 void GamePlayController::onDestroy() {
-  if (instance == this) instance = nullptr;
-  if (current() == this) setCurrent(nullptr);
+  RaceSession& race = GameManager::instance().session();
+  if (race.controller == this) race.controller = nullptr;
 }
+
+void GamePlayController::spawnOnlineCar() { startCoroutine(createVehicle()); }
 
 void GamePlayController::start() {
   if (!isOnlineGame()) {

@@ -1,9 +1,9 @@
 #pragma once
 // The scene controller of every race scene. At creation it starts the race for the level chosen
-// in the menu (GameManager::awakeGame); when first active it spawns the player's car through a
-// short timed sequence (offline), with the camera placed behind the car's start from the first
-// frame, or starts the online match; once a second it shows the tilt
-// hint object only while the control type is tilt.
+// in the menu (GameManager::awakeGame) and registers itself as the race's controller; when first
+// active it spawns the player's car through a short timed sequence (offline), with the camera
+// placed behind the car's start from the first frame, or starts the online match; once a second it
+// shows the tilt hint object only while the control type is tilt.
 //
 // The online match itself (connection, rooms, remote calls, networked creation) lives in the
 // online module, reached through GameManager::onlineMatch. Without one an online race logs that
@@ -30,10 +30,6 @@ class GamePlayController : public engine::Component, public OnlineRaceController
   static constexpr float kOfflineWait = 1.0f;
   static constexpr float kCheckControlsInterval = 1.0f;
 
-  // The controller of the current race scene (null when none lives).
-  static GamePlayController* instance;
-
-  std::string lastLog;                        // matchmaking status line
   engine::Ref<engine::GameObject> gyroscope;  // shown only while the control type is Gyro
   int spawnStep = 0;                          // step counter of the spawning sequence (3 when done)
 
@@ -49,10 +45,12 @@ class GamePlayController : public engine::Component, public OnlineRaceController
   // looseGame ends it as a loss and tells the other player it won. Each does nothing once the
   // race is over (winGame: once it is over as a win).
   void winGame() override;
-  void looseGame();
+  void looseGame() override;
   // The race starts (only while it has not): GameManager::challengeStarted releases the car,
   // the other player is told, "online_challenge_started" is sent.
-  void challengeStarted();
+  void challengeStarted() override;
+  // Starts the spawning sequence.
+  void spawnOnlineCar() override;
   // Leaves the online room and disconnects; nothing to do outside an online match.
   static void exitingGame();
 

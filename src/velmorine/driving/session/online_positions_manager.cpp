@@ -6,12 +6,11 @@
 
 namespace velmorine {
 
-std::vector<engine::Ref<engine::GameObject>> OnlinePositionsManager::racerStartPositions;
-
 engine::Transform* OnlinePositionsManager::getPosition() {
   const OnlineMatchLink* match = GameManager::instance().onlineMatch;
   const bool master = match ? match->isMasterClient() : true;
   const std::size_t index = master ? 0 : 1;
+  const auto& racerStartPositions = GameManager::instance().session().racerStartPositions;
   engine::GameObject* start =
       index < racerStartPositions.size() ? racerStartPositions[index].get() : nullptr;
   if (!start) {
@@ -27,6 +26,7 @@ void OnlinePositionsManager::awake() {
     engine::GameObject::destroy(&gameObject());
     return;
   }
+  auto& racerStartPositions = GameManager::instance().session().racerStartPositions;
   racerStartPositions.clear();
   for (engine::Transform* child : transform().children()) {
     engine::GameObject& object = child->gameObject();

@@ -1,6 +1,6 @@
 #include "velmorine/ui/race/waiting_popup_script.hpp"
 
-#include "velmorine/driving/session/game_play_controller.hpp"
+#include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
 
@@ -10,9 +10,9 @@ void WaitingPopupScript::start() {
 
 void WaitingPopupScript::updateLog() {
   engine::TextMesh* text = logText.get();
-  if (!text || !GamePlayController::instance) return;
-  if (text->text() != GamePlayController::instance->lastLog)
-    text->setText(GamePlayController::instance->lastLog);
+  const RaceSession& race = GameManager::instance().session();
+  if (!text || !race.controller) return;
+  if (text->text() != race.lastLog) text->setText(race.lastLog);
 }
 
 }  // namespace velmorine

@@ -13,7 +13,6 @@
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/driving/autopilot/mission_fixture.hpp"
-#include "velmorine/driving/session/online_positions_manager.hpp"
 
 using velmorine::testing::runMission;
 
@@ -98,7 +97,6 @@ TEST(MountainsOnlineTrack, StartsOnlyInOnlineRaces) {
     engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
     velmorine::testing::restartCatalogue();
     GameManager::resetForTests();
-    velmorine::OnlinePositionsManager::racerStartPositions.clear();
     GameManager::instance().gameType =
         online ? GameManager::GameType::ONLINE : GameManager::GameType::NONE;
     if (!online) {
@@ -112,7 +110,7 @@ TEST(MountainsOnlineTrack, StartsOnlyInOnlineRaces) {
       if (o->name() == "OnlinePositions") track = o.get();
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->activeInHierarchy(), online);
-    EXPECT_EQ(velmorine::OnlinePositionsManager::racerStartPositions.size(), online ? 2u : 0u);
+    EXPECT_EQ(GameManager::instance().session().racerStartPositions.size(), online ? 2u : 0u);
     engine::Engine::instance().reset();
   }
 }

@@ -101,8 +101,7 @@ TEST_F(GamePlayControllerTest, MissionCarIsPlacedAboveItsStartAfterTheSequence) 
   startContent("Missions", &levels->transform(), {5, 1, 3}, 90);
   engine::Analytics::clearCaptured();
   GamePlayController& controller = makeController();
-  EXPECT_EQ(GamePlayController::instance, &controller);
-  EXPECT_EQ(OnlineRaceController::current(), &controller);
+  EXPECT_EQ(game().session().controller, &controller);
   ASSERT_FALSE(engine::Analytics::captured().empty());
   EXPECT_EQ(engine::Analytics::captured().back().rfind("level_start_", 0), 0u);  // awakeGame ran
 
@@ -197,15 +196,14 @@ TEST_F(GamePlayControllerTest, OnlineStartPointsByRoomRole) {
   };
 
   game().gameType = GameManager::GameType::SPORT;
-  OnlinePositionsManager::racerStartPositions.clear();
   engine::Ref<engine::GameObject> offline(build());
   frames(1);
   EXPECT_EQ(offline.get(), nullptr);  // removed with its whole object
-  EXPECT_TRUE(OnlinePositionsManager::racerStartPositions.empty());
+  EXPECT_TRUE(game().session().racerStartPositions.empty());
 
   game().gameType = GameManager::GameType::ONLINE;
   engine::GameObject* online = build();
-  ASSERT_EQ(OnlinePositionsManager::racerStartPositions.size(), 2u);
+  ASSERT_EQ(game().session().racerStartPositions.size(), 2u);
   EXPECT_TRUE(online->transform().child(1)->gameObject().activeSelf());  // other children shown
   game().onlineMatch = &match;
   match.master = true;
@@ -239,10 +237,10 @@ TEST_F(GamePlayControllerTest, OnlineCarWaitsFrozenAboveItsStartUntilTheChalleng
   manager->addComponent<OnlinePositionsManager>();
   game().onlineMatch = &match;
   match.master = false;  // the joiner
-  GamePlayController* controller = nullptr;
+  OnlineRaceController* controller = nullptr;
   match.onStart = [&] {
-    controller = GamePlayController::instance;
-    controller->startCoroutine(controller->createVehicle());  // as the match does once in a room
+    controller = game().session().controller;
+    controller->spawnOnlineCar();  // as the match does once in a room
   };
   makeController();
   advanceGameTime(0.1);
