@@ -130,7 +130,9 @@ class OnlineFixture : public RaceFixture {
     return o;
   }
 
-  std::string status() const { return controller_ ? controller_->lastLog : ""; }
+  std::string status() const {
+    return controller_ ? GameManager::instance().session().lastLog : "";
+  }
   static int sent(const std::string& event) {
     int n = 0;
     for (const auto& e : engine::Analytics::captured()) n += e == event;

@@ -362,8 +362,8 @@ TEST_F(PopupsTest, OptionMarkersGlideHalfTheWayEachFrameWhileTimeIsFrozen) {
 TEST_F(PopupsTest, TheWaitingPopupCopiesTheMatchmakingLineEverySixTenthsOfASecond) {
   game().gameType = GT::ONLINE;
   engine::GameObject* controller = engine::GameObject::create("GamePlayController");
-  auto& gpc = controller->addComponent<GamePlayController>();
-  gpc.lastLog = "Connecting to server...";
+  controller->addComponent<GamePlayController>();
+  game().session().lastLog = "Connecting to server...";
   engine::GameObject* line = testing::child(waitingMenu, "Status");
   auto& text = line->addComponent<engine::TextMesh>();
   waitingMenu->addComponent<WaitingPopupScript>().logText = &text;
@@ -371,7 +371,7 @@ TEST_F(PopupsTest, TheWaitingPopupCopiesTheMatchmakingLineEverySixTenthsOfASecon
   EXPECT_EQ(text.text(), "");
   frames(1);
   EXPECT_EQ(text.text(), "Connecting to server...");
-  gpc.lastLog = "Searching for a room...";
+  game().session().lastLog = "Searching for a room...";
   runFor(0.55f);
   EXPECT_EQ(text.text(), "Connecting to server...");
   runFor(0.1f);
