@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/platform/random.hpp"
 #include "velmorine/catalogue/levels.hpp"
 #include "velmorine/catalogue/player_model.hpp"
@@ -18,6 +19,12 @@ int selectedCarLevelStars(int levelId) {
 }
 
 namespace {
+// The mission's level opens through the menu's page manager, which shows the loading page.
+void openGame(const engine::Component& entry, int levelId) {
+  if (auto* pages = entry.gameObject().scene().findComponent<MenuPageManager>())
+    pages->openGame(levelId);
+}
+
 void setTexture(engine::MeshRenderer* r, const std::string& name) {
   if (r && !name.empty()) r->material().setTexture(name);
 }
@@ -49,7 +56,7 @@ void LevelContainerScript::onEnable() {
 void LevelContainerScript::Click() {
   if (!isOpen) return;
   playMenuSound(&SoundEffects::buttonClick3);
-  MenuPageManager::openGame("", levelIndex);
+  openGame(*this, levelIndex);
 }
 
 int MissionObjectScript::idFromName(const std::string& name) {
@@ -66,7 +73,7 @@ void MissionObjectScript::start() {
 void MissionObjectScript::startMission() {
   if (levelId != 0 && selectedCarLevelStars(std::max(levelId - 1, 0)) == 0) return;
   playMenuSound(&SoundEffects::buttonClick3);
-  MenuPageManager::openGame("", levelId);
+  openGame(*this, levelId);
 }
 
 void MissionObjectScript::setMaterial(const engine::Material& material) {

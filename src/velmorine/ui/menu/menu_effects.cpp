@@ -7,7 +7,6 @@
 #include "engine/platform/random.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
-#include "velmorine/ui/menu/menu_input_manager.hpp"
 
 namespace velmorine {
 
@@ -64,18 +63,6 @@ void MenuWheelScript::update() {
   transform().setRotation(engine::slerp(transform().rotation(), target, randRotationSpeed));
 }
 
-// ---- scroller ----
-
-void ScrollerScript::update() {
-  Vec3 p = transform().position();
-  Vec3 s = MenuInputManager::scrollerVector;
-  Vec3 goal = p + Vec3{isHorizontal ? s.x : 0, isVertical ? s.y : 0, 0};
-  p = engine::lerp(p, goal, engine::clamp01(engine::Time::deltaTime() * followSpeed));
-  if (p.y > yMaxLimit) p.y = yMaxLimit;
-  if (p.y < yMinLimit) p.y = yMinLimit;
-  transform().setPosition(p);
-}
-
 // ---- pulsing size ----
 
 void SizeChangeAnimationScript::start() { startScale = transform().localScale(); }
@@ -128,8 +115,7 @@ void RotateScript::start() { startRotation = transform().eulerAngles(); }
 
 void RotateScript::update() {
   Vec3 e = transform().eulerAngles();
-  Vec3 s = MenuInputManager::scrollerVector;
-  Quat spin = Quat::euler(e.x, e.y - s.x + rotationStep, e.z - 0.5f * s.y);
+  Quat spin = Quat::euler(e.x, e.y + rotationStep, e.z);
   Quat upright = Quat::euler(startRotation.x, e.y, startRotation.z);
   Quat goal = engine::slerp(spin, upright, rotateBackTime);
   transform().setRotation(engine::slerp(transform().rotation(), goal, rotationTime));

@@ -1,6 +1,6 @@
 #pragma once
 // Small self-running menu effects, each acting on its own object once per frame: a blinking text,
-// a flip-book texture, a spinning wheel, a vertical scroller, a pulsing size, a damped wobble and a
+// a flip-book texture, a spinning wheel, a pulsing size, a damped wobble and a
 // turntable. "Moves toward X by f" means value + (X - value) * f.
 #include <string>
 #include <vector>
@@ -35,16 +35,6 @@ class MenuWheelScript : public engine::Component {
   float rotationSpeed = 0.65f;
   float randRotationSpeed = 0;
   int frameCounter = 0;
-  void update() override;
-};
-
-class ScrollerScript : public engine::Component {
- public:
-  float followSpeed = 0.09f;
-  float yMinLimit = 3;
-  float yMaxLimit = 13.5f;
-  bool isVertical = true;
-  bool isHorizontal = false;
   void update() override;
 };
 

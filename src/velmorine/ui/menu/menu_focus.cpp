@@ -8,8 +8,14 @@
 
 namespace velmorine {
 
+void MenuFocus::start() {
+  taps_ = gameObject().scene().findComponent<MenuInputManager>();
+  FocusNavigator::start();
+}
+
 bool MenuFocus::accepting() const {
-  return !MenuInputManager::disableEvents && FocusNavigator::accepting();
+  const MenuInputManager* taps = taps_.get();
+  return !(taps && taps->disableEvents) && FocusNavigator::accepting();
 }
 
 void MenuFocus::press(engine::GameObject& button) {

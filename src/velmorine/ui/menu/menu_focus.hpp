@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "velmorine/ui/focus/focus_navigator.hpp"
+#include "velmorine/ui/menu/menu_input_manager.hpp"
 
 namespace velmorine {
 
@@ -15,10 +16,15 @@ class MenuFocus : public FocusNavigator {
  public:
   std::vector<std::string> backButtons;
 
+  void start() override;
+
  protected:
   bool accepting() const override;
   void press(engine::GameObject& button) override;
   void back() override;
+
+ private:
+  engine::Ref<MenuInputManager> taps_;  // the scene's tap handler, whose lock the keys share
 };
 
 }  // namespace velmorine

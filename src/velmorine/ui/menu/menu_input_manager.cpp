@@ -7,16 +7,11 @@
 
 namespace velmorine {
 
-bool MenuInputManager::disableEvents = false;
-engine::Vec3 MenuInputManager::scrollerVector{};
-
 void MenuButton::Click() {
   if (auto* target = notifyObject.get())
     if (auto* element = target->getComponent<UIElement>())
       element->notifyClickOnButton(gameObject().name());
 }
-
-void MenuInputManager::start() { disableEvents = false; }
 
 engine::GameObject* MenuInputManager::objectAt(engine::Vec2 screenPoint) {
   return pickWithMainCamera(screenPoint);

@@ -8,10 +8,8 @@ namespace velmorine {
 
 class MenuInputManager : public engine::Component {
  public:
-  static bool disableEvents;           // true blocks every menu tap (the loading page sets it)
-  static engine::Vec3 scrollerVector;  // read by the scroller and turntable; nothing writes it
+  bool disableEvents = false;  // true blocks every menu tap (the loading page sets it)
 
-  void start() override;
   void update() override;
 
   // The object under a screen point, as seen by the main camera (null when none).

@@ -16,8 +16,6 @@
 
 namespace velmorine {
 
-MenuPageManager* MenuPageManager::instance = nullptr;
-
 namespace {
 const char* kFreeHint = "You can train your driving skills in free mode.";
 
@@ -57,17 +55,12 @@ void MenuPageManager::showInterstitial() {
 }
 
 void MenuPageManager::awake() {
-  instance = this;
   setText(totalStarsText, std::to_string(PlayerModel::instance().getTotalStars()));
   engine::Time::setTimeScale(1);  // a race may have left time frozen
   show(loadingPage, false);
   show(levelsPage, false);
   show(quitPage, false);
   show(carsPage, true);
-}
-
-void MenuPageManager::onDestroy() {
-  if (instance == this) instance = nullptr;
 }
 
 void MenuPageManager::notifyClickOnButton(const std::string& name) {
@@ -136,13 +129,14 @@ void MenuPageManager::openLevelsPage() {
     group->transform().child(0)->gameObject().setActive(true);
 }
 
-void MenuPageManager::openGame(const std::string& /*name*/, int levelId) {
+void MenuPageManager::openGame(int levelId) {
   GameManager::instance().setCurrentLevel(levelId);
-  if (instance) instance->showLoadingScene();
+  showLoadingScene();
 }
 
 void MenuPageManager::showLoadingScene() {
-  MenuInputManager::disableEvents = true;
+  if (auto* input = gameObject().scene().findComponent<MenuInputManager>())
+    input->disableEvents = true;
   bool showing = loadingPage && loadingPage->activeSelf();
   if (!showing) {
     show(carsPage, false);

@@ -16,20 +16,16 @@ namespace velmorine {
 
 class MenuPageManager : public UIElement {
  public:
-  static MenuPageManager* instance;
-
   engine::Ref<engine::GameObject> carsPage, levelsPage, loadingPage;
   engine::Ref<engine::GameObject> quitPage;  // "Leave the game?" with "QuitYes" and "QuitNo"
   engine::Ref<engine::TextMesh> title, levelDescription, getStarsHint1, getStarsHint2,
       totalStarsText;
 
   void awake() override;
-  void onDestroy() override;
   void notifyClickOnButton(const std::string& name) override;
 
   // Makes the level with `levelId` of the selected car current and shows the loading page.
-  // `name` is not used.
-  static void openGame(const std::string& name, int levelId);
+  void openGame(int levelId);
 
   // The level records built by the free-drive and online buttons.
   static Level sportLevel();

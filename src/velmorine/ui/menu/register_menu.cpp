@@ -113,12 +113,6 @@ void registerMenuComponents() {
       "MenuWheelScript", [](MenuWheelScript& c, FieldReader& f) {
         f.field("rotationStep", c.rotationStep).field("rotationSpeed", c.rotationSpeed);
       });
-  ComponentRegistry::add<ScrollerScript>("ScrollerScript", [](ScrollerScript& c, FieldReader& f) {
-    f.field("followSpeed", c.followSpeed)
-        .field("yMinLimit", c.yMinLimit)
-        .field("yMaxLimit", c.yMaxLimit);
-    f.field("isVertical", c.isVertical).field("isHorizontal", c.isHorizontal);
-  });
   ComponentRegistry::add<SizeChangeAnimationScript>(
       "SizeChangeAnimationScript", [](SizeChangeAnimationScript& c, FieldReader& f) {
         f.field("scaleSize", c.scaleSize).field("scaleSpeed", c.scaleSpeed);

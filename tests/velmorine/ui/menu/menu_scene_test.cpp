@@ -1,4 +1,5 @@
 #include "engine/audio/audio.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/text_mesh.hpp"
@@ -74,10 +75,12 @@ TEST_F(MenuSceneTest, LevelsPageShowsOpenAndLockedMissionsAndAMissionLoadsTwoSec
   };
   EXPECT_EQ(starTexture(0, 1), "menu_star_yellow");
   EXPECT_EQ(starTexture(0, 2), "menu_star_black");
+  auto* taps = engine::Engine::instance().activeScene().findComponent<MenuInputManager>();
+  ASSERT_NE(taps, nullptr);
   ASSERT_TRUE(tap("Level2"));  // locked: nothing happens
-  EXPECT_FALSE(MenuInputManager::disableEvents);
+  EXPECT_FALSE(taps->disableEvents);
   ASSERT_TRUE(tap("Level1"));
-  EXPECT_TRUE(MenuInputManager::disableEvents);
+  EXPECT_TRUE(taps->disableEvents);
   EXPECT_EQ(text("LevelTitle"), "2 - Lap");
   EXPECT_EQ(text("Hint1"), "Hint 1: Finishing each lap gives additional time");
   EXPECT_EQ(text("Hint2"), "");
