@@ -99,16 +99,17 @@ void writeTexturePreview(const engine::Terrain& terrain, const std::vector<TText
   write(engine::writePngRgb8(file, r, r, pixels, error), error);
 }
 
-// Grey ground by height, blue below the water level, a dot per tree (dark green for prototype
+// Grey ground by height, blue at or below `waterLevel`, a dot per tree (dark green for prototype
 // 0, light green for 1).
-void writeFoliagePreview(const engine::Terrain& terrain, const std::string& file) {
+void writeFoliagePreview(const engine::Terrain& terrain, float waterLevel,
+                         const std::string& file) {
   const int r = terrain.alphamapResolution();
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r) * r * 3);
   for (int z = 0; z < r; ++z) {
     for (int x = 0; x < r; ++x) {
       const float g = terrain.getHeight(x, z);
       std::uint8_t* p = &pixels[(static_cast<std::size_t>(z) * r + x) * 3];
-      if (g <= TerrainFoliage::waterLevel) {
+      if (g <= waterLevel) {
         p[0] = 40, p[1] = 70, p[2] = 140;
       } else {
         const std::uint8_t v = toByte(0.25f + 0.75f * g / terrain.size().y);
@@ -161,8 +162,9 @@ void run(const Options& o) {
   }
   if (!o.foliage.empty()) {
     engine::Random::seed(static_cast<std::uint32_t>(seed));  // the same trees for the same seed
-    TerrainFoliage::GenerateFoliage();
-    writeFoliagePreview(*terrain, o.foliage);
+    TerrainFoliage foliage;
+    foliage.GenerateFoliage();
+    writeFoliagePreview(*terrain, foliage.waterLevel, o.foliage);
   }
   engine::Terrain::setActiveTerrain(nullptr);
 

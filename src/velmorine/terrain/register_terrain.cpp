@@ -7,12 +7,12 @@
 namespace velmorine {
 
 void registerTerrainComponents() {
-  engine::ComponentRegistry::add<TerrainFoliage>(
-      "TerrainFoliage", [](TerrainFoliage&, engine::FieldReader& f) {
-        f.field("waterLevel", TerrainFoliage::waterLevel)
-            .field("maxSteepness", TerrainFoliage::maxSteepness)
-            .field("grassDensity", TerrainFoliage::grassDensity);
-      });
+  engine::ComponentRegistry::add<TerrainFoliage>("TerrainFoliage",
+                                                 [](TerrainFoliage& c, engine::FieldReader& f) {
+                                                   f.field("waterLevel", c.waterLevel)
+                                                       .field("maxSteepness", c.maxSteepness)
+                                                       .field("grassDensity", c.grassDensity);
+                                                 });
   engine::ComponentRegistry::add<BakedTerrain>(
       "BakedTerrain", [](BakedTerrain& t, engine::FieldReader& f) {
         f.required("seedText", t.seedText).field("size", t.size).field("resolution", t.resolution);

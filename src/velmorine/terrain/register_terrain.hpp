@@ -1,6 +1,6 @@
 #pragma once
 // Makes the terrain components usable from scene and template files:
-//   TerrainFoliage (fields waterLevel, maxSteepness, grassDensity; they set the shared settings).
+//   TerrainFoliage (fields waterLevel, maxSteepness, grassDensity: its settings).
 namespace velmorine {
 void registerTerrainComponents();
 }

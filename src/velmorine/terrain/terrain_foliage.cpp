@@ -13,10 +13,6 @@
 
 namespace velmorine {
 
-float TerrainFoliage::waterLevel = 0;
-float TerrainFoliage::maxSteepness = 0;
-int TerrainFoliage::grassDensity = 0;
-
 namespace {
 
 constexpr int kMaxSeed = 2147483647;

@@ -1,7 +1,7 @@
 #pragma once
 // Scatters trees over the active terrain by a noise mask, slope and water level, and covers it
-// with two grass layers. All members are static; the settings persist for the process and keep
-// the defaults a pass wrote into them.
+// with two grass layers. The settings are the component's own (a scene sets them as its fields);
+// a pass writes the default it used for a setting left at 0 back into it.
 //
 // Trees: prototypes 0 = template "BigTree", 1 = template "Tree". Each alphamap cell (a, b) draws,
 // in this order, an x jitter, a z jitter (both uniform in [-1, 1] cells) and r in [0, 1]; it gets
@@ -18,19 +18,19 @@ namespace velmorine {
 
 class TerrainFoliage : public engine::Component {
  public:
-  static float waterLevel;    // world units above the terrain base; trees grow above it
-  static float maxSteepness;  // degrees; 0 means 70 at the start of a tree pass
-  static int grassDensity;    // 0 means 5 at the start of a grass pass
+  float waterLevel = 0;    // world units above the terrain base; trees grow above it
+  float maxSteepness = 0;  // degrees; 0 means 70 at the start of a tree pass
+  int grassDensity = 0;    // 0 means 5 at the start of a grass pass
 
   // Generates the trees (grass is left alone). False, with an error line, when there is no active
   // terrain or a tree resource exists but is not an object template; nothing changes then.
-  static bool GenerateFoliage();
+  bool GenerateFoliage();
   static void ClearTrees();
-  static bool GenerateGrass();
+  bool GenerateGrass();
   static void ClearGrass();
 
  private:
-  static bool GenerateTrees();
+  bool GenerateTrees();
 };
 
 }  // namespace velmorine

@@ -11,8 +11,6 @@
 
 namespace velmorine {
 
-TerrainGeneration* TerrainGeneration::current = nullptr;
-
 namespace {
 
 // UTF-8 to UTF-16 code units; a malformed sequence becomes U+FFFD.
@@ -64,10 +62,6 @@ std::vector<std::uint16_t> utf16Units(std::string_view text) {
 }
 
 }  // namespace
-
-TerrainGeneration::~TerrainGeneration() {
-  if (current == this) current = nullptr;
-}
 
 int TerrainGeneration::accumulateSeed(int seed, std::string_view text) {
   auto acc = static_cast<std::uint32_t>(seed);
@@ -124,10 +118,8 @@ bool TerrainGeneration::applyHeightmap() {
 }
 
 engine::Vec3 TerrainGeneration::RandomPositionOnLand() const {
-  if (!terrain || !current || !current->waterplane) {
-    engine::log::error(
-        "TerrainGeneration: RandomPositionOnLand needs a terrain and a current generator with a "
-        "water plane");
+  if (!terrain || !waterplane) {
+    engine::log::error("TerrainGeneration: RandomPositionOnLand needs a terrain and a water plane");
     return {};
   }
   const float water = Waterlevel();
@@ -144,11 +136,10 @@ engine::Vec3 TerrainGeneration::RandomPositionOnLand() const {
   return {size.x * 0.5f, 0.0f, size.z * 0.5f};
 }
 
-float TerrainGeneration::Waterlevel() {
-  engine::GameObject* plane = current ? current->waterplane.get() : nullptr;
+float TerrainGeneration::Waterlevel() const {
+  engine::GameObject* plane = waterplane.get();
   if (!plane) {
-    engine::log::error(
-        "TerrainGeneration: Waterlevel needs a current generator with a water plane");
+    engine::log::error("TerrainGeneration: Waterlevel needs a water plane");
     return 0.0f;
   }
   return plane->transform().position().y;

@@ -24,9 +24,8 @@ class TerrainGeneration {
   static constexpr int kMaxLandAttempts = 10000;
 
   bool SurroundedByMountains = false;
-  std::optional<std::string> TerrainSeed;  // must be set; UTF-8 text
-  static TerrainGeneration* current;       // the active generator; its water plane sets the level
-  engine::Ref<engine::GameObject> waterplane;
+  std::optional<std::string> TerrainSeed;      // must be set; UTF-8 text
+  engine::Ref<engine::GameObject> waterplane;  // its height is the water level
   float SetMountainFreq = 1;
   float BumpMultiplier = 1;
   float HeightMultiplier = 1;
@@ -38,7 +37,6 @@ class TerrainGeneration {
   int ThreadCount = 0;  // threads of the heightmap fill; 0 = all cores
 
   TerrainGeneration() = default;
-  ~TerrainGeneration();
   TerrainGeneration(const TerrainGeneration&) = delete;
   TerrainGeneration& operator=(const TerrainGeneration&) = delete;
 
@@ -52,11 +50,11 @@ class TerrainGeneration {
   bool applyHeightmap();
   // A random point (x, 0, z) of the terrain whose ground is above the water level and below half
   // the terrain height. After kMaxLandAttempts failed attempts it logs a warning and returns the
-  // terrain's centre (size.x / 2, 0, size.z / 2). Without a terrain, `current` or a water plane it
-  // logs an error and returns (0, 0, 0).
+  // terrain's centre (size.x / 2, 0, size.z / 2). Without a terrain or a water plane it logs an
+  // error and returns (0, 0, 0).
   engine::Vec3 RandomPositionOnLand() const;
-  // World y of current's water plane; 0 (with an error line) when there is none.
-  static float Waterlevel();
+  // World y of the water plane; 0 (with an error line) when there is none.
+  float Waterlevel() const;
   int Seed() const { return _seed; }
 
   // The seed arithmetic: adds (k + 1) * unit for each UTF-16 code unit of `text` at index k to

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/game_object.hpp"
 #include "engine/core/resources.hpp"
 #include "engine/core/scene_loader.hpp"
 #include "engine/platform/data_paths.hpp"
@@ -45,9 +46,6 @@ class FoliageTest : public testing_support::EngineTest {
     terrain.setSize({1280, 100, 1280});
     setHeights([](int, int) { return 0.3f; });
     Terrain::setActiveTerrain(&terrain);
-    TerrainFoliage::waterLevel = 0;
-    TerrainFoliage::maxSteepness = 0;
-    TerrainFoliage::grassDensity = 0;
   }
   void TearDown() override {
     Terrain::setActiveTerrain(nullptr);
@@ -56,6 +54,7 @@ class FoliageTest : public testing_support::EngineTest {
     fs::remove_all(dir);
     EngineTest::TearDown();
   }
+  TerrainFoliage foliage;  // every setting 0, as a scene that sets none leaves them
   void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
   template <class F>
   void setHeights(F f) {
@@ -72,9 +71,9 @@ TEST_F(FoliageTest, TreesGrowOnDryGroundBelowTheSteepnessLimit) {
   // Under water on the far left, flat dry ground next to it, a 45-degree ramp (steeper than
   // the limit of 40) on the right.
   setHeights([](int x, int) { return x < 32 ? 0.2f : x < 64 ? 0.3f : 0.3f + (x - 64) * 0.1f; });
-  TerrainFoliage::waterLevel = 25;
-  TerrainFoliage::maxSteepness = 40;
-  ASSERT_TRUE(TerrainFoliage::GenerateFoliage());
+  foliage.waterLevel = 25;
+  foliage.maxSteepness = 40;
+  ASSERT_TRUE(foliage.GenerateFoliage());
   const auto& trees = terrain.treeInstances();
   ASSERT_FALSE(trees.empty());  // the noise mask lets trees grow on part of the flat ground
   ASSERT_EQ(terrain.treePrototypes().size(), 2u);
@@ -96,22 +95,22 @@ TEST_F(FoliageTest, TreesGrowOnDryGroundBelowTheSteepnessLimit) {
   // At most one tree per alphamap cell, and every call draws a new mask.
   EXPECT_LE(trees.size(), 128u * 128u);
   const auto first = trees;
-  ASSERT_TRUE(TerrainFoliage::GenerateFoliage());
+  ASSERT_TRUE(foliage.GenerateFoliage());
   const auto& second = terrain.treeInstances();
   EXPECT_FALSE(second.size() == first.size() && second[0].position == first[0].position);
 }
 
 TEST_F(FoliageTest, ZeroLimitMeansSeventyAndWaterCoveredGroundGetsNoTrees) {
   setHeights([](int, int) { return 0.0f; });  // at the water level everywhere
-  ASSERT_TRUE(TerrainFoliage::GenerateFoliage());
-  EXPECT_EQ(TerrainFoliage::maxSteepness, 70);
+  ASSERT_TRUE(foliage.GenerateFoliage());
+  EXPECT_EQ(foliage.maxSteepness, 70);
   EXPECT_TRUE(terrain.treeInstances().empty());
   EXPECT_EQ(terrain.treePrototypes().size(), 2u);
 }
 
 TEST_F(FoliageTest, FoliageLeavesGrassAloneAndClearingKeepsTheRest) {
-  ASSERT_TRUE(TerrainFoliage::GenerateGrass());
-  ASSERT_TRUE(TerrainFoliage::GenerateFoliage());
+  ASSERT_TRUE(foliage.GenerateGrass());
+  ASSERT_TRUE(foliage.GenerateFoliage());
   EXPECT_EQ(terrain.detailPrototypes().size(), 2u);
   EXPECT_EQ(terrain.getDetailLayer(0, 0, 16, 16, 1), engine::DetailGrid(16, 16, 10));
   const std::size_t trees = terrain.treeInstances().size();
@@ -125,9 +124,9 @@ TEST_F(FoliageTest, FoliageLeavesGrassAloneAndClearingKeepsTheRest) {
 TEST_F(FoliageTest, GrassFillsEveryCellWithTenWhateverTheDensity) {
   write("textures/Grass.png", "not checked here");
   for (int density : {0, 1, 40}) {
-    TerrainFoliage::grassDensity = density;
-    ASSERT_TRUE(TerrainFoliage::GenerateGrass());
-    EXPECT_EQ(TerrainFoliage::grassDensity, density == 0 ? 5 : density);
+    foliage.grassDensity = density;
+    ASSERT_TRUE(foliage.GenerateGrass());
+    EXPECT_EQ(foliage.grassDensity, density == 0 ? 5 : density);
     ASSERT_EQ(terrain.detailPrototypes().size(), 2u);
     for (int layer = 0; layer < 2; ++layer)
       EXPECT_EQ(terrain.getDetailLayer(0, 0, 16, 16, layer), engine::DetailGrid(16, 16, 10));
@@ -140,7 +139,7 @@ TEST_F(FoliageTest, TreeResourcesMissingOrOfAnotherKind) {
   fs::remove(dir / "templates/Tree.json");
   engine::SceneLoader::clearCache();
   engine::LogCapture log;
-  ASSERT_TRUE(TerrainFoliage::GenerateFoliage());
+  ASSERT_TRUE(foliage.GenerateFoliage());
   EXPECT_EQ(terrain.treePrototypes()[1].templatePath, "");  // missing: no template
   EXPECT_TRUE(log.contains("\"Tree\" not found"));
 
@@ -148,23 +147,27 @@ TEST_F(FoliageTest, TreeResourcesMissingOrOfAnotherKind) {
   write("textures/BigTree.png", "an image");
   fs::remove(dir / "templates/BigTree.json");
   engine::SceneLoader::clearCache();
-  EXPECT_FALSE(TerrainFoliage::GenerateFoliage());  // a texture is not a tree: the pass stops
+  EXPECT_FALSE(foliage.GenerateFoliage());  // a texture is not a tree: the pass stops
   EXPECT_TRUE(log.contains("\"BigTree\" is not an object template"));
   EXPECT_EQ(terrain.treeInstances().size(), before.size());
 
   Terrain::setActiveTerrain(nullptr);
-  EXPECT_FALSE(TerrainFoliage::GenerateFoliage());
-  EXPECT_FALSE(TerrainFoliage::GenerateGrass());
+  EXPECT_FALSE(foliage.GenerateFoliage());
+  EXPECT_FALSE(foliage.GenerateGrass());
   EXPECT_EQ(log.count("needs an active terrain"), 2);
 }
 
-TEST_F(FoliageTest, SceneFilesSetTheSharedSettings) {
+TEST_F(FoliageTest, SceneFilesSetTheComponentsSettings) {
   velmorine::registerTerrainComponents();
   fs::create_directories(dir / "scenes");
   write("scenes/forest.json", R"({"objects":[{"name":"Foliage","components":[
       {"type":"TerrainFoliage","waterLevel":12.5,"maxSteepness":35,"grassDensity":3}]}]})");
   engine::SceneManager::loadScene("forest");
-  EXPECT_EQ(TerrainFoliage::waterLevel, 12.5f);
-  EXPECT_EQ(TerrainFoliage::maxSteepness, 35);
-  EXPECT_EQ(TerrainFoliage::grassDensity, 3);
+  auto* loaded = engine::GameObject::find("Foliage");
+  ASSERT_NE(loaded, nullptr);
+  auto* c = loaded->getComponent<TerrainFoliage>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->waterLevel, 12.5f);
+  EXPECT_EQ(c->maxSteepness, 35);
+  EXPECT_EQ(c->grassDensity, 3);
 }

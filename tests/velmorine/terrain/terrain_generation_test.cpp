@@ -133,11 +133,6 @@ class LandTest : public testing_support::EngineTest {
     gen.terrain = &terrain;
     gen.waterplane = engine::GameObject::create("Water");
     gen.waterplane->transform().setPosition({0, 20, 0});
-    TerrainGeneration::current = &gen;
-  }
-  void TearDown() override {
-    TerrainGeneration::current = nullptr;
-    EngineTest::TearDown();
   }
   // Heights (normalised) of the left half a, of the right half b.
   void halves(float a, float b) {
@@ -148,9 +143,7 @@ class LandTest : public testing_support::EngineTest {
   }
 };
 
-TEST_F(LandTest, WaterlevelIsTheWaterPlanesWorldHeight) {
-  EXPECT_EQ(TerrainGeneration::Waterlevel(), 20);
-}
+TEST_F(LandTest, WaterlevelIsTheWaterPlanesWorldHeight) { EXPECT_EQ(gen.Waterlevel(), 20); }
 
 TEST_F(LandTest, PositionsLieOnDryLandBelowHalfHeightWithYZero) {
   halves(0.1f, 0.3f);  // left 10 (under water), right 30 (dry, below 50)
@@ -173,9 +166,9 @@ TEST_F(LandTest, NoQualifyingGroundGivesTheCentreAndAWarning) {
   }
   EXPECT_EQ(log.count("no dry land"), 4);
 
-  TerrainGeneration::current = nullptr;
+  gen.waterplane.reset();
   EXPECT_EQ(gen.RandomPositionOnLand(), Vec3{});
-  EXPECT_EQ(TerrainGeneration::Waterlevel(), 0);
+  EXPECT_EQ(gen.Waterlevel(), 0);
   EXPECT_EQ(log.count("needs a"), 2);
 }
 
