@@ -10,9 +10,6 @@
 
 namespace velmorine {
 
-float PerformanceUtilScript::avgFPS = 0;
-std::string Debuger::text;
-
 const char* PerformanceUtilScript::bucketEvent(float fps) {
   if (fps < 25) return "FPS_0_25";
   if (fps < 30) return "FPS_25_30";
@@ -66,10 +63,6 @@ void PerformanceUtilScript::sendAnalytics() {
   NativeController::trackEvent(bucketEvent(avgFPS));
   QualityManager::setQualitySettings(QualityManager::modeFor(bucketMode(avgFPS)));
   avgFPS = 0;
-}
-
-void Debuger::onGui() {
-  if (guiMode) engine::Gui::label({10, 10, 100, 700}, text);
 }
 
 void PlatformHider::awake() {

@@ -11,7 +11,7 @@ namespace velmorine {
 class PerformanceUtilScript : public engine::Component {
  public:
   bool showGUI = false;
-  static float avgFPS;  // smoothed since the last report; 0 = no sample
+  float avgFPS = 0;  // smoothed since the last report; 0 = no sample
   std::string FPSstring;
   float FPSupdateTime = 0;
 
@@ -24,15 +24,6 @@ class PerformanceUtilScript : public engine::Component {
   void start() override;
   void onGui() override;
   void sendAnalytics();
-};
-
-// An on-screen text log for development.
-class Debuger : public engine::Component {
- public:
-  bool guiMode = false;
-  static std::string text;
-  static void Log(const std::string& line) { text += "\n" + line; }
-  void onGui() override;
 };
 
 // Hides its object on platforms where it is switched off (this desktop build reads the phone

@@ -23,8 +23,6 @@ void registerServiceComponents() {
   ComponentRegistry::add<PerformanceUtilScript>(
       "PerformanceUtilScript",
       [](PerformanceUtilScript& c, FieldReader& f) { f.field("showGUI", c.showGUI); });
-  ComponentRegistry::add<Debuger>(
-      "Debuger", [](Debuger& c, FieldReader& f) { f.field("guiMode", c.guiMode); });
   ComponentRegistry::add<PlatformHider>("PlatformHider", [](PlatformHider& c, FieldReader& f) {
     f.field("showInEditor", c.showInEditor)
         .field("showInIOS", c.showInIOS)

@@ -20,7 +20,6 @@ class QualityTest : public testing_support::EngineTest {
     EngineTest::SetUp();
     QualityManager::resetForTests();
     engine::RenderSettings::reset();
-    PerformanceUtilScript::avgFPS = 0;
   }
 };
 
@@ -75,7 +74,6 @@ TEST_F(QualityTest, ASoftwareRasteriserMeasuresAsLowUnlessThePlayerChose) {
 
 TEST_F(QualityTest, ReportsComeAfterThreeSecondsThenEverySevenAndSkipEmptyWindows) {
   auto& perf = engine::GameObject::create("perf")->addComponent<PerformanceUtilScript>();
-  (void)perf;
   runFor(3.05f);  // virtual clock: 47 frames a second
   auto count = [](const std::string& name) {
     auto& c = engine::Analytics::captured();
@@ -85,7 +83,7 @@ TEST_F(QualityTest, ReportsComeAfterThreeSecondsThenEverySevenAndSkipEmptyWindow
   engine::Time::setTimeScale(0);  // a paused window samples nothing ...
   frames(400);
   engine::Time::setTimeScale(1);
-  PerformanceUtilScript::avgFPS = 0;
+  perf.avgFPS = 0;
   runFor(4.0f);  // ... the report at 7 s sees only the frames since resuming
   EXPECT_EQ(count("FPS_40_"), 2);
   EXPECT_EQ(engine::Preferences::getString("QualityManager_qualitymode"), "SUPER");
