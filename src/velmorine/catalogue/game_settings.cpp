@@ -34,10 +34,6 @@ void reportUnknown(const char* key, const std::string& text, const char* fallbac
 
 }  // namespace
 
-GameSettings::Assists GameSettings::assists;
-GameSettings::controlType GameSettings::currentControlTypeSetting = controlType::None;
-GameSettings::speedUnits GameSettings::currentSpeedUnitsSetting = speedUnits::None;
-
 const char* GameSettings::name(controlType value) {
   switch (value) {
     case controlType::Gyro: return "Gyro";
@@ -58,21 +54,16 @@ const char* GameSettings::name(speedUnits value) {
 }
 
 void GameSettings::setControlType(controlType value) {
-  currentControlTypeSetting = value;
   engine::Preferences::setString(kControlKey, name(value));
 }
 
-// A stored text that names no member (the game never writes one; "None" included, since it only
-// marks the empty cache) is treated like a missing key: the default is applied and written back,
+// A stored text that names no member (the game never writes one; "None" included, since it
+// means no choice) is treated like a missing key: the default is applied and written back,
 // so the store holds a valid name again. The problem is logged once, when the text is read.
 GameSettings::controlType GameSettings::getControlType() {
-  if (currentControlTypeSetting != controlType::None) return currentControlTypeSetting;
   std::string stored = engine::Preferences::getString(kControlKey, "");
   if (!stored.empty()) {
-    if (auto parsed = parseControl(stored)) {
-      currentControlTypeSetting = *parsed;
-      return *parsed;
-    }
+    if (auto parsed = parseControl(stored)) return *parsed;
     reportUnknown(kControlKey, stored, "LRButtons");
   }
   setControlType(controlType::LRButtons);
@@ -80,18 +71,13 @@ GameSettings::controlType GameSettings::getControlType() {
 }
 
 void GameSettings::setSpeedUnits(speedUnits value) {
-  currentSpeedUnitsSetting = value;
   engine::Preferences::setString(kUnitsKey, name(value));
 }
 
 GameSettings::speedUnits GameSettings::getSpeedUnits() {
-  if (currentSpeedUnitsSetting != speedUnits::None) return currentSpeedUnitsSetting;
   std::string stored = engine::Preferences::getString(kUnitsKey, "");
   if (!stored.empty()) {
-    if (auto parsed = parseUnits(stored)) {
-      currentSpeedUnitsSetting = *parsed;
-      return *parsed;
-    }
+    if (auto parsed = parseUnits(stored)) return *parsed;
     reportUnknown(kUnitsKey, stored, "KMH");
   }
   setSpeedUnits(speedUnits::KMH);
@@ -104,12 +90,6 @@ std::string GameSettings::getPreference(std::string_view name) {
 
 void GameSettings::setPreference(std::string_view name, std::string_view value) {
   engine::Preferences::setString(name, value);
-}
-
-void GameSettings::resetForTests() {
-  currentControlTypeSetting = controlType::None;
-  currentSpeedUnitsSetting = speedUnits::None;
-  assists = Assists{};
 }
 
 }  // namespace velmorine

@@ -1,6 +1,7 @@
 #pragma once
 // The player's control type and speed units, persisted as the names of their enumeration members
-// ("LRButtons", "KMH") and cached in memory after the first get or set. Main thread only.
+// ("LRButtons", "KMH") and read from the preference store each time (its cache answers). Main
+// thread only.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,17 +13,13 @@ class GameSettings {
   enum class controlType : std::int32_t { None = 0, Gyro = 1, LRButtons = 2, SWheel = 3 };
   enum class speedUnits : std::int32_t { None = 0, KMH = 1, MPH = 2 };
 
-  // The driving assists as the player last left them in this run. Not stored: every run of the
-  // game starts with all three on, and each race starts with the last race's choice.
+  // The driving assists a race starts with (GameManager keeps the run's choice).
   struct Assists {
     bool esp = true;  // steering assist and limit
     bool abs = true;  // brake assist
     bool tc = true;   // traction control
   };
-  static Assists assists;
 
-  static controlType currentControlTypeSetting;  // None until loaded
-  static speedUnits currentSpeedUnitsSetting;    // None until loaded
   static constexpr float fullyDamageMinForce = 3.5f;
 
   static controlType getControlType();
@@ -36,9 +33,6 @@ class GameSettings {
 
   static const char* name(controlType value);
   static const char* name(speedUnits value);
-
-  // Test-only: empties both caches and switches the assists on, as at program start.
-  static void resetForTests();
 };
 
 }  // namespace velmorine

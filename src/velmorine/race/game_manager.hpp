@@ -17,6 +17,7 @@
 #include "engine/core/ref.hpp"
 #include "engine/math/vec.hpp"
 #include "engine/platform/preferences.hpp"
+#include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/catalogue/level.hpp"
 #include "velmorine/race/abstract_type.hpp"
 #include "velmorine/race/online_match_link.hpp"
@@ -37,6 +38,9 @@ class GameManager {
   int defaultLevel = 6;
   std::string defaultCar = "Saleen";
   GameType gameType = GameType::ONLINE;
+  // The driving assists as the player last left them in this run. Not stored: every run of the
+  // game starts with all three on, and each race starts with the last race's choice.
+  GameSettings::Assists assists;
   // The online match of the game, installed by the online module; null when there is none.
   OnlineMatchLink* onlineMatch = nullptr;
   // The race being played (or the last one); its fields are reset by awakeGame.

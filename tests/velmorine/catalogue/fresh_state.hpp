@@ -19,7 +19,6 @@ inline void restartCatalogue() {
   Levels::resetForTests();
   PlayerModel::resetForTests();
   Registry::resetForTests();
-  GameSettings::resetForTests();
 }
 
 class FreshCatalogue : public ::testing::Test {

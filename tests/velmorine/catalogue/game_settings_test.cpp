@@ -45,7 +45,6 @@ TEST_F(GameSettingsTest, MissingKeysApplyAndStoreTheDefaults) {
 TEST_F(GameSettingsTest, TextThatNamesNoMemberIsLoggedAndReplacedByTheDefault) {
   for (const char* bad : {"Joystick", "None", "gyro", "2"}) {
     SCOPED_TRACE(bad);
-    GameSettings::resetForTests();
     Preferences::setString("ControlType", bad);
     Preferences::setString("SpeedUnits", bad);
     engine::LogCapture log;

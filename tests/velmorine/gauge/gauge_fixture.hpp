@@ -30,7 +30,6 @@ class GaugeTest : public testing_support::EngineTest {
     engine::DataPaths::setAssetsDir(assets_);
     engine::Texture::clearCache();
     Registry::resetForTests();
-    GameSettings::resetForTests();
     engine::Engine::instance().setScreenSize(1280, 720);
     writeFile("skins/t_skin.json", R"({"styles":{"SpeedoText":{"fontSize":20}}})");
   }

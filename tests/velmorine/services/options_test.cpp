@@ -30,7 +30,6 @@ class OptionsTest : public testing_support::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    GameSettings::resetForTests();
     engine::Input::reset();
     KeyBindings::apply();
     engine::Engine::instance().addModule(&input_);
@@ -39,7 +38,6 @@ class OptionsTest : public testing_support::EngineTest {
   void TearDown() override {
     engine::Engine::instance().removeModule(&input_);
     engine::Input::reset();
-    GameSettings::resetForTests();
     EngineTest::TearDown();
   }
   static void key(const char* name, int times = 1) {

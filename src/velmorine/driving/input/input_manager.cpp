@@ -20,6 +20,10 @@
 #include "velmorine/services/options_page.hpp"
 
 namespace velmorine {
+namespace {
+// The assists of the run, which each race starts with and its toggles change.
+GameSettings::Assists& runAssists() { return GameManager::instance().assists; }
+}  // namespace
 
 InputManager* InputManager::inScene() {
   for (const auto& object : engine::Engine::instance().activeScene().objects())
@@ -46,9 +50,9 @@ void InputManager::start() {
     engine::log::error(
         "InputManager: no camera on a scene object named \"UICamera\"; touch controls are off");
   pause = false;
-  controls.esp = GameSettings::assists.esp;
-  controls.abs = GameSettings::assists.abs;
-  controls.tc = GameSettings::assists.tc;
+  controls.esp = runAssists().esp;
+  controls.abs = runAssists().abs;
+  controls.tc = runAssists().tc;
 }
 
 void InputManager::refreshButtonValues() {
@@ -115,11 +119,10 @@ void InputManager::readKeys() {
   keyRoll_ = left > 0 ? -left : right;
 
   for (int i = Input::controlPresses("ABS"); i > 0; --i)
-    toggleAssist(controls.abs, GameSettings::assists.abs);
+    toggleAssist(controls.abs, runAssists().abs);
   for (int i = Input::controlPresses("ESP"); i > 0; --i)
-    toggleAssist(controls.esp, GameSettings::assists.esp);
-  for (int i = Input::controlPresses("TC"); i > 0; --i)
-    toggleAssist(controls.tc, GameSettings::assists.tc);
+    toggleAssist(controls.esp, runAssists().esp);
+  for (int i = Input::controlPresses("TC"); i > 0; --i) toggleAssist(controls.tc, runAssists().tc);
   if (Input::controlPresses("Pause") % 2 == 1) pause = !pause;
   controls.switchCamera += Input::controlPresses("SwitchCamera");
   controls.refresh += Input::controlPresses("RefreshButton");
@@ -162,11 +165,11 @@ void InputManager::touchHold(engine::Vec3 position, int touchID) {
 
   if (touch.phase == engine::TouchPhase::Began) {
     if (name == "ABS")
-      toggleAssist(controls.abs, GameSettings::assists.abs);
+      toggleAssist(controls.abs, runAssists().abs);
     else if (name == "ESP")
-      toggleAssist(controls.esp, GameSettings::assists.esp);
+      toggleAssist(controls.esp, runAssists().esp);
     else if (name == "TC")
-      toggleAssist(controls.tc, GameSettings::assists.tc);
+      toggleAssist(controls.tc, runAssists().tc);
     else if (name == "SwitchCamera")
       ++controls.switchCamera;
     else if (name == "Pause")

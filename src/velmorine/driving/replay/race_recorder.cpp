@@ -26,9 +26,10 @@ void RaceRecorder::start(const std::string& car, int level, int gameType, const 
   h.clock = engine::Engine::instance().clockState();
   h.controlType = static_cast<int>(GameSettings::getControlType());
   h.weather = static_cast<int>(weatherChoice());
-  h.esp = GameSettings::assists.esp;
-  h.abs = GameSettings::assists.abs;
-  h.tc = GameSettings::assists.tc;
+  const GameSettings::Assists& assists = GameManager::instance().assists;
+  h.esp = assists.esp;
+  h.abs = assists.abs;
+  h.tc = assists.tc;
   h.levelStars = PlayerModel::instance().getLevelStars(car, level);
   h.totalStars = PlayerModel::instance().getTotalStars();
   h.ratingDone = RateUsUtil::isRatingDone();

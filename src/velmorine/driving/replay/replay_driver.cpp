@@ -5,6 +5,7 @@
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/driving/session/race_choices.hpp"
+#include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/rate_us_util.hpp"
 
 namespace velmorine {
@@ -23,7 +24,7 @@ void ReplayDriver::beforeScene() {
   if (!exact_) return;
   const ReplayHeader& h = replay_.header;
   GameSettings::setControlType(static_cast<GameSettings::controlType>(h.controlType));
-  GameSettings::assists = {h.esp, h.abs, h.tc};
+  GameManager::instance().assists = {h.esp, h.abs, h.tc};
   setWeatherChoice(static_cast<WeatherChoice>(h.weather));
   PlayerModel::instance().setLevelStars(h.car, h.level, h.levelStars);
   PlayerModel::instance().setTotalStars(h.totalStars);

@@ -10,25 +10,22 @@
 #include "velmorine/driving/replay/ghost_car.hpp"
 #include "velmorine/driving/replay/replay_driver.hpp"
 #include "velmorine/driving/session/race_choices.hpp"
+#include "velmorine/race/game_manager.hpp"
 #include "velmorine/services/player_options.hpp"
 
 namespace velmorine {
 namespace {
 
-// The preference store and in-memory settings of the caller, put aside for one playback.
+// The preference store, assists and weather choice of the caller, put aside for one playback.
 class Sandbox {
  public:
   Sandbox()
       : store_(engine::Preferences::exchange(std::make_unique<engine::MemoryPreferenceStore>())),
-        assists_(GameSettings::assists),
-        control_(GameSettings::currentControlTypeSetting),
-        units_(GameSettings::currentSpeedUnitsSetting),
+        assists_(GameManager::instance().assists),
         weather_(weatherChoice()) {}
   ~Sandbox() {
     engine::Preferences::install(std::move(store_));
-    GameSettings::assists = assists_;
-    GameSettings::currentControlTypeSetting = control_;
-    GameSettings::currentSpeedUnitsSetting = units_;
+    GameManager::instance().assists = assists_;
     setWeatherChoice(weather_);
   }
   Sandbox(const Sandbox&) = delete;
@@ -37,8 +34,6 @@ class Sandbox {
  private:
   std::unique_ptr<engine::PreferenceStore> store_;
   GameSettings::Assists assists_;
-  GameSettings::controlType control_;
-  GameSettings::speedUnits units_;
   WeatherChoice weather_;
 };
 

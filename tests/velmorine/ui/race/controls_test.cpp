@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/core/engine.hpp"
+#include "engine/platform/preferences.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
 #include "velmorine/ui/race/control_type_switcher.hpp"
@@ -40,7 +43,7 @@ TEST_F(ControlsTest, EachControlTypeShowsItsGroupWhenFirstActive) {
   for (Case c : {Case{CT::LRButtons, false, true}, Case{CT::SWheel, true, false},
                  Case{CT::Gyro, false, false}, Case{CT::None, false, false}}) {
     engine::Engine::instance().reset();
-    GameSettings::resetForTests();
+    engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
     if (c.type != CT::None) GameSettings::setControlType(c.type);
     Groups g = makeSwitcher();
     frames(1);
