@@ -1,16 +1,26 @@
 #include "velmorine/services/quality_manager.hpp"
 
+#include "engine/core/engine.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/render/render_settings.hpp"
 #include "velmorine/services/native_controller.hpp"
 
 namespace velmorine {
 
-QualityManager::QualityMode QualityManager::_currentMode = QualityManager::QualityMode::NONE;
-
 namespace {
 constexpr const char* kKey = "QualityManager_qualitymode";
 constexpr const char* kChoiceKey = "QualityChoice";
+
+struct AppliedQuality {
+  QualityManager::QualityMode mode = QualityManager::QualityMode::NONE;
+};
+
+QualityManager::QualityMode& appliedMode() {
+  engine::Scene& persistent = engine::Engine::instance().persistentScene();
+  AppliedQuality* applied = persistent.service<AppliedQuality>();
+  return (applied ? *applied : persistent.emplaceService<AppliedQuality>()).mode;
+}
 }  // namespace
 
 std::string QualityManager::name(QualityMode mode) {
@@ -32,7 +42,7 @@ QualityManager::QualityMode QualityManager::currentMode() {
 }
 
 void QualityManager::setCurrentMode(QualityMode mode) {
-  _currentMode = mode;
+  appliedMode() = mode;
   engine::Preferences::setString(kKey, name(mode));
 }
 
@@ -64,7 +74,7 @@ void QualityManager::setQualitySettings() {
 }
 
 void QualityManager::setQualitySettings(QualityMode mode) {
-  if (mode == _currentMode) return;
+  if (mode == appliedMode()) return;
   int m = static_cast<int>(mode);
   if (m >= 1 && m <= 4) {
     engine::RenderSettings::setAntiAliasing(0);
@@ -83,7 +93,5 @@ void QualityManager::setQualitySettings(QualityMode mode) {
   }
   setCurrentMode(mode);
 }
-
-void QualityManager::resetForTests() { _currentMode = QualityMode::NONE; }
 
 }  // namespace velmorine

@@ -3,6 +3,8 @@
 // by name under "QualityManager_qualitymode"; a stored text that names no mode reads as HIGH.
 // The measured frame rate moves the mode by itself unless the player chose one in the options
 // (stored by name under "QualityChoice"; "AUTO", or nothing, lets the frame rate choose).
+// The mode last applied is kept by the engine's persistent scene, which lasts for the run: a
+// menu that starts again does not apply the same mode twice, and a reset engine forgets it.
 #include <optional>
 #include <string>
 
@@ -13,7 +15,6 @@ class QualityManager {
   enum class QualityMode { NONE = 0, LOW = 1, NORMAL = 2, HIGH = 3, SUPER = 4 };
 
   static constexpr QualityMode defaultMode = QualityMode::HIGH;
-  static QualityMode _currentMode;  // the mode applied in this process
 
   static std::string name(QualityMode mode);
   // The stored mode (default HIGH).
@@ -33,8 +34,6 @@ class QualityManager {
   // Applies `mode` unless it is already applied: modes 1..4 set anti-aliasing off, their
   // anisotropic filtering and shadows off; every mode is then stored.
   static void setQualitySettings(QualityMode mode);
-
-  static void resetForTests();
 };
 
 }  // namespace velmorine

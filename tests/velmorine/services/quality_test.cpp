@@ -18,7 +18,6 @@ class QualityTest : public testing_support::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    QualityManager::resetForTests();
     engine::RenderSettings::reset();
   }
 };
