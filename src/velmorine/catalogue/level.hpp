@@ -9,17 +9,12 @@ namespace velmorine {
 struct Level {
   Level() = default;
   Level(int id, std::string name, std::string gameType, std::string scene);
-  Level(int id, std::string name, std::string gameType, std::string scene, std::string place,
-        std::string country);
 
   int id = 0;               // index within its group, 0..5; part of star keys and events
   std::string name;         // title, also the level's key in its group
   std::string description;  // one-line task text of the loading page
   std::string hintMessage1;
   std::string hintMessage2;  // no level sets it
-  std::string place;         // unused by the game
-  std::string country;       // unused by the game
-  int neededStarsCount = 0;  // unused by the game
   std::string gameType;      // "lap", "checkpoints", "racing", "jump", "free", "online"
   std::string scene;         // "city", "desert", "mountains" or "winter"
   float goodFinishTime = 0;  // star threshold (time left, or race time taken), seconds

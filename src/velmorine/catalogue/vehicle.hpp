@@ -17,8 +17,7 @@ struct Vehicle {
   float brakes = 0;    // brake rating
   float controls = 0;  // handling rating: height of the centre of mass
   int minStarsToUnlock = 0;
-  std::string achievementName;  // unused by the game
-  int speedometer = 0;          // gauge style: 1, 3, 4 pick those gauges, anything else gauge 2
+  int speedometer = 0;  // gauge style: 1, 3, 4 pick those gauges, anything else gauge 2
 };
 
 }  // namespace velmorine

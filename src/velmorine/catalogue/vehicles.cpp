@@ -8,20 +8,15 @@ struct VehicleRow {
   float engine, speed, brakes, controls;
   int minStarsToUnlock;
   int speedometer;
-  const char* achievementName;
 };
 
 // In id order. From id 2 on the thresholds are the nearest integers to 14.1 x id (ties to even).
 constexpr VehicleRow kRows[] = {
-    {"Lamborghini", 0.9f, 0.8f, 0.5f, 0.7f, 0, 3, "achievement_lamborghini"},
-    {"Audi", 0.7f, 0.8f, 0.5f, 0.7f, 0, 1, "achievement_audi"},
-    {"Chevrolet", 0.6f, 0.5f, 0.5f, 0.3f, 28, 0, "achievement_chevrolet"},
-    {"Saleen", 0.8f, 0.85f, 0.8f, 0.5f, 42, 3, "achievement_saleen"},
-    {"Nissan", 0.5f, 0.5f, 0.5f, 0.4f, 56, 0, "achievement_nissan"},
-    {"Mustang", 1.0f, 0.6f, 0.7f, 0.7f, 70, 4, "achievement_mustang"},
-    {"Acura", 0.8f, 0.9f, 0.6f, 0.7f, 85, 0, "achievement_acura"},
-    {"Aston", 0.9f, 0.9f, 0.65f, 0.8f, 99, 3, "achievement_aston_martin"},
-    {"Ferrari", 1.0f, 1.0f, 0.75f, 0.9f, 113, 1, "achievement_ferrari"},
+    {"Lamborghini", 0.9f, 0.8f, 0.5f, 0.7f, 0, 3}, {"Audi", 0.7f, 0.8f, 0.5f, 0.7f, 0, 1},
+    {"Chevrolet", 0.6f, 0.5f, 0.5f, 0.3f, 28, 0},  {"Saleen", 0.8f, 0.85f, 0.8f, 0.5f, 42, 3},
+    {"Nissan", 0.5f, 0.5f, 0.5f, 0.4f, 56, 0},     {"Mustang", 1.0f, 0.6f, 0.7f, 0.7f, 70, 4},
+    {"Acura", 0.8f, 0.9f, 0.6f, 0.7f, 85, 0},      {"Aston", 0.9f, 0.9f, 0.65f, 0.8f, 99, 3},
+    {"Ferrari", 1.0f, 1.0f, 0.75f, 0.9f, 113, 1},
 };
 
 }  // namespace
@@ -41,7 +36,6 @@ Vehicles::Vehicles() {
     v.controls = row.controls;
     v.minStarsToUnlock = row.minStarsToUnlock;
     v.speedometer = row.speedometer;
-    v.achievementName = row.achievementName;
     vehicles.set(v.name, v);
   }
   createVehicleNameMap();

@@ -14,20 +14,15 @@ struct ExpectedVehicle {
   float engine, speed, brakes, controls;
   int minStarsToUnlock;
   int speedometer;
-  const char* achievementName;
 };
 
 // The showroom's car table, typed independently of the program's table.
 const std::vector<ExpectedVehicle> kExpected = {
-    {0, "Lamborghini", 0.9f, 0.8f, 0.5f, 0.7f, 0, 3, "achievement_lamborghini"},
-    {1, "Audi", 0.7f, 0.8f, 0.5f, 0.7f, 0, 1, "achievement_audi"},
-    {2, "Chevrolet", 0.6f, 0.5f, 0.5f, 0.3f, 28, 0, "achievement_chevrolet"},
-    {3, "Saleen", 0.8f, 0.85f, 0.8f, 0.5f, 42, 3, "achievement_saleen"},
-    {4, "Nissan", 0.5f, 0.5f, 0.5f, 0.4f, 56, 0, "achievement_nissan"},
-    {5, "Mustang", 1.0f, 0.6f, 0.7f, 0.7f, 70, 4, "achievement_mustang"},
-    {6, "Acura", 0.8f, 0.9f, 0.6f, 0.7f, 85, 0, "achievement_acura"},
-    {7, "Aston", 0.9f, 0.9f, 0.65f, 0.8f, 99, 3, "achievement_aston_martin"},
-    {8, "Ferrari", 1.0f, 1.0f, 0.75f, 0.9f, 113, 1, "achievement_ferrari"},
+    {0, "Lamborghini", 0.9f, 0.8f, 0.5f, 0.7f, 0, 3}, {1, "Audi", 0.7f, 0.8f, 0.5f, 0.7f, 0, 1},
+    {2, "Chevrolet", 0.6f, 0.5f, 0.5f, 0.3f, 28, 0},  {3, "Saleen", 0.8f, 0.85f, 0.8f, 0.5f, 42, 3},
+    {4, "Nissan", 0.5f, 0.5f, 0.5f, 0.4f, 56, 0},     {5, "Mustang", 1.0f, 0.6f, 0.7f, 0.7f, 70, 4},
+    {6, "Acura", 0.8f, 0.9f, 0.6f, 0.7f, 85, 0},      {7, "Aston", 0.9f, 0.9f, 0.65f, 0.8f, 99, 3},
+    {8, "Ferrari", 1.0f, 1.0f, 0.75f, 0.9f, 113, 1},
 };
 
 TEST(VehiclesTest, EveryCarMatchesTheCarTableInOrder) {
@@ -46,7 +41,6 @@ TEST(VehiclesTest, EveryCarMatchesTheCarTableInOrder) {
     EXPECT_FLOAT_EQ(car.controls, row.controls);
     EXPECT_EQ(car.minStarsToUnlock, row.minStarsToUnlock);
     EXPECT_EQ(car.speedometer, row.speedometer);
-    EXPECT_EQ(car.achievementName, row.achievementName);
     ASSERT_EQ(vehicles.getByIndex(row.id), &car);
     ASSERT_EQ(vehicles.getByName(row.name), &car);
   }
@@ -62,7 +56,6 @@ TEST(VehiclesTest, LookUpsOutsideTheTableFindNothing) {
   const Vehicle* aston = vehicles.getByName("Aston");
   ASSERT_NE(aston, nullptr);
   EXPECT_EQ(aston->speedometer, 3);
-  EXPECT_EQ(aston->achievementName, "achievement_aston_martin");
 }
 
 TEST(VehiclesTest, UnlockedVehicleIsTheFirstThresholdCrossedByAWin) {
