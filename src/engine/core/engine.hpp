@@ -41,6 +41,8 @@ class Engine {
     long frameCount = 0;
   };
 
+  // One per process, as there is one window and one frame loop; everything a run holds lives in
+  // its state, which reset() replaces, so tests start from a clean engine without a new one.
   static Engine& instance();
 
   // Headless runs have no window; their clock is virtual (one frame = 1/47 s) by default.

@@ -11,6 +11,7 @@ namespace engine {
 
 class NetworkModule final : public EngineModule {
  public:
+  // One per process: the game has one connection, serviced by the one frame loop.
   static NetworkModule& instance();
 
   NetworkClient& client() { return client_; }

@@ -19,6 +19,7 @@ unsigned long long chainVersion(const Transform& t, const Transform* stop = null
 
 class PhysicsScene : public EngineModule {
  public:
+  // One per process, like the frame loop that steps it; the scene's bodies register with it.
   static PhysicsScene& instance();
   PhysicsWorld& world() { return world_; }
 

@@ -46,6 +46,8 @@ class Skybox : public Component {
   bool setAmbient = false;
   Color ambientColor{0.45f, 0.47f, 0.52f, 1};
 
+  // The last enabled Skybox of the live components (null when none): found, not stored, so it
+  // always follows the scenes.
   static Skybox* current();
   // Pushes the fog and ambient values into RenderSettings (done when enabled).
   void apply() const;
