@@ -50,9 +50,10 @@ void InputManager::start() {
     engine::log::error(
         "InputManager: no camera on a scene object named \"UICamera\"; touch controls are off");
   pause = false;
-  controls.esp = runAssists().esp;
-  controls.abs = runAssists().abs;
-  controls.tc = runAssists().tc;
+  const GameSettings::Assists& assists = runAssists();
+  controls.esp = assists.esp;
+  controls.abs = assists.abs;
+  controls.tc = assists.tc;
 }
 
 void InputManager::refreshButtonValues() {
