@@ -99,7 +99,6 @@ void emptyFrames(int count, std::vector<double>& ms) {
 
 // The menu measures the frame rate and picks the quality mode, as on a first start.
 velmorine::QualityManager::QualityMode automaticQuality() {
-  velmorine::QualityManager::resetForTests();
   engine::SceneManager::loadScene("menu");
   auto t0 = Clock::now();
   while (msSince(t0) < 3600 && !eng().quitRequested()) eng().runFrame();
@@ -237,12 +236,10 @@ int main(int argc, char** argv) {
 
   using velmorine::QualityManager;
   QualityManager::QualityMode mode = automaticQuality();
-  QualityManager::resetForTests();
   QualityManager::setQualitySettings(mode);
   std::string autoOutcome;
   Summary automatic = race(frames, render, autoOutcome, shot("auto"));
 
-  QualityManager::resetForTests();
   QualityManager::setQualitySettings(QualityManager::QualityMode::HIGH);
   engine::RenderSettings::setDynamicResolution(false);
   engine::RenderSettings::setRenderScale(1);
