@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/platform/log.hpp"
 #include "engine/platform/preferences.hpp"
 #include "velmorine/catalogue/fresh_state.hpp"
@@ -13,15 +15,20 @@ using engine::Preferences;
 using C = GameSettings::controlType;
 using U = GameSettings::speedUnits;
 
-TEST_F(GameSettingsTest, StoredNameIsReadOnceAndThenAnsweredFromTheCache) {
+TEST_F(GameSettingsTest, EachReadAnswersWhatTheStoreHoldsNow) {
   Preferences::setString("ControlType", "Gyro");
   Preferences::setString("SpeedUnits", "MPH");
   EXPECT_EQ(GameSettings::getControlType(), C::Gyro);
   EXPECT_EQ(GameSettings::getSpeedUnits(), U::MPH);
   Preferences::setString("ControlType", "SWheel");
   Preferences::setString("SpeedUnits", "KMH");
+  EXPECT_EQ(GameSettings::getControlType(), C::SWheel);
+  EXPECT_EQ(GameSettings::getSpeedUnits(), U::KMH);
+  // Another store swapped in (as a replay's playback does) is read from the next call on.
+  Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
+  Preferences::setString("ControlType", "Gyro");
   EXPECT_EQ(GameSettings::getControlType(), C::Gyro);
-  EXPECT_EQ(GameSettings::getSpeedUnits(), U::MPH);
+  EXPECT_EQ(GameSettings::getSpeedUnits(), U::KMH);
 }
 
 TEST_F(GameSettingsTest, SettersWriteMemberNames) {

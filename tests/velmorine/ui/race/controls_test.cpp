@@ -41,7 +41,8 @@ TEST_F(ControlsTest, EachControlTypeShowsItsGroupWhenFirstActive) {
     bool wheel, buttons;
   };
   for (Case c : {Case{CT::LRButtons, false, true}, Case{CT::SWheel, true, false},
-                 Case{CT::Gyro, false, false}, Case{CT::None, false, false}}) {
+                 Case{CT::Gyro, false, false},
+                 Case{CT::None, false, true}}) {  // None: nothing stored, so LRButtons
     engine::Engine::instance().reset();
     engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
     if (c.type != CT::None) GameSettings::setControlType(c.type);
