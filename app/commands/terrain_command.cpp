@@ -65,14 +65,24 @@ std::uint8_t toByte(float v) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
+// Heights become 16-bit samples row by row on the encoder's threads, so the conversion is not a
+// serial pass of its own. v + 0.5 truncated, in double precision, is lround(v) for v >= 0 without
+// the call.
 void writeHeightmap(const engine::Terrain& terrain, const std::string& file, int threads) {
   const engine::HeightGrid& h = terrain.heights();
-  std::vector<std::uint16_t> pixels(h.cells().size());
-  std::transform(h.cells().begin(), h.cells().end(), pixels.begin(), [](float v) {
-    return static_cast<std::uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
-  });
+  const auto rows = [&h](int y, std::uint8_t* out) {
+    const float* row = h.row(y);
+    for (int x = 0; x < h.columns(); ++x) {
+      const double v = static_cast<double>(std::clamp(row[x], 0.0f, 1.0f) * 65535.0f);
+      const auto sample = static_cast<std::uint16_t>(v + 0.5);
+      out[2 * x] = static_cast<std::uint8_t>(sample >> 8);
+      out[2 * x + 1] = static_cast<std::uint8_t>(sample);
+    }
+  };
   std::string error;
-  write(engine::writePngGrey16(file, h.columns(), h.rows(), pixels, error, threads), error);
+  write(engine::writePng(file, h.columns(), h.rows(), engine::PngFormat::Grey16, rows, error,
+                         threads),
+        error);
 }
 
 // Each alphamap cell coloured by its layer weights times the layer colours.

@@ -1,11 +1,14 @@
 #include "engine/image/png_writer.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -16,9 +19,18 @@ namespace engine {
 namespace {
 
 constexpr std::size_t kStripBytes = 64 * 1024;  // raw image bytes per strip (at least one row)
-// A 1025 x 1025 heightmap at level 2 is 3.4 % larger than at level 6 (zlib's default) and takes
-// a quarter of the time: the encoder is the part of `velmorine terrain` that is not the fill.
-constexpr int kLevel = 2;
+// How each format's strips are deflated. Filtered 16-bit heightmap rows are mostly runs of one
+// byte (the high bytes of small differences), so matching runs only is enough: the 1025 x 1025
+// heightmap of `velmorine terrain --seed hills` is 4 % smaller than with level-2 string matching
+// (1,174,110 against 1,224,716 bytes) in about half the deflate time. RGB previews repeat whole
+// patterns, which only string matching finds (runs alone make the foliage preview 82 % larger):
+// level 2 there, a quarter of the time of level 6 for 3.4 % more bytes.
+struct Deflate {
+  int level, strategy;
+};
+Deflate deflateFor(int bitDepth) {
+  return bitDepth == 16 ? Deflate{1, Z_RLE} : Deflate{2, Z_FILTERED};
+}
 
 struct Layout {
   int width, height;
@@ -47,74 +59,107 @@ void putChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uin
   putBig32(out, std::uint32_t(crc));
 }
 
-std::uint8_t paeth(int a, int b, int c) {
-  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return std::uint8_t(a);
-  return std::uint8_t(pb <= pc ? b : c);
+// Reads rows from pixels in host order.
+PngRowSource hostOrderRows(const Layout& l, const std::uint8_t* pixels) {
+  return [l, pixels](int y, std::uint8_t* out) {
+    const std::uint8_t* row = pixels + l.rowBytes * std::size_t(y);
+    if (l.bitDepth == 16 && std::endian::native == std::endian::little) {
+      for (std::size_t i = 0; i < l.rowBytes; i += 2) {
+        out[i] = row[i + 1];
+        out[i + 1] = row[i];
+      }
+    } else {
+      std::copy(row, row + l.rowBytes, out);
+    }
+  };
 }
 
-// One row as stored (16-bit samples big-endian), in `out`.
-void storedRow(const Layout& l, const std::uint8_t* pixels, int y, std::uint8_t* out) {
-  const std::uint8_t* row = pixels + l.rowBytes * std::size_t(y);
-  if (l.bitDepth == 16 && std::endian::native == std::endian::little) {
-    for (std::size_t i = 0; i < l.rowBytes; i += 2) {
-      out[i] = row[i + 1];
-      out[i + 1] = row[i];
-    }
-  } else {
-    std::copy(row, row + l.rowBytes, out);
+// The Paeth predictor: whichever of a, b, c is nearest to a + b - c (ties to a, then b).
+std::uint8_t paeth(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return std::uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Writes filter K of bytes [from, to) of a row to out[from, to), `left` giving a byte's left
+// neighbour in a row (0 for the first pixel).
+template <int K, class Left>
+void applyFilter(const std::uint8_t* row, const std::uint8_t* above, std::size_t from,
+                 std::size_t to, Left left, std::uint8_t* out) {
+  for (std::size_t i = from; i < to; ++i) {
+    const std::uint8_t x = row[i], a = left(row, i), b = above[i], c = left(above, i);
+    if constexpr (K == 0) out[i] = x;
+    if constexpr (K == 1) out[i] = std::uint8_t(x - a);
+    if constexpr (K == 2) out[i] = std::uint8_t(x - b);
+    if constexpr (K == 3) out[i] = std::uint8_t(x - ((a + b) >> 1));
+    if constexpr (K == 4) out[i] = std::uint8_t(x - paeth(a, b, c));
   }
 }
+
+template <class Left>
+void applyFilter(std::size_t k, const std::uint8_t* row, const std::uint8_t* above,
+                 std::size_t from, std::size_t to, Left left, std::uint8_t* out) {
+  switch (k) {
+    case 0: return applyFilter<0>(row, above, from, to, left, out);
+    case 1: return applyFilter<1>(row, above, from, to, left, out);
+    case 2: return applyFilter<2>(row, above, from, to, left, out);
+    case 3: return applyFilter<3>(row, above, from, to, left, out);
+    default: return applyFilter<4>(row, above, from, to, left, out);
+  }
+}
+
+std::uint32_t cost(std::uint8_t f) { return std::uint32_t(std::abs(int(std::int8_t(f)))); }
 
 // Filters one row with each of the five PNG filters and keeps the one whose bytes, read as
 // signed, sum smallest in magnitude (the usual choice, as libpng makes it). Writes the filter
-// byte and the filtered row to `out`.
+// byte and the filtered row to `out`. `above` is the row above, all zeros for the first row.
+// Costs first, then only the chosen filter is written; the first pixel, which has no left
+// neighbours, apart so that the main loops have no branch on the position.
 void filterRow(const Layout& l, const std::uint8_t* row, const std::uint8_t* above,
-               std::uint8_t* out, std::vector<std::uint8_t>& scratch) {
-  const std::size_t n = l.rowBytes, bpp = l.pixelBytes;
-  scratch.resize(5 * n);
-  std::array<std::uint64_t, 5> cost{};
-  for (std::size_t i = 0; i < n; ++i) {
-    const int a = i >= bpp ? row[i - bpp] : 0;
-    const int b = above ? above[i] : 0;
-    const int c = above && i >= bpp ? above[i - bpp] : 0;
-    const std::uint8_t x = row[i];
-    const std::uint8_t f[5] = {x, std::uint8_t(x - a), std::uint8_t(x - b),
-                               std::uint8_t(x - ((a + b) >> 1)), std::uint8_t(x - paeth(a, b, c))};
-    for (int k = 0; k < 5; ++k) {
-      scratch[std::size_t(k) * n + i] = f[k];
-      cost[std::size_t(k)] += std::uint64_t(std::abs(int(std::int8_t(f[k]))));
-    }
-  }
-  const auto best = std::size_t(std::min_element(cost.begin(), cost.end()) - cost.begin());
+               std::uint8_t* out) {
+  const std::size_t n = l.rowBytes, bpp = std::min(l.pixelBytes, l.rowBytes);
+  std::array<std::uint32_t, 5> costs{};
+  auto add = [&](std::uint8_t x, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    costs[0] += cost(x);
+    costs[1] += cost(std::uint8_t(x - a));
+    costs[2] += cost(std::uint8_t(x - b));
+    costs[3] += cost(std::uint8_t(x - ((a + b) >> 1)));
+    costs[4] += cost(std::uint8_t(x - paeth(a, b, c)));
+  };
+  for (std::size_t i = 0; i < bpp; ++i) add(row[i], 0, above[i], 0);
+  for (std::size_t i = bpp; i < n; ++i) add(row[i], row[i - bpp], above[i], above[i - bpp]);
+  const auto best = std::size_t(std::min_element(costs.begin(), costs.end()) - costs.begin());
   out[0] = std::uint8_t(best);
-  std::copy_n(scratch.begin() + std::ptrdiff_t(best * n), n, out + 1);
+  const auto none = [](const std::uint8_t*, std::size_t) -> std::uint8_t { return 0; };
+  const auto left = [bpp](const std::uint8_t* r, std::size_t i) { return r[i - bpp]; };
+  applyFilter(best, row, above, 0, bpp, none, out + 1);
+  applyFilter(best, row, above, bpp, n, left, out + 1);
 }
 
 struct Strip {
   int firstRow = 0, rows = 0;
   std::vector<std::uint8_t> deflated;  // raw deflate blocks; byte-aligned, final only if last
   uLong adler = 1;                     // of the strip's filtered bytes
+  uLong crc = 0;                       // of `deflated`
   std::size_t filteredBytes = 0;
   bool ok = false;
 };
 
-void encodeStrip(const Layout& l, const std::uint8_t* pixels, Strip& s, bool last) {
+void encodeStrip(const Layout& l, const PngRowSource& rows, Strip& s, bool last) {
   const std::size_t lineBytes = l.rowBytes + 1;
   std::vector<std::uint8_t> filtered(lineBytes * std::size_t(s.rows));
-  std::vector<std::uint8_t> row(l.rowBytes), above(l.rowBytes), scratch;
-  if (s.firstRow > 0) storedRow(l, pixels, s.firstRow - 1, above.data());
+  std::vector<std::uint8_t> row(l.rowBytes), above(l.rowBytes);  // zeros above the first row
+  if (s.firstRow > 0) rows(s.firstRow - 1, above.data());
   for (int r = 0; r < s.rows; ++r) {
-    storedRow(l, pixels, s.firstRow + r, row.data());
-    filterRow(l, row.data(), s.firstRow + r > 0 ? above.data() : nullptr,
-              filtered.data() + lineBytes * std::size_t(r), scratch);
+    rows(s.firstRow + r, row.data());
+    filterRow(l, row.data(), above.data(), filtered.data() + lineBytes * std::size_t(r));
     std::swap(row, above);
   }
   s.filteredBytes = filtered.size();
   s.adler = adler32_z(1L, filtered.data(), filtered.size());
 
   z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) return;
+  const Deflate d = deflateFor(l.bitDepth);
+  if (deflateInit2(&z, d.level, Z_DEFLATED, -15, 8, d.strategy) != Z_OK) return;
   s.deflated.resize(deflateBound(&z, uLong(filtered.size())) + 16);
   z.next_in = filtered.data();
   z.avail_in = uInt(filtered.size());
@@ -132,17 +177,35 @@ void encodeStrip(const Layout& l, const std::uint8_t* pixels, Strip& s, bool las
   } while (rc == Z_OK && z.avail_out == 0);
   s.ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
   s.deflated.resize(done);
+  s.crc = crc32_z(0L, s.deflated.data(), s.deflated.size());
   deflateEnd(&z);
 }
 
-}  // namespace
+// The file in pieces: the bytes before the strips' deflate runs, the runs, the bytes after. The
+// runs are never copied into one buffer on their way to a file.
+struct EncodedPng {
+  std::vector<std::uint8_t> head, tail;
+  std::vector<Strip> strips;
 
-std::vector<std::uint8_t> encodePng(int width, int height, PngFormat format,
-                                    const std::uint8_t* pixels, int threads) {
-  if (width <= 0 || height <= 0 || !pixels) return {};
+  std::vector<std::uint8_t> bytes() const {
+    std::size_t size = head.size() + tail.size();
+    for (const Strip& s : strips) size += s.deflated.size();
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    out.insert(out.end(), head.begin(), head.end());
+    for (const Strip& s : strips) out.insert(out.end(), s.deflated.begin(), s.deflated.end());
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+  }
+};
+
+// False when a strip could not be compressed.
+bool encodeParts(int width, int height, PngFormat format, const PngRowSource& rows, int threads,
+                 EncodedPng& png) {
   const Layout l = layoutOf(width, height, format);
   const int rowsPerStrip = int(std::max<std::size_t>(1, kStripBytes / l.rowBytes));
-  std::vector<Strip> strips(std::size_t((height + rowsPerStrip - 1) / rowsPerStrip));
+  std::vector<Strip>& strips = png.strips;
+  strips.resize(std::size_t((height + rowsPerStrip - 1) / rowsPerStrip));
   for (std::size_t i = 0; i < strips.size(); ++i) {
     strips[i].firstRow = int(i) * rowsPerStrip;
     strips[i].rows = std::min(rowsPerStrip, height - strips[i].firstRow);
@@ -153,54 +216,95 @@ std::vector<std::uint8_t> encodePng(int width, int height, PngFormat format,
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < strips.size();)
-      encodeStrip(l, pixels, strips[i], i + 1 == strips.size());
+      encodeStrip(l, rows, strips[i], i + 1 == strips.size());
   };
   std::vector<std::thread> helpers;
   for (int t = 1; t < workers; ++t) helpers.emplace_back(work);
   work();
   for (std::thread& h : helpers) h.join();
 
-  std::vector<std::uint8_t> idat = {0x78, 0x9c};  // zlib header: deflate, 32 kB window
-  uLong adler = 1;
+  // IDAT holds the zlib header, the strips' runs and the Adler-32 of all filtered bytes; its CRC
+  // is joined from the strips' CRCs as the sums are.
+  const std::uint8_t zlibHeader[2] = {0x78, 0x9c};  // deflate, 32 kB window
+  std::size_t idatSize = sizeof zlibHeader + 4;
+  uLong adler = 1, crc = crc32(0L, reinterpret_cast<const Bytef*>("IDAT"), 4);
+  crc = crc32(crc, zlibHeader, sizeof zlibHeader);
   for (const Strip& s : strips) {
-    if (!s.ok) return {};
-    idat.insert(idat.end(), s.deflated.begin(), s.deflated.end());
+    if (!s.ok) return false;
+    idatSize += s.deflated.size();
     adler = adler32_combine(adler, s.adler, z_off_t(s.filteredBytes));
+    crc = crc32_combine(crc, s.crc, z_off_t(s.deflated.size()));
   }
-  putBig32(idat, std::uint32_t(adler));
 
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  png.head = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   std::vector<std::uint8_t> header;
   putBig32(header, std::uint32_t(width));
   putBig32(header, std::uint32_t(height));
   header.insert(header.end(), {std::uint8_t(l.bitDepth), std::uint8_t(l.colorType), 0, 0, 0});
-  png.reserve(idat.size() + 64);
-  putChunk(png, "IHDR", header.data(), header.size());
-  putChunk(png, "IDAT", idat.data(), idat.size());
-  putChunk(png, "IEND", nullptr, 0);
-  return png;
+  putChunk(png.head, "IHDR", header.data(), header.size());
+  putBig32(png.head, std::uint32_t(idatSize));
+  png.head.insert(png.head.end(), {'I', 'D', 'A', 'T', zlibHeader[0], zlibHeader[1]});
+
+  putBig32(png.tail, std::uint32_t(adler));
+  crc = crc32(crc, png.tail.data(), 4);
+  putBig32(png.tail, std::uint32_t(crc));
+  putChunk(png.tail, "IEND", nullptr, 0);
+  return true;
 }
 
-namespace {
+// Writes every byte of `data`, on through short writes; false on an error.
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodePng(int width, int height, PngFormat format,
+                                    const PngRowSource& rows, int threads) {
+  if (width <= 0 || height <= 0 || !rows) return {};
+  EncodedPng png;
+  if (!encodeParts(width, height, format, rows, threads, png)) return {};
+  return png.bytes();
+}
+
+std::vector<std::uint8_t> encodePng(int width, int height, PngFormat format,
+                                    const std::uint8_t* pixels, int threads) {
+  if (width <= 0 || height <= 0 || !pixels) return {};
+  return encodePng(width, height, format, hostOrderRows(layoutOf(width, height, format), pixels),
+                   threads);
+}
 
 // Writes to FILE.tmp and renames it over FILE once complete.
 bool writePng(const std::filesystem::path& file, int width, int height, PngFormat format,
-              const std::uint8_t* data, int threads, std::string& error) {
+              const PngRowSource& rows, std::string& error, int threads) {
   if (width <= 0 || height <= 0) {
     error = "empty image";
     return false;
   }
-  const std::vector<std::uint8_t> png = encodePng(width, height, format, data, threads);
-  std::filesystem::path temp = file;
-  temp += ".tmp";
-  std::FILE* fp = png.empty() ? nullptr : std::fopen(temp.c_str(), "wb");
-  if (!fp) {
-    error = png.empty() ? "cannot encode " + file.string()
-                        : "cannot open " + file.string() + " for writing";
+  EncodedPng png;
+  if (!rows || !encodeParts(width, height, format, rows, threads, png)) {
+    error = "cannot encode " + file.string();
     return false;
   }
-  const bool written = std::fwrite(png.data(), 1, png.size(), fp) == png.size();
-  const bool closed = std::fclose(fp) == 0;
+  std::filesystem::path temp = file;
+  temp += ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot open " + file.string() + " for writing";
+    return false;
+  }
+  bool written = writeAll(fd, png.head.data(), png.head.size());
+  for (const Strip& s : png.strips)
+    written = written && writeAll(fd, s.deflated.data(), s.deflated.size());
+  written = written && writeAll(fd, png.tail.data(), png.tail.size());
+  const bool closed = ::close(fd) == 0;
   std::error_code ec;
   if (written && closed) std::filesystem::rename(temp, file, ec);
   if (!written || !closed || ec) {
@@ -211,16 +315,15 @@ bool writePng(const std::filesystem::path& file, int width, int height, PngForma
   return true;
 }
 
-}  // namespace
-
 bool writePngGrey16(const std::filesystem::path& file, int width, int height,
                     const std::vector<std::uint16_t>& pixels, std::string& error, int threads) {
   if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     error = "pixel count does not match the image size";
     return false;
   }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
   return writePng(file, width, height, PngFormat::Grey16,
-                  reinterpret_cast<const std::uint8_t*>(pixels.data()), threads, error);
+                  hostOrderRows(layoutOf(width, height, PngFormat::Grey16), bytes), error, threads);
 }
 
 bool writePngRgb8(const std::filesystem::path& file, int width, int height,
@@ -229,7 +332,9 @@ bool writePngRgb8(const std::filesystem::path& file, int width, int height,
     error = "pixel count does not match the image size";
     return false;
   }
-  return writePng(file, width, height, PngFormat::Rgb8, pixels.data(), threads, error);
+  return writePng(file, width, height, PngFormat::Rgb8,
+                  hostOrderRows(layoutOf(width, height, PngFormat::Rgb8), pixels.data()), error,
+                  threads);
 }
 
 }  // namespace engine

@@ -121,15 +121,39 @@ TEST(PngWriter, TheFileIsTheSameForEveryThreadCount) {
         << threads << " threads";
 }
 
+std::vector<std::uint8_t> readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A caller converting its own samples row by row, as the heightmap writer does, gets the file of
+// the same pixels given whole; and the file on disk is byte for byte the encoded image.
+TEST(PngWriter, ARowSourceWritesTheFileOfTheSamePixels) {
+  const int w = 301, h = 419;
+  const std::vector<std::uint16_t> pixels = heights(w, h);
+  const std::vector<std::uint8_t> whole = engine::encodePng(
+      w, h, engine::PngFormat::Grey16, reinterpret_cast<const std::uint8_t*>(pixels.data()), 3);
+  ASSERT_FALSE(whole.empty());
+  const auto rows = [&](int y, std::uint8_t* out) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint16_t v = pixels[std::size_t(y) * w + std::size_t(x)];
+      out[2 * x] = std::uint8_t(v >> 8);
+      out[2 * x + 1] = std::uint8_t(v);
+    }
+  };
+  const fs::path file = tempFile("rows.png");
+  std::string error;
+  ASSERT_TRUE(engine::writePng(file, w, h, engine::PngFormat::Grey16, rows, error, 5)) << error;
+  EXPECT_EQ(readFile(file), whole);
+  fs::remove(file);
+}
+
 TEST(PngWriter, WritesAFileThatReadsBack) {
   const fs::path file = tempFile("grey.png");
   const std::vector<std::uint16_t> pixels = {0, 1, 256, 65535, 4660, 43981};
   std::string error;
   ASSERT_TRUE(engine::writePngGrey16(file, 3, 2, pixels, error)) << error;
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-  const Decoded d = decode(bytes);
+  const Decoded d = decode(readFile(file));
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.rows.size(), 2u);
   EXPECT_EQ(d.rows[1][0] << 8 | d.rows[1][1], 65535);

@@ -1,7 +1,10 @@
 // The terrain command run in-process, through the same CLI11 parsing main uses.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +12,7 @@
 
 #include "app_context.hpp"
 #include "commands/terrain_command.hpp"
+#include "velmorine/terrain/terrain_bake.hpp"
 #include "velmorine/terrain/terrain_generation.hpp"
 
 namespace fs = std::filesystem;
@@ -54,6 +58,28 @@ class TerrainCommandTest : public ::testing::Test {
     return "";
   }
 
+  // The samples of a 16-bit greyscale PNG, row by row; empty when libpng cannot read it.
+  static std::vector<std::uint16_t> greySamples(const std::string& path) {
+    std::FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp) return {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<std::uint16_t> samples;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+      png_init_io(png, fp);
+      png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+      png_bytepp rows = png_get_rows(png, info);
+      for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y)
+        for (png_uint_32 x = 0; x < png_get_image_width(png, info); ++x)
+          samples.push_back(std::uint16_t(rows[y][2 * x] << 8 | rows[y][2 * x + 1]));
+    } else {
+      samples.clear();
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(fp);
+    return samples;
+  }
+
   static std::string bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -85,9 +111,33 @@ TEST_F(TerrainCommandTest, WritesTheHeightmapAndPreviewsAndPrintsTheSeedAndRange
   EXPECT_EQ(bytes(file("f.png"))[25], 2);
 }
 
+// Each sample is the height clamped to [0, 1] and rounded to the nearest of 65536 steps; the
+// border's water reads 0.
+TEST_F(TerrainCommandTest, TheHeightmapHoldsEachHeightRoundedToSixteenBits) {
+  run({"--seed", "hills", "--size", "129", "--out", file("h.png"), "--threads", "3"});
+  velmorine::TerrainBakeSettings settings;
+  settings.seedText = "hills";
+  settings.resolution = 129;
+  settings.size = {2000, 600, 2000};  // the command's world
+  const std::optional<engine::Terrain> terrain = velmorine::bakeTerrain(settings);
+  ASSERT_TRUE(terrain);
+  const std::vector<float>& heights = terrain->heights().cells();
+  const std::vector<std::uint16_t> samples = greySamples(file("h.png"));
+  ASSERT_EQ(samples.size(), heights.size());
+  int zeros = 0;
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    const auto expected = std::uint16_t(std::lround(std::clamp(heights[i], 0.0f, 1.0f) * 65535.0f));
+    ASSERT_EQ(samples[i], expected) << "sample " << i << ", height " << heights[i];
+    zeros += samples[i] == 0;
+  }
+  EXPECT_GT(zeros, 0);
+  EXPECT_LT(zeros, int(samples.size()));
+}
+
 TEST_F(TerrainCommandTest, SameSeedSameFileWhateverTheThreadCount) {
-  run({"--seed", "dunes", "--size", "129", "--out", file("one.png"), "--threads", "1"});
-  run({"--seed", "dunes", "--size", "129", "--out", file("all.png"), "--threads", "0"});
+  // 513 samples a side fill nine strips of the encoder.
+  run({"--seed", "dunes", "--size", "513", "--out", file("one.png"), "--threads", "1"});
+  run({"--seed", "dunes", "--size", "513", "--out", file("all.png"), "--threads", "0"});
   run({"--seed", "hills", "--size", "129", "--out", file("other.png")});
   EXPECT_EQ(bytes(file("one.png")), bytes(file("all.png")));
   EXPECT_NE(bytes(file("one.png")), bytes(file("other.png")));
