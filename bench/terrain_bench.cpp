@@ -1,15 +1,19 @@
 // Heightmap fills at 1025 x 1025 (or --size): the builder on one thread (the floor every figure is
 // measured against), then on K threads, each beside its target (speed-up >= 0.8 K up to 8 threads,
 // >= 0.7 K beyond), with the time a sample costs each thread and whether the grid is bit for bit
-// the one-thread grid. Then `velmorine terrain` itself (fill, heightmap PNG, start and exit of the
-// program) beside the fill alone at the same K (target: within 20 %). For reference, the same
-// height formula written directly against libnoise, on one thread.
+// the one-thread grid, and the processor time the fill used: a sample's processor cost that stays
+// flat while the speed-up falls short means the machine did not give the fill its cores (other
+// load), one that rises means the threads slow each other down. Then `velmorine terrain` itself
+// (fill, heightmap PNG, start and exit of the program) beside the fill alone at the same K (target:
+// within 20 %). For reference, the same height formula written directly against libnoise, on one
+// thread.
 //   build/ci/bench/terrain_bench [--size N] [--repeat R] [--threads 1,2,4,8,15]
 //                                [--velmorine PATH]
 // Each time is the fastest of R runs (default 3): a shared machine only ever slows a run down.
 #include <fcntl.h>
 #include <libnoise/noise.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,16 +54,31 @@ void setUp(velmorine::Heightmapbuilder& b, int n, int threads) {
   b.ThreadCount = threads;
 }
 
+// User and system time of every thread of this process so far, in milliseconds.
+double processorMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto ms = [](timeval t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+struct FillTime {
+  double wallMs;       // the fastest run
+  double processorMs;  // the least processor time of a run, all threads together
+};
+
 // The fastest of `repeat` fills on `threads` threads; `grid` gets the last one's heights.
-double fill(int n, int threads, int repeat, engine::HeightGrid& grid) {
-  double best = std::numeric_limits<double>::infinity();
+FillTime fill(int n, int threads, int repeat, engine::HeightGrid& grid) {
+  FillTime best{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   for (int i = 0; i < repeat; ++i) {
     velmorine::Heightmapbuilder b;
     setUp(b, n, threads);
     b.initNoiseGenerators();
+    const double cpu0 = processorMs();
     const auto t0 = Clock::now();
     b.fillHeightmap();
-    best = std::min(best, msSince(t0));
+    best.wallMs = std::min(best.wallMs, msSince(t0));
+    best.processorMs = std::min(best.processorMs, processorMs() - cpu0);
     grid = std::move(b.Heightmap);
   }
   return best;
@@ -227,14 +246,15 @@ int main(int argc, char** argv) {
       if (k <= cores) counts.push_back(k);
 
   engine::HeightGrid one;
-  const double single = fill(n, 1, repeat, one);
+  const FillTime singleTime = fill(n, 1, repeat, one);
+  const double single = singleTime.wallMs;
   const double samples = double(n) * n;
   double load[3] = {};
   getloadavg(load, 3);
   std::printf("%d x %d heightmap, %d cores, fastest of %d, load average %.2f\n", n, n, cores,
               repeat, load[0]);
-  std::printf("floor: one-thread fill %.1f ms (%.0f ns a sample)\n", single,
-              single * 1e6 / samples);
+  std::printf("floor: one-thread fill %.1f ms (%.0f ns a sample, %.0f ns of processor time)\n",
+              single, single * 1e6 / samples, singleTime.processorMs * 1e6 / samples);
   {
     auto t0 = Clock::now();
     const engine::HeightGrid reference = libnoiseFill(n);
@@ -242,21 +262,23 @@ int main(int argc, char** argv) {
     std::printf("libnoise graph of the same formula, one thread: %.1f ms (%.0f ns a sample)\n", ms,
                 ms * 1e6 / samples);
   }
-  std::printf("%8s %10s %9s %8s %6s %16s %10s\n", "threads", "fill ms", "speed-up", "target", "met",
-              "ns/sample/thread", "identical");
+  std::printf("%8s %10s %9s %8s %6s %16s %14s %10s\n", "threads", "fill ms", "speed-up", "target",
+              "met", "ns/sample/thread", "cpu ns/sample", "identical");
   bool allMet = true;
   std::vector<double> fills;
   for (int k : counts) {
     engine::HeightGrid grid;
-    const double ms = fill(n, k, repeat, grid);
+    const FillTime time = fill(n, k, repeat, grid);
+    const double ms = time.wallMs;
     fills.push_back(ms);
     const double speedup = single / ms, target = (k <= 8 ? 0.8 : 0.7) * k;
     const bool same = grid.cells().size() == one.cells().size() &&
                       std::memcmp(grid.cells().data(), one.cells().data(),
                                   one.cells().size() * sizeof(float)) == 0;
     allMet &= speedup >= target && same;
-    std::printf("%8d %10.1f %8.2fx %7.2fx %6s %16.0f %10s\n", k, ms, speedup, target,
-                speedup >= target ? "yes" : "NO", ms * k * 1e6 / samples, same ? "yes" : "NO");
+    std::printf("%8d %10.1f %8.2fx %7.2fx %6s %16.0f %14.0f %10s\n", k, ms, speedup, target,
+                speedup >= target ? "yes" : "NO", ms * k * 1e6 / samples,
+                time.processorMs * 1e6 / samples, same ? "yes" : "NO");
   }
 
   if (access(velmorine.c_str(), X_OK) == 0) {
