@@ -123,6 +123,14 @@ void VehicleScript::readState(engine::StateReader& in) {
     return;
   }
   vehicle->input() = input;
+  // At the newest record of a packet the copy's body takes the owner's velocities, so that its
+  // own physics carries it on as the owner's car moves until the next packet; the correction then
+  // has only the drift to take out. Keeping its own speed, the copy trailed the owner's car by
+  // a gap that the pull toward the target never closed between packets.
+  if (!isMine && in.laterInFrame() == 0 && thisRigidbody) {
+    thisRigidbody->setVelocity(velocity);
+    thisRigidbody->setAngularVelocity(angularVelocity);
+  }
   correctPlayerPos = position;
   correctPlayerRot = rotation;
   currentVelocity = velocity;

@@ -2,8 +2,9 @@
 // Replication of one car of an online race. In the owner's program it writes the car's state
 // record each stream tick (the four driver inputs, world position, rotation, velocity and
 // angular velocity, in that order); in every other player's program the copy reads it, feeds the
-// inputs into its own vehicle physics and, each physics step, pulls its body toward the received
-// position extrapolated along the received velocity (snapping when it is more than 2 away).
+// inputs into its own vehicle physics, gives its body the received velocities at the newest record
+// of each packet and, each physics step, pulls it toward the received position extrapolated along
+// the received velocity (snapping when it is more than 2 away).
 //
 // Outside an online race the component removes itself at creation: offline cars carry no
 // replication. The network side (view id, owner id, whether the view is this program's) is set by

@@ -105,6 +105,7 @@ TEST_F(VehicleScriptTest, TheCopyTakesTheOwnersRecordAndFollowsIt) {
   ownerCar->transform().setPosition({1, 0, 10.5f});
   ownerCar->transform().setRotation(Quat::euler(0, 30, 0));
   ownerCar->getComponent<engine::Rigidbody>()->setVelocity({10, 0, 0});
+  ownerCar->getComponent<engine::Rigidbody>()->setAngularVelocity({0, 0.5f, 0});
   engine::StateWriter out;
   ASSERT_TRUE(owner.writeState(out));
   EXPECT_EQ(out.count(), 8);
@@ -122,13 +123,20 @@ TEST_F(VehicleScriptTest, TheCopyTakesTheOwnersRecordAndFollowsIt) {
   EXPECT_NEAR(copy.currentVelocity.x, 10, 0.01f);
   EXPECT_NEAR(copy.correctPlayerRot.eulerAngles().y, 30, 0.5f);
   EXPECT_FLOAT_EQ(copy.updateTime, engine::Time::time());
+  // The copy's body moves on at the owner's velocities.
+  auto* copyBody = copyCar->getComponent<engine::Rigidbody>();
+  EXPECT_NEAR(copyBody->velocity().x, 10, 0.01f);
+  EXPECT_NEAR(copyBody->angularVelocity().y, 0.5f, 0.01f);
 
   // Each physics step pulls the copy toward the extrapolated position. The owner is not moved,
   // even holding a record of its own (it is held still here so only replication could move it).
-  ownerCar->getComponent<engine::Rigidbody>()->setKinematic(true);
+  auto* ownerBody = ownerCar->getComponent<engine::Rigidbody>();
+  ownerBody->setVelocity({});
   auto again = engine::StateReader::parse(bytes);
-  ownerCar->transform().setPosition({50, 0, 0});
   owner.readState(*again);
+  EXPECT_EQ(ownerBody->velocity(), Vec3{}) << "the owner's speed was changed";
+  ownerBody->setKinematic(true);
+  ownerCar->transform().setPosition({50, 0, 0});
   const Vec3 ownerBefore = ownerCar->transform().position();
   const Vec3 copyBefore = copyCar->transform().position();
   advanceGameTime(0.1);
@@ -137,16 +145,22 @@ TEST_F(VehicleScriptTest, TheCopyTakesTheOwnersRecordAndFollowsIt) {
       << "the owner was moved";
   EXPECT_EQ(VehicleScript::followStats().records, 2);
 
-  // A packet of two: both taken, in order; the error is measured at the newer only.
+  // A packet of two: both taken, in order; the error is measured at the newer only, and the
+  // copy's body takes the newer one's velocity.
   std::vector<engine::StateWriter> packet(2);
+  ownerBody->setKinematic(false);
+  ownerBody->setVelocity({3, 0, 0});
   ASSERT_TRUE(owner.writeState(packet[0]));
   ownerCar->transform().setPosition({52, 0, 0});
+  ownerBody->setVelocity({0, 0, -7});
   ASSERT_TRUE(owner.writeState(packet[1]));
   const std::int64_t samples = VehicleScript::followStats().samples;
   auto frame = engine::parseStateFrame(engine::encodeStateFrame(packet));
   ASSERT_TRUE(frame.has_value());
   for (engine::StateReader& r : *frame) copy.readState(r);
   EXPECT_NEAR(copy.correctPlayerPos.x, 52, 1e-3f);
+  EXPECT_NEAR(copyBody->velocity().x, 0, 0.01f);
+  EXPECT_NEAR(copyBody->velocity().z, -7, 0.01f);
   EXPECT_EQ(VehicleScript::followStats().records, 4);
   EXPECT_EQ(VehicleScript::followStats().samples, samples + 1);
 }
