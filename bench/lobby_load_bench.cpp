@@ -4,16 +4,19 @@
 // Each room's creator is on the room's server and its joiner starts on another one, so every
 // join crosses the shared lobby and follows a redirect. Meanwhile one watcher a server asks for
 // the room list, and one prober a server makes and leaves a room, whose arrival in the other
-// servers' lists is timed.
+// servers' lists is timed. With one server (--servers 1) the joiner joins on the creator's server.
 //   build/ci/bench/lobby_load_bench [--rooms R] [--servers S] [--verifiers V] [--seconds T]
 //                                   [--threads K] [--watch 0|1] [--max-peers N]
-//                                   [--velmorine PATH] [--json]
+//                                   [--server-cpus C,C..] [--velmorine PATH] [--json]
+// --server-cpus pins server s to the s-th listed CPU (round robin), so that a server's core is
+// its own while the players' threads run on the cores the bench itself was given.
 // Prints the rooms per server core (rooms / the servers' CPU in cores), each server's CPU and
 // resident memory, the p50/p99 of the room-list answer, of a room's spread to the other lobbies
 // and of the stream (a record from one player's send to the other's receipt), and, as the floor
 // of a relayed record, a bare loopback datagram sent and received in the same run.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -38,6 +41,7 @@ struct Options {
   int maxPeers = 4095;  // each server's peer table (the default on a machine of this size)
   double seconds = 30;
   std::string velmorine;
+  std::vector<int> serverCpus;  // empty: the servers run where the bench runs
   bool json = false;
   bool watch = true;  // creators watch the room list from their rooms, as the game's do
 };
@@ -46,10 +50,31 @@ struct Options {
   std::fprintf(stderr,
                "lobby_load_bench: %s\nusage: lobby_load_bench [--rooms R] [--servers S] "
                "[--verifiers V] [--seconds T] [--threads K] [--watch 0|1] [--max-peers N] "
-               "[--velmorine PATH] "
-               "[--json]\n",
+               "[--server-cpus C,C..] [--velmorine PATH] [--json]\n",
                why.c_str());
   std::exit(2);
+}
+
+std::vector<int> cpuList(const std::string& text) {
+  std::vector<int> cpus;
+  const char* p = text.c_str();
+  while (*p) {
+    char* end = nullptr;
+    const long n = std::strtol(p, &end, 10);
+    if (end == p || n < 0 || n >= CPU_SETSIZE || (*end && *end != ','))
+      usage("--server-cpus takes a list of CPU numbers, such as 9,10");
+    cpus.push_back(static_cast<int>(n));
+    p = *end ? end + 1 : end;
+  }
+  if (cpus.empty()) usage("--server-cpus takes a list of CPU numbers, such as 9,10");
+  return cpus;
+}
+
+bool pinTo(pid_t pid, int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(pid, sizeof set, &set) == 0;
 }
 
 Options parse(int argc, char** argv) {
@@ -74,7 +99,7 @@ Options parse(int argc, char** argv) {
     if (a == "--rooms")
       o.rooms = number(1, 2000);
     else if (a == "--servers")
-      o.servers = number(2, 16);
+      o.servers = number(1, 16);
     else if (a == "--verifiers")
       o.verifiers = number(0, 8);
     else if (a == "--threads")
@@ -85,6 +110,8 @@ Options parse(int argc, char** argv) {
       o.watch = number(0, 1) == 1;
     else if (a == "--seconds")
       o.seconds = number(5, 600);
+    else if (a == "--server-cpus")
+      o.serverCpus = cpuList(v);
     else if (a == "--velmorine")
       o.velmorine = v;
     else
@@ -183,6 +210,13 @@ int main(int argc, char** argv) {
         std::vector<std::string>{"serve", "--port", std::to_string(port), "--redis",
                                  redis.address(), "--max-peers", std::to_string(o.maxPeers)},
         dir / ("server" + std::to_string(s))));
+    if (!o.serverCpus.empty()) {
+      const int cpu = o.serverCpus[static_cast<std::size_t>(s) % o.serverCpus.size()];
+      if (!pinTo(servers.back()->pid(), cpu)) {
+        std::fprintf(stderr, "lobby_load_bench: cannot pin server %d to CPU %d\n", s, cpu);
+        return 1;
+      }
+    }
   }
   for (int v = 0; v < o.verifiers; ++v)
     verifiers.push_back(std::make_unique<Child>(
@@ -254,7 +288,8 @@ int main(int argc, char** argv) {
   Samples floorSamples;
   std::atomic<bool> floorMeasuring{false};
   Player floorHost("floor", true, false, "127.0.7.1", addresses[0], floorMeasuring, floorSamples);
-  Player floorGuest("floor", false, false, "127.0.7.2", addresses[1], floorMeasuring, floorSamples);
+  Player floorGuest("floor", false, false, "127.0.7.2", addresses[1 % o.servers], floorMeasuring,
+                    floorSamples);
   floorHost.start();
   auto serviceFloor = [&] {
     floorHost.service();
