@@ -20,6 +20,10 @@ double nowSeconds() {
 }
 // Events handled per serviceOnce, so a flood cannot starve the caller.
 constexpr int kMaxEventsPerService = 4096;
+// The server's socket buffers. Its datagrams come in bursts (a crowd connecting at once, a
+// stall of the loop while every room streams), and ENet's own 256 kB receive buffer holds only a
+// few hundred of them; the kernel caps what is asked for at its own limit.
+constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 }  // namespace
 
 int defaultMaxPeers() {
@@ -223,6 +227,8 @@ bool RoomServer::start() {
     return false;
   }
   enet_support::configureHost(s.host);
+  enet_socket_set_option(s.host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+  enet_socket_set_option(s.host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
   // Connection requests beyond the per-address limit are turned away by ENet itself, before they
   // take a peer slot.
   s.host->duplicatePeers = static_cast<std::size_t>(std::max(1, s.config.rooms.maxPeersPerAddress));
