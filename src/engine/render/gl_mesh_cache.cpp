@@ -27,6 +27,7 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
   std::uint32_t revision = 0;
+  std::vector<MeshCluster> clusters;
   ~GpuMesh() {
     if (vbo) pendingBuffers().push_back(vbo);
     if (ibo) pendingBuffers().push_back(ibo);
@@ -46,13 +47,17 @@ void upload(const Mesh& m) {
     glGenBuffers(1, &gpu->ibo);
     m.rendererData = gpu;
   }
+  ClusteredMesh grouped = clusterMesh(m);
+  const bool whole = grouped.clusters.empty();
+  const auto& vertices = whole ? m.vertices : grouped.vertices;
+  const auto& indices = whole ? m.indices : grouped.indices;
   glBindVertexArray(gpu->vao);
   glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(Vertex)), m.vertices.data(),
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
                GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)),
-               m.indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)),
+               indices.data(), GL_STATIC_DRAW);
   auto attr = [](GLuint i, GLint n, std::size_t offset) {
     glEnableVertexAttribArray(i);
     glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex),
@@ -62,14 +67,33 @@ void upload(const Mesh& m) {
   attr(1, 3, offsetof(Vertex, normal));
   attr(2, 2, offsetof(Vertex, uv));
   attr(3, 4, offsetof(Vertex, color));
-  gpu->count = GLsizei(m.indices.size());
+  gpu->count = GLsizei(indices.size());
   gpu->revision = m.revision();
+  gpu->clusters = std::move(grouped.clusters);
+}
+
+const std::vector<MeshCluster>& clusters(const Mesh& m) {
+  static const std::vector<MeshCluster> none;
+  auto* gpu = static_cast<GpuMesh*>(m.rendererData.get());
+  return gpu ? gpu->clusters : none;
 }
 
 void draw(const Mesh& m) {
-  auto gpu = std::static_pointer_cast<GpuMesh>(m.rendererData);
+  auto* gpu = static_cast<GpuMesh*>(m.rendererData.get());
   glBindVertexArray(gpu->vao);
   glDrawElements(GL_TRIANGLES, gpu->count, GL_UNSIGNED_INT, nullptr);
+}
+
+void draw(const Mesh& m, std::uint32_t first, std::uint32_t count) {
+  auto* gpu = static_cast<GpuMesh*>(m.rendererData.get());
+  if (count == 0 || first + count > gpu->clusters.size()) return;
+  const MeshCluster& a = gpu->clusters[first];
+  const MeshCluster& b = gpu->clusters[first + count - 1];
+  glBindVertexArray(gpu->vao);
+  // The vertex range lets a software rasteriser transform only the cells drawn.
+  glDrawRangeElements(GL_TRIANGLES, a.firstVertex, b.firstVertex + b.vertexCount - 1,
+                      GLsizei(b.firstIndex + b.indexCount - a.firstIndex), GL_UNSIGNED_INT,
+                      reinterpret_cast<const void*>(std::uintptr_t(a.firstIndex) * 4));
 }
 
 void freeDeadMeshes() {

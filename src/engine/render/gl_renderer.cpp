@@ -73,10 +73,21 @@ bool sphereVisible(const Plane planes[6], Vec3 c, float r) {
   return true;
 }
 
-float boundingRadius(const Mesh& m, const Transform& t) {
+// A lit surface wholly beyond the end of linear fog is drawn in the fog's colour, which the sky
+// takes at the horizon: it can be left out.
+bool beyondFog(Vec3 centre, float radius, Vec3 camPos) {
+  return RenderSettings::fogMode() == FogMode::Linear &&
+         RenderSettings::fogEnd() > RenderSettings::fogStart() &&
+         (centre - camPos).length() - radius > RenderSettings::fogEnd();
+}
+
+float largestScale(const Transform& t) {
   Vec3 ls = t.lossyScale();
-  return m.bounds().size().length() * 0.5f *
-         std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+  return std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+}
+
+float boundingRadius(const Mesh& m, const Transform& t) {
+  return m.bounds().size().length() * 0.5f * largestScale(t);
 }
 
 struct LightCounts {
@@ -100,6 +111,8 @@ struct DrawItem {
   Mat4 model;
   Material material;
   float sortDepth = 0;
+  // A run of the mesh's cells (gl_mesh_cache::clusters); no cells: the whole mesh.
+  std::uint32_t firstCell = 0, cellCount = 0;
 };
 
 // Display-layer cameras draw at the window's full resolution over the upscaled world.
@@ -152,6 +165,8 @@ struct GlRenderer::State {
   GLuint worldTarget(int allocW, int allocH);
   void shadowPass(Light* light, Camera* mainCam);
   void gather(const Camera& cam, const Mat4& vp, Vec3 camPos, Vec3 camFwd);
+  void gatherCells(const DrawItem& whole, float scale, const Plane planes[6], Vec3 camPos,
+                   Vec3 camFwd);
   void clearFor(const Camera& cam);
   bool useProgram(const Material& m, bool blended, bool camShadows, const Mat4& vp, Vec3 camPos,
                   GlProgram*& cur);
@@ -367,6 +382,36 @@ void GlRenderer::State::shadowPass(Light* light, Camera* mainCam) {
   shadowsOn = true;
 }
 
+// The visible cells of a big opaque mesh, a run of neighbouring ones to a draw.
+void GlRenderer::State::gatherCells(const DrawItem& whole, float scale, const Plane planes[6],
+                                    Vec3 camPos, Vec3 camFwd) {
+  const auto& cells = gl_mesh_cache::clusters(*whole.mesh);
+  DrawItem run = whole;
+  run.cellCount = 0;
+  auto flush = [&] {
+    if (run.cellCount > 0) opaque.push_back(run);
+    run.cellCount = 0;
+  };
+  for (std::uint32_t i = 0; i < cells.size(); ++i) {
+    const Vec3 centre = whole.model.transformPoint(cells[i].bounds.center());
+    const float radius = cells[i].bounds.size().length() * 0.5f * scale + 0.01f;
+    if (!sphereVisible(planes, centre, radius) ||
+        (!whole.material.unlit && beyondFog(centre, radius, camPos))) {
+      ++stats->culled;
+      flush();
+      continue;
+    }
+    const float ahead = dot(centre - camPos, camFwd);
+    if (run.cellCount == 0) {
+      run.firstCell = i;
+      run.sortDepth = ahead;
+    }
+    run.sortDepth = std::min(run.sortDepth, ahead);
+    ++run.cellCount;
+  }
+  flush();
+}
+
 // The camera's visible meshes, texts and particles, opaque near to far and transparent far to
 // near.
 void GlRenderer::State::gather(const Camera& cam, const Mat4& vp, Vec3 camPos, Vec3 camFwd) {
@@ -389,6 +434,18 @@ void GlRenderer::State::gather(const Camera& cam, const Mat4& vp, Vec3 camPos, V
     if (!m || m->indices.empty() || !inMask(r) || r->materials.empty()) continue;
     DrawItem item{m, RenderPoses::worldMatrix(r->transform()), r->materials[0], 0};
     if (!visible(*m, item.model, r->transform())) continue;
+    if (!item.material.transparent) {
+      if (!item.material.unlit && beyondFog(item.model.transformPoint(m->bounds().center()),
+                                            boundingRadius(*m, r->transform()), camPos)) {
+        ++stats->culled;
+        continue;
+      }
+      gl_mesh_cache::upload(*m);
+      if (!gl_mesh_cache::clusters(*m).empty()) {
+        gatherCells(item, largestScale(r->transform()), planes, camPos, camFwd);
+        continue;
+      }
+    }
     if (item.material.transparent) {
       // A fully transparent surface draws nothing: skip its fragments altogether.
       if (item.material.color.a <= 0.004f) continue;
@@ -531,9 +588,16 @@ void GlRenderer::State::drawItem(const DrawItem& it, bool blended, bool camShado
     glBindTexture(GL_TEXTURE_2D, id ? id : whiteTex);  // undecodable: white
   }
   glFrontFace(det3(it.model) < 0 ? GL_CW : GL_CCW);
-  gl_mesh_cache::draw(*it.mesh);
   ++stats->drawCalls;
-  stats->triangles += it.mesh->triangleCount();
+  if (it.cellCount == 0) {
+    gl_mesh_cache::draw(*it.mesh);
+    stats->triangles += it.mesh->triangleCount();
+    return;
+  }
+  gl_mesh_cache::draw(*it.mesh, it.firstCell, it.cellCount);
+  const auto& cells = gl_mesh_cache::clusters(*it.mesh);
+  for (std::uint32_t i = it.firstCell; i < it.firstCell + it.cellCount; ++i)
+    stats->triangles += int(cells[i].indexCount / 3);
 }
 
 void GlRenderer::State::drawSky(const Mat4& vp, Vec3 camPos) {
