@@ -1,7 +1,6 @@
 #include "engine/audio/mixer_audio.hpp"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/audio/mixer_library.hpp"
 #include "engine/math/vec.hpp"
 #include "engine/platform/log.hpp"
 
@@ -37,6 +37,7 @@ struct MixerAudio::State {
   float bus[kAudioBusCount] = {1, 1};
   VoiceId next = 1;
   bool stereo16 = false;
+  const MixerLibrary* mix = nullptr;
 };
 
 namespace {
@@ -69,11 +70,11 @@ int channelVolume(const MixerAudio::State& s, const VoiceParams& p) {
   return int(clamp01(p.volume) * s.bus[int(p.bus)] * MIX_MAX_VOLUME);
 }
 
-Mix_Chunk* chunkFor(const AudioClip& clip) {
+Mix_Chunk* chunkFor(const MixerLibrary& mix, const AudioClip& clip) {
   if (!clip.backendData) {
-    clip.backendData = Mix_LoadWAV(clip.path().c_str());
+    clip.backendData = mix.LoadWAV_RW(SDL_RWFromFile(clip.path().c_str(), "rb"), 1);
     if (!clip.backendData)
-      log::warning("Sound " + clip.name() + " could not be decoded: " + Mix_GetError());
+      log::warning("Sound " + clip.name() + " could not be decoded: " + SDL_GetError());
   }
   return static_cast<Mix_Chunk*>(clip.backendData);
 }
@@ -127,44 +128,53 @@ std::unique_ptr<AudioBackend> MixerAudio::openOrSilent() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return silent(std::string("driver ") + (driver ? driver : "none"));
   }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    std::string why = Mix_GetError();
+  std::string why;
+  const MixerLibrary* mix = MixerLibrary::get(why);
+  if (!mix) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return silent(why);
+  }
+  if (mix->OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return silent(why);
   }
   std::unique_ptr<MixerAudio> m(new MixerAudio());
+  m->state_->mix = mix;
   int freq = 0, channels = 0;
   Uint16 format = 0;
-  Mix_QuerySpec(&freq, &format, &channels);
+  mix->QuerySpec(&freq, &format, &channels);
   m->state_->stereo16 = format == AUDIO_S16SYS && channels == 2;
   if (!m->state_->stereo16)
     log::warning("Sound device format is not 16-bit stereo: loops are silent");
-  Mix_AllocateChannels(kChannels);
-  Mix_SetPostMix(postMix, m->state_.get());
+  mix->AllocateChannels(kChannels);
+  mix->SetPostMix(postMix, m->state_.get());
   log::info(std::string("Sound on ") + driver + " at " + std::to_string(freq) + " Hz");
   return m;
 }
 
 MixerAudio::~MixerAudio() {
-  Mix_SetPostMix(nullptr, nullptr);
-  Mix_HaltChannel(-1);
-  Mix_CloseAudio();
+  const MixerLibrary& mix = *state_->mix;
+  mix.SetPostMix(nullptr, nullptr);
+  mix.HaltChannel(-1);
+  mix.CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 VoiceId MixerAudio::play(const AudioClip& clip, const VoiceParams& params) {
-  Mix_Chunk* chunk = chunkFor(clip);
+  const MixerLibrary& mix = *state_->mix;
+  Mix_Chunk* chunk = chunkFor(mix, clip);
   if (!chunk) return 0;
   std::lock_guard lock(state_->mutex);
   VoiceId id = state_->next++;
   if (!params.loop && params.pitch == 1.0f) {
-    int ch = Mix_PlayChannel(-1, chunk, 0);
+    int ch = mix.PlayChannelTimed(-1, chunk, 0, -1);
     if (ch < 0) return 0;  // every channel busy: the sound is dropped
-    Mix_Volume(ch, channelVolume(*state_, params));
+    mix.Volume(ch, channelVolume(*state_, params));
     state_->channels[id] = {ch, chunk, params};
     // Forget finished one-shots so the map stays small.
     for (auto it = state_->channels.begin(); it != state_->channels.end();)
-      it = (Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk)
+      it = (mix.Playing(it->second.channel) && mix.GetChunk(it->second.channel) == it->second.chunk)
                ? std::next(it)
                : (it->first == id ? std::next(it) : state_->channels.erase(it));
     return id;
@@ -179,7 +189,7 @@ void MixerAudio::update(VoiceId voice, const VoiceParams& params) {
     it->second.params = params;
   if (auto it = state_->channels.find(voice); it != state_->channels.end()) {
     it->second.params = params;
-    Mix_Volume(it->second.channel, channelVolume(*state_, params));
+    state_->mix->Volume(it->second.channel, channelVolume(*state_, params));
   }
 }
 
@@ -187,7 +197,8 @@ void MixerAudio::stop(VoiceId voice) {
   std::lock_guard lock(state_->mutex);
   state_->streams.erase(voice);
   if (auto it = state_->channels.find(voice); it != state_->channels.end()) {
-    if (Mix_GetChunk(it->second.channel) == it->second.chunk) Mix_HaltChannel(it->second.channel);
+    if (state_->mix->GetChunk(it->second.channel) == it->second.chunk)
+      state_->mix->HaltChannel(it->second.channel);
     state_->channels.erase(it);
   }
 }
@@ -196,22 +207,22 @@ bool MixerAudio::isPlaying(VoiceId voice) const {
   std::lock_guard lock(state_->mutex);
   if (state_->streams.count(voice)) return true;
   auto it = state_->channels.find(voice);
-  return it != state_->channels.end() && Mix_Playing(it->second.channel) &&
-         Mix_GetChunk(it->second.channel) == it->second.chunk;
+  return it != state_->channels.end() && state_->mix->Playing(it->second.channel) &&
+         state_->mix->GetChunk(it->second.channel) == it->second.chunk;
 }
 
 void MixerAudio::setMasterVolume(float volume) {
   std::lock_guard lock(state_->mutex);
   state_->master = clamp01(volume);
-  Mix_MasterVolume(int(state_->master * MIX_MAX_VOLUME));
+  state_->mix->MasterVolume(int(state_->master * MIX_MAX_VOLUME));
 }
 
 void MixerAudio::setBusVolume(AudioBus bus, float volume) {
   std::lock_guard lock(state_->mutex);
   state_->bus[int(bus)] = clamp01(volume);
   for (auto& [id, ch] : state_->channels)
-    if (ch.params.bus == bus && Mix_GetChunk(ch.channel) == ch.chunk)
-      Mix_Volume(ch.channel, channelVolume(*state_, ch.params));
+    if (ch.params.bus == bus && state_->mix->GetChunk(ch.channel) == ch.chunk)
+      state_->mix->Volume(ch.channel, channelVolume(*state_, ch.params));
 }
 
 }  // namespace engine

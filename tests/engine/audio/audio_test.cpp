@@ -1,5 +1,6 @@
 #include "engine/audio/audio.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "engine/audio/audio_source.hpp"
 #include "engine/audio/mixer_audio.hpp"
+#include "engine/audio/mixer_library.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/platform/data_paths.hpp"
@@ -121,6 +123,20 @@ TEST_F(AudioTest, OneShotsOverlapAndTheLoopFollowsPitchAndVolume) {
   EXPECT_FALSE(src.isPlaying());
   EXPECT_EQ(rec.events().back().kind, AudioRecorder::Kind::Stop);
   EXPECT_EQ(rec.events().back().clip, "engine");
+}
+
+// The sound library is not part of the program's start: it is loaded, with every function it is
+// asked for, the first time sound opens.
+TEST(MixerLibraryTest, IsLoadedOnlyWhenSoundOpens) {
+  EXPECT_EQ(dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_NOLOAD), nullptr);
+  std::string why;
+  const MixerLibrary* mix = MixerLibrary::get(why);
+  ASSERT_NE(mix, nullptr) << why;
+  EXPECT_TRUE(why.empty());
+  void* loaded = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(loaded, nullptr);
+  if (loaded) dlclose(loaded);
+  EXPECT_EQ(MixerLibrary::get(why), mix);  // once per process
 }
 
 TEST_F(AudioTest, WithoutASoundDeviceItFallsBackToSilenceWithOneLine) {
