@@ -39,7 +39,7 @@ for source in fuzz/*_fuzz.cpp; do
   target="$(basename "$source" .cpp)"
   case "$target" in
     gauge_config_fuzz) extra=("$PWD/tests/velmorine/gauge/corpus" "$PWD/assets/text") ;;
-    scene_loader_fuzz) extra=("$PWD/fuzz/scene_corpus" -dict="$PWD/fuzz/scene_json.dict") ;;
+    scene_loader_fuzz | json_parse_fuzz) extra=("$PWD/fuzz/scene_corpus" -dict="$PWD/fuzz/scene_json.dict") ;;
     replay_file_fuzz) extra=("$PWD/fuzz/replay_corpus") ;;
     *) extra=() ;;
   esac

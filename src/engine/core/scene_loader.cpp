@@ -7,6 +7,7 @@
 #include "engine/core/component_registry.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/json_parse.hpp"
 #include "engine/core/layers.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/platform/data_paths.hpp"
@@ -96,6 +97,11 @@ std::filesystem::path templateFile(const std::string& path) {
   return DataPaths::assetsDir() / "templates" / (path + ".json");
 }
 
+std::set<std::string, std::less<>>& deferredFields() {
+  static std::set<std::string, std::less<>> names;
+  return names;
+}
+
 bool safeRelative(const std::string& path) {
   if (path.empty() || path.front() == '/') return false;
   for (auto& p : splitPath(path))
@@ -116,12 +122,12 @@ nlohmann::json readJson(const std::filesystem::path& file, bool logMissing) {
     log::error(file.string() + ": " + problem);
     return nullptr;
   }
-  auto doc = nlohmann::json::parse(*text, nullptr, false);
-  if (doc.is_discarded()) {
+  auto doc = parseJson(*text, deferredFields());
+  if (!doc) {
     log::error(file.string() + ": not valid JSON");
     return nullptr;
   }
-  return doc;
+  return std::move(*doc);
 }
 
 const nlohmann::json* loadTemplateData(const std::string& path) {
@@ -374,6 +380,8 @@ GameObject* SceneLoader::buildTemplate(const std::string& path, Transform* paren
 bool SceneLoader::templateExists(const std::string& path) {
   return loadTemplateData(path) != nullptr;
 }
+
+void SceneLoader::deferField(const std::string& name) { deferredFields().insert(name); }
 
 void SceneLoader::clearCache() { templateCache().clear(); }
 

@@ -71,6 +71,9 @@ class SceneLoader {
   // or broken (logged). The caller wraps this in an engine batch.
   static GameObject* buildTemplate(const std::string& path, Transform* parent);
   static bool templateExists(const std::string& path);
+  // Component fields whose array or object values files keep as text until a component reads
+  // them (see json_parse.hpp); a field's reader must take either form.
+  static void deferField(const std::string& name);
   // Forgets cached template data (for tools that edit files while running).
   static void clearCache();
 };

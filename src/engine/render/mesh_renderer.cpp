@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/json_parse.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/component_list.hpp"
 
@@ -42,7 +43,7 @@ std::string checkParameters(const MeshShape& s) {
                                       "road", "heightfield", "carBody", "wheel", "parts"};
   if (std::find(std::begin(kinds), std::end(kinds), s.kind) == std::end(kinds))
     return "unknown mesh kind \"" + s.kind + "\"";
-  if (s.kind == "parts") return checkMeshParts(s.parts);
+  if (s.kind == "parts") return s.partsText ? std::string() : checkMeshParts(s.parts);
   if (s.kind == "road") {
     if (s.points.size() < 2) return "a road needs at least two points";
     for (Vec3 p : s.points)
@@ -103,7 +104,17 @@ std::shared_ptr<Mesh> MeshRenderer::build(const MeshShape& s, std::string& error
   }
   if (s.kind == "wheel")
     return Mesh::wheel(s.radius == 0.5f ? 0.35f : s.radius, s.width == 1 ? 0.25f : s.width);
-  if (s.kind == "parts") return buildMeshParts(s.parts);
+  if (s.kind == "parts") {
+    if (!s.partsText) return buildMeshParts(s.parts);
+    std::vector<MeshPart> parts;
+    const std::optional<nlohmann::json> data = parseJson(*s.partsText);
+    if (!data || !readMeshParts(*data, parts, error)) {
+      if (error.empty()) error = "field \"parts\" is not valid JSON";
+      return nullptr;
+    }
+    error = checkMeshParts(parts);
+    return error.empty() ? buildMeshParts(parts) : nullptr;
+  }
   return nullptr;  // not a kind checkParameters lets through
 }
 
@@ -144,9 +155,11 @@ bool MeshRenderer::setMesh(const MeshShape& shape, std::string& error) {
     setMesh(std::move(built));
     return true;
   }
-  setMeshSource([shape] {
-    std::string ignored;  // checked above
-    return build(shape, ignored);
+  setMeshSource([this, shape] {
+    std::string late;  // only parts held as text are left to check
+    auto mesh = build(shape, late);
+    if (!late.empty()) log::error("object \"" + gameObject().name() + "\": " + late);
+    return mesh;
   });
   return true;
 }

@@ -3,8 +3,9 @@
 // primitive kind and its parameters, as scene data gives it), made by a function, or set directly
 // (a generated mesh). Descriptions and functions are only turned into a mesh when the mesh is
 // first asked for (by the renderer, as a rule), so a run without a window never builds one; a
-// description is checked when it is given. All of the mesh uses the first material; the material
-// list is this renderer's own copy.
+// description is checked when it is given, except parts still held as text, which are checked
+// when they are built (a bad one is logged then and nothing is drawn). All of the mesh uses the
+// first material; the material list is this renderer's own copy.
 //
 // Scene data fields: "mesh" (kind: box, cylinder, sphere, plane, quad, road, heightfield, carBody,
 // wheel, parts), "size" [x, y, z], "radius", "height", "width", "segments", "points" (road control
@@ -35,6 +36,9 @@ struct MeshShape {
   std::string heightmap;
   Color paint{0.8f, 0.1f, 0.1f, 1};  // carBody: the body colour (glass and lamps keep theirs)
   std::vector<MeshPart> parts;       // parts: the merged shapes
+  // parts, from a scene file: their text, read and checked only when the mesh is built (a run
+  // without a window never builds it); used in place of `parts` when set.
+  std::shared_ptr<const std::string> partsText;
 };
 
 class MeshRenderer : public Component {

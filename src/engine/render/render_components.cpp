@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/core/component_registry.hpp"
+#include "engine/core/json_parse.hpp"
+#include "engine/core/scene_loader.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -56,7 +58,9 @@ void readMeshRenderer(MeshRenderer& r, FieldReader& f) {
       .field("points", shape.points)
       .field("closed", shape.closed)
       .field("heightmap", shape.heightmap);
-  if (const nlohmann::json* parts = f.take("parts")) {
+  if (const nlohmann::json* parts = f.take("parts"); parts && parts->is_binary()) {
+    shape.partsText = std::make_shared<const std::string>(deferredText(*parts));
+  } else if (parts) {
     std::string error;
     if (!readMeshParts(*parts, shape.parts, error)) {
       f.fail(error);
@@ -122,6 +126,8 @@ void readParticles(ParticleSystem& p, FieldReader& f) {
 }  // namespace
 
 void registerRenderComponents() {
+  // Mesh parts are most of a scene file's text and only a window draws them.
+  SceneLoader::deferField("parts");
   ComponentRegistry::add<Camera>("Camera", readCamera);
   ComponentRegistry::add<MeshRenderer>("MeshRenderer", readMeshRenderer);
   ComponentRegistry::add<Light>("Light", [](Light& l, FieldReader& f) {

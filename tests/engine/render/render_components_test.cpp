@@ -94,8 +94,8 @@ TEST_F(RenderComponentsTest, BadRenderDataIsReportedAndSkipped) {
   EXPECT_NE(GameObject::find("Fine"), nullptr);
 }
 
-// A parts mesh is one mesh of many placed, turned, sized and coloured shapes; a bad part names
-// itself and the object is skipped.
+// A parts mesh is one mesh of many placed, turned, sized and coloured shapes. A scene file's parts
+// are read when the mesh is first built: a bad part names itself then and nothing is drawn.
 TEST_F(RenderComponentsTest, PartsMergeIntoOneColouredMeshAndBadPartsAreNamed) {
   LogCapture logs;
   LoadReport r = load(R"({"objects": [
@@ -110,9 +110,15 @@ TEST_F(RenderComponentsTest, PartsMergeIntoOneColouredMeshAndBadPartsAreNamed) {
       "parts": [{"shape": "box", "spin": 3}]}]},
     {"name": "Empty", "components": [{"type": "MeshRenderer", "mesh": "parts", "parts": []}]}
   ]})");
-  EXPECT_EQ(r.errors, 3);
-  EXPECT_TRUE(logs.contains("parts[1] has an unknown shape \"teapot\""));
-  EXPECT_TRUE(logs.contains("parts[0] has an unknown member \"spin\""));
+  EXPECT_EQ(r.errors, 0);
+  EXPECT_FALSE(logs.contains("parts["));
+  for (const char* bad : {"Teapot", "Odd", "Empty"}) {
+    auto* renderer = GameObject::find(bad)->getComponent<MeshRenderer>();
+    ASSERT_TRUE(renderer) << bad;
+    EXPECT_EQ(renderer->mesh(), nullptr) << bad;
+  }
+  EXPECT_TRUE(logs.contains("object \"Teapot\": parts[1] has an unknown shape \"teapot\""));
+  EXPECT_TRUE(logs.contains("object \"Odd\": parts[0] has an unknown member \"spin\""));
   EXPECT_TRUE(logs.contains("at least one part"));
   auto* block = GameObject::find("Block")->getComponent<MeshRenderer>();
   ASSERT_TRUE(block && block->mesh());
@@ -127,6 +133,18 @@ TEST_F(RenderComponentsTest, PartsMergeIntoOneColouredMeshAndBadPartsAreNamed) {
   EXPECT_NEAR(b.max.y, 10, 1e-3f);
   EXPECT_NEAR(b.min.x, -6, 1e-3f);      // the sphere stretched to radius 1 across
   EXPECT_NEAR(b.min.y, -0.25f, 1e-3f);  // and squashed to a quarter up and down
+}
+
+// Parts handed over as data already parsed are checked when they are given.
+TEST_F(RenderComponentsTest, PartsGivenAsDataAreCheckedAtLoad) {
+  LogCapture logs;
+  const LoadReport r = SceneLoader::loadSceneDocument(
+      nlohmann::json::parse(R"({"objects": [{"name": "Teapot", "components": [{"type":
+        "MeshRenderer", "mesh": "parts", "parts": [{"shape": "teapot"}]}]}]})"),
+      "data", Engine::instance().activeScene());
+  EXPECT_EQ(r.errors, 1);
+  EXPECT_TRUE(logs.contains("parts[0] has an unknown shape \"teapot\""));
+  EXPECT_EQ(GameObject::find("Teapot"), nullptr);
 }
 
 TEST_F(RenderComponentsTest, TextChangesBumpTheVersionOnlyWhenTheyChangeSomething) {
