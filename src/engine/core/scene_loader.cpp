@@ -102,6 +102,19 @@ std::set<std::string, std::less<>>& deferredFields() {
   return names;
 }
 
+std::function<bool(const std::string&)>& rootFilter() {
+  static std::function<bool(const std::string&)> keep;
+  return keep;
+}
+
+// Whether a root node passes the filter (a node without a plain name always does).
+bool keepRoot(const nlohmann::json& node) {
+  const auto& keep = rootFilter();
+  if (!keep || !node.is_object()) return true;
+  auto name = node.find("name");
+  return name == node.end() || !name->is_string() || keep(name->get_ref<const std::string&>());
+}
+
 bool safeRelative(const std::string& path) {
   if (path.empty() || path.front() == '/') return false;
   for (auto& p : splitPath(path))
@@ -354,7 +367,8 @@ LoadReport SceneLoader::loadSceneDocument(const nlohmann::json& doc, const std::
   engine.beginBatch();
   LoadContext ctx(source);
   Builder builder{report, 0, 0, false, {}};
-  for (auto& node : doc["objects"]) builder.build(node, nullptr, ctx, &scene);
+  for (auto& node : doc["objects"])
+    if (keepRoot(node)) builder.build(node, nullptr, ctx, &scene);
   ctx.runDeferred();
   report.errors += ctx.errorCount();
   engine.endBatch();
@@ -379,6 +393,10 @@ GameObject* SceneLoader::buildTemplate(const std::string& path, Transform* paren
 
 bool SceneLoader::templateExists(const std::string& path) {
   return loadTemplateData(path) != nullptr;
+}
+
+void SceneLoader::setRootFilter(std::function<bool(const std::string& name)> keep) {
+  rootFilter() = std::move(keep);
 }
 
 void SceneLoader::deferField(const std::string& name) { deferredFields().insert(name); }

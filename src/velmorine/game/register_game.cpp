@@ -1,9 +1,12 @@
 #include "velmorine/game/register_game.hpp"
 
+#include "engine/core/scene_loader.hpp"
 #include "engine/host/platform_run.hpp"
 #include "engine/physics/physics_components.hpp"
 #include "engine/road/spline_road.hpp"
 #include "engine/vehicle/vehicle_components.hpp"
+#include "velmorine/catalogue/registry.hpp"
+#include "velmorine/catalogue/vehicles.hpp"
 #include "velmorine/driving/autopilot/autopilot_driver.hpp"
 #include "velmorine/driving/guidance/guidance.hpp"
 #include "velmorine/driving/register_driving.hpp"
@@ -34,6 +37,13 @@ void registerGameComponents() {
   registerTerrainComponents();
   registerMenuComponents();
   registerRaceUiComponents();
+  // A race scene holds every car's missions ("Levels" + car); a race only ever uses the selected
+  // car's, and building the others was most of its start.
+  engine::SceneLoader::setRootFilter([](const std::string& name) {
+    if (name.rfind("Levels", 0) != 0) return true;
+    const std::string car = name.substr(6);
+    return car == Registry::getSelectedVehicle() || !Vehicles::instance().getLevels().contains(car);
+  });
 }
 
 }  // namespace velmorine
