@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<json> got = engine::parseJson(text);
   if (expected.is_discarded() != !got) std::abort();
   if (got && !identical(*got, expected)) std::abort();
-  const std::optional<json> deferred = engine::parseJson(text, {"parts", "a"});
+  const std::optional<json> deferred = engine::parseJson(text, {{"parts", "a"}, {}});
   if (bool(deferred) != bool(got)) std::abort();
   if (deferred && !expandsTo(*deferred, expected)) std::abort();
   return 0;

@@ -16,12 +16,17 @@ using nlohmann::json;
 // on a text that is not plainly valid is the one to keep.
 class Parser {
  public:
-  Parser(std::string_view text, const std::set<std::string, std::less<>>& deferred)
-      : at_(text.data()), end_(text.data() + text.size()), deferred_(deferred) {}
+  Parser(std::string_view text, const JsonParseOptions& options)
+      : at_(text.data()),
+        end_(text.data() + text.size()),
+        deferred_(options.deferred),
+        keepItem_(options.keepItem) {}
 
   bool document(json& out) {
     // A byte-order mark is skipped, as nlohmann does.
     if (end_ - at_ >= 3 && std::memcmp(at_, "\xEF\xBB\xBF", 3) == 0) at_ += 3;
+    space();
+    rootIsObject_ = at_ < end_ && *at_ == '{';
     if (!value(&out, 0)) return false;
     space();
     return at_ == end_;
@@ -33,6 +38,8 @@ class Parser {
   const char* at_;
   const char* end_;
   const std::set<std::string, std::less<>>& deferred_;
+  const std::function<bool(std::string_view)>& keepItem_;
+  bool rootIsObject_ = false;
   std::string scratch_;  // a string with escapes or non-ASCII bytes, being decoded
 
   void space() {
@@ -133,10 +140,16 @@ class Parser {
     space();
     if (at_ < end_ && *at_ == ']') return ++at_, true;
     if (items) items->reserve(4);  // most arrays are vectors and colours: one allocation
+    // At depth 2 in a root object, the array is one of the root's members.
+    const bool filtered = items && keepItem_ && depth == 2 && rootIsObject_;
     for (;;) {
-      json* item = nullptr;
-      if (items) item = &items->emplace_back();
-      if (!value(item, depth)) return false;
+      if (filtered && !keptItem()) {
+        if (!value(nullptr, depth)) return false;
+      } else {
+        json* item = nullptr;
+        if (items) item = &items->emplace_back();
+        if (!value(item, depth)) return false;
+      }
       space();
       if (at_ == end_) return false;
       if (*at_ == ',') {
@@ -147,6 +160,31 @@ class Parser {
       ++at_;
       return true;
     }
+  }
+
+  // Whether the item ahead is to be built: anything but an object starting with a name that
+  // keepItem refuses. Reads ahead without moving on.
+  bool keptItem() {
+    const char* start = at_;
+    space();
+    std::string_view name;
+    bool named = end_ - at_ > 0 && *at_ == '{';
+    if (named) {
+      ++at_;
+      space();
+      named = literal("\"name\"", 6);
+    }
+    if (named) {
+      space();
+      named = at_ < end_ && *at_ == ':';
+    }
+    if (named) {
+      ++at_;
+      space();
+      named = at_ < end_ && *at_ == '"' && string(name);
+    }
+    at_ = start;
+    return !named || keepItem_(name);
   }
 
   // A string after its opening quote; `out` views the text itself or, with escapes or non-ASCII
@@ -348,10 +386,9 @@ class Parser {
 
 }  // namespace
 
-std::optional<nlohmann::json> parseJson(std::string_view text,
-                                        const std::set<std::string, std::less<>>& deferred) {
+std::optional<nlohmann::json> parseJson(std::string_view text, const JsonParseOptions& options) {
   nlohmann::json doc;
-  if (Parser(text, deferred).document(doc)) return doc;
+  if (Parser(text, options).document(doc)) return doc;
   // Not plainly valid here: nlohmann decides (and nests without a depth limit).
   doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
   if (doc.is_discarded()) return std::nullopt;

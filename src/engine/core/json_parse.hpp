@@ -8,6 +8,7 @@
 // it holds the value's text instead (a binary node, read back with deferredText), to be parsed
 // when, and only if, something needs it. Mesh descriptions are such values: a run without a
 // window never draws them.
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -16,9 +17,17 @@
 
 namespace engine {
 
+struct JsonParseOptions {
+  // Members kept as text (see above).
+  std::set<std::string, std::less<>> deferred;
+  // Items of the root object's arrays that start with "name": TEXT and whose name this refuses
+  // are checked but left out: a scene's root objects that a load would skip are never built.
+  std::function<bool(std::string_view name)> keepItem;
+};
+
 // The value of `text`, or nullopt when it is not valid JSON.
 std::optional<nlohmann::json> parseJson(std::string_view text,
-                                        const std::set<std::string, std::less<>>& deferred = {});
+                                        const JsonParseOptions& options = {});
 
 // The text of a deferred value; empty when `value` is not one.
 std::string_view deferredText(const nlohmann::json& value);

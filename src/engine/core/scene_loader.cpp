@@ -97,19 +97,15 @@ std::filesystem::path templateFile(const std::string& path) {
   return DataPaths::assetsDir() / "templates" / (path + ".json");
 }
 
-std::set<std::string, std::less<>>& deferredFields() {
-  static std::set<std::string, std::less<>> names;
-  return names;
-}
-
-std::function<bool(const std::string&)>& rootFilter() {
-  static std::function<bool(const std::string&)> keep;
-  return keep;
+// What scene and template files are parsed with: the deferred fields and the root filter.
+JsonParseOptions& parseOptions() {
+  static JsonParseOptions options;
+  return options;
 }
 
 // Whether a root node passes the filter (a node without a plain name always does).
 bool keepRoot(const nlohmann::json& node) {
-  const auto& keep = rootFilter();
+  const auto& keep = parseOptions().keepItem;
   if (!keep || !node.is_object()) return true;
   auto name = node.find("name");
   return name == node.end() || !name->is_string() || keep(name->get_ref<const std::string&>());
@@ -135,7 +131,7 @@ nlohmann::json readJson(const std::filesystem::path& file, bool logMissing) {
     log::error(file.string() + ": " + problem);
     return nullptr;
   }
-  auto doc = parseJson(*text, deferredFields());
+  auto doc = parseJson(*text, parseOptions());
   if (!doc) {
     log::error(file.string() + ": not valid JSON");
     return nullptr;
@@ -395,11 +391,11 @@ bool SceneLoader::templateExists(const std::string& path) {
   return loadTemplateData(path) != nullptr;
 }
 
-void SceneLoader::setRootFilter(std::function<bool(const std::string& name)> keep) {
-  rootFilter() = std::move(keep);
+void SceneLoader::setRootFilter(std::function<bool(std::string_view name)> keep) {
+  parseOptions().keepItem = std::move(keep);
 }
 
-void SceneLoader::deferField(const std::string& name) { deferredFields().insert(name); }
+void SceneLoader::deferField(const std::string& name) { parseOptions().deferred.insert(name); }
 
 void SceneLoader::clearCache() { templateCache().clear(); }
 

@@ -73,7 +73,7 @@ class SceneLoader {
   static bool templateExists(const std::string& path);
   // Which root objects of a scene file are built, by name (all of them when unset): the game
   // leaves out what a load has no use for. Templates are not filtered.
-  static void setRootFilter(std::function<bool(const std::string& name)> keep);
+  static void setRootFilter(std::function<bool(std::string_view name)> keep);
   // Component fields whose array or object values files keep as text until a component reads
   // them (see json_parse.hpp); a field's reader must take either form.
   static void deferField(const std::string& name);

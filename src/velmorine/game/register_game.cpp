@@ -39,9 +39,9 @@ void registerGameComponents() {
   registerRaceUiComponents();
   // A race scene holds every car's missions ("Levels" + car); a race only ever uses the selected
   // car's, and building the others was most of its start.
-  engine::SceneLoader::setRootFilter([](const std::string& name) {
-    if (name.rfind("Levels", 0) != 0) return true;
-    const std::string car = name.substr(6);
+  engine::SceneLoader::setRootFilter([](std::string_view name) {
+    if (!name.starts_with("Levels")) return true;
+    const std::string car(name.substr(6));
     return car == Registry::getSelectedVehicle() || !Vehicles::instance().getLevels().contains(car);
   });
 }

@@ -182,7 +182,7 @@ TEST(JsonParse, DamagedDocumentsAgreeWithNlohmann) {
 }
 
 TEST(JsonParse, DeferredMembersKeepTheirTextAndAreStillChecked) {
-  const std::set<std::string, std::less<>> deferred = {"parts"};
+  const JsonParseOptions deferred{{"parts"}, {}};
   const std::string text =
       R"({"parts": [ {"a": 1}, [2] ], "keep": {"parts": 7, "x": [1]}, "o": {"parts": {"b": 2}}})";
   const std::optional<json> doc = parseJson(text, deferred);
@@ -203,6 +203,30 @@ TEST(JsonParse, DeferredMembersKeepTheirTextAndAreStillChecked) {
   const std::optional<json> dup = parseJson(R"({"parts": [1], "parts": 2})", deferred);
   ASSERT_TRUE(dup);
   EXPECT_EQ((*dup)["parts"], 2);
+}
+
+// Root-array items named first with a refused name are checked and left out; everything else,
+// and every deeper array, is built.
+TEST(JsonParse, RefusedRootItemsAreCheckedButNotBuilt) {
+  const JsonParseOptions options{{}, [](std::string_view name) { return name != "Skip"; }};
+  const std::optional<json> doc = parseJson(R"({"objects": [
+      {"name": "Keep", "children": [{"name": "Skip"}]},
+      {"name": "Skip", "children": [{"name": "Deep"}]},
+      { "name" : "Sk\u0069p" },
+      {"tag": "x", "name": "Skip"},
+      "Skip", 3],
+    "more": [{"name": "Skip"}]})",
+                                            options);
+  ASSERT_TRUE(doc);
+  const json& objects = (*doc)["objects"];
+  ASSERT_EQ(objects.size(), 4u);
+  EXPECT_EQ(objects[0]["children"][0]["name"], "Skip");  // only the root's arrays are filtered
+  EXPECT_EQ(objects[1]["name"], "Skip");                 // not named first: built
+  EXPECT_EQ(objects[2], "Skip");
+  EXPECT_TRUE((*doc)["more"].empty());
+  EXPECT_TRUE(parseJson(R"([{"name": "Skip"}])", options)->size() == 1);  // the root is no object
+  // A refused item must still be valid JSON.
+  EXPECT_FALSE(parseJson(R"({"objects": [{"name": "Skip", "x": [1,]}]})", options));
 }
 
 }  // namespace
