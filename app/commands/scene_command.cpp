@@ -145,6 +145,7 @@ void addSceneCommand(CLI::App& root) {
   scene->callback([] {
     startServices(true, StoreUse::Optional);
     registerGameComponents();
+    engine::SceneLoader::setRootFilter(nullptr);  // a check builds every car's missions
     SceneCheck check = checkSceneFile(file);
     std::fputs(check.output.c_str(), stdout);
     for (const std::string& p : check.problems) std::printf("error: %s\n", p.c_str());

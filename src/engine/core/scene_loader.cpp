@@ -97,15 +97,21 @@ std::filesystem::path templateFile(const std::string& path) {
   return DataPaths::assetsDir() / "templates" / (path + ".json");
 }
 
-// What scene and template files are parsed with: the deferred fields and the root filter.
-JsonParseOptions& parseOptions() {
+// What scene files are parsed with: the deferred fields and the root filter.
+JsonParseOptions& sceneParsing() {
+  static JsonParseOptions options;
+  return options;
+}
+
+// What template files are parsed with: the deferred fields alone.
+JsonParseOptions& templateParsing() {
   static JsonParseOptions options;
   return options;
 }
 
 // Whether a root node passes the filter (a node without a plain name always does).
 bool keepRoot(const nlohmann::json& node) {
-  const auto& keep = parseOptions().keepItem;
+  const auto& keep = sceneParsing().keepItem;
   if (!keep || !node.is_object()) return true;
   auto name = node.find("name");
   return name == node.end() || !name->is_string() || keep(name->get_ref<const std::string&>());
@@ -119,7 +125,8 @@ bool safeRelative(const std::string& path) {
 }
 
 // Parses a JSON file; null json and a logged line when it is missing, too large or malformed.
-nlohmann::json readJson(const std::filesystem::path& file, bool logMissing) {
+nlohmann::json readJson(const std::filesystem::path& file, bool logMissing,
+                        const JsonParseOptions& options) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
     if (logMissing) log::error(file.string() + ": file not found");
@@ -131,7 +138,7 @@ nlohmann::json readJson(const std::filesystem::path& file, bool logMissing) {
     log::error(file.string() + ": " + problem);
     return nullptr;
   }
-  auto doc = parseJson(*text, parseOptions());
+  auto doc = parseJson(*text, options);
   if (!doc) {
     log::error(file.string() + ": not valid JSON");
     return nullptr;
@@ -144,7 +151,7 @@ const nlohmann::json* loadTemplateData(const std::string& path) {
   if (auto it = cache.find(path); it != cache.end())
     return it->second.is_null() ? nullptr : &it->second;
   nlohmann::json doc;
-  if (safeRelative(path)) doc = readJson(templateFile(path), false);
+  if (safeRelative(path)) doc = readJson(templateFile(path), false, templateParsing());
   if (!doc.is_null() && !doc.is_object()) {
     log::error(templateFile(path).string() + ": a template must be one object");
     doc = nullptr;
@@ -346,7 +353,7 @@ struct Builder {
 }  // namespace
 
 LoadReport SceneLoader::loadSceneFile(const std::filesystem::path& file, Scene& scene) {
-  auto doc = readJson(file, true);
+  auto doc = readJson(file, true, sceneParsing());
   if (doc.is_null()) return {};
   return loadSceneDocument(doc, file.string(), scene);
 }
@@ -392,10 +399,13 @@ bool SceneLoader::templateExists(const std::string& path) {
 }
 
 void SceneLoader::setRootFilter(std::function<bool(std::string_view name)> keep) {
-  parseOptions().keepItem = std::move(keep);
+  sceneParsing().keepItem = std::move(keep);
 }
 
-void SceneLoader::deferField(const std::string& name) { parseOptions().deferred.insert(name); }
+void SceneLoader::deferField(const std::string& name) {
+  sceneParsing().deferred.insert(name);
+  templateParsing().deferred.insert(name);
+}
 
 void SceneLoader::clearCache() { templateCache().clear(); }
 

@@ -143,3 +143,33 @@ TEST(FreeDriveLoop, OnlyInFreeDrives) {
 }
 
 }  // namespace
+
+namespace {
+
+// A race scene holds every car's level group; a load builds the selected car's alone, and the
+// rest of the scene whatever the car.
+TEST(RaceSceneLoad, BuildsOnlyTheSelectedCarsLevels) {
+  using velmorine::GameManager;
+  velmorine::testing::registerSceneComponents();
+  for (const char* car : {"Saleen", "Acura"}) {
+    engine::Engine::instance().reset();
+    engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
+    velmorine::testing::restartCatalogue();
+    GameManager::resetForTests();
+    velmorine::Registry::setSelectedVehicle(car);
+    velmorine::Levels::instance().setGroup(car);
+    GameManager::instance().setCurrentLevel(1);
+    engine::SceneManager::loadScene("mountains");
+    std::vector<std::string> groups;
+    bool online = false;
+    for (auto& o : engine::Engine::instance().activeScene().objects()) {
+      if (!o->transform().parent() && o->name().starts_with("Levels")) groups.push_back(o->name());
+      online = online || o->name() == "OnlineRace";
+    }
+    EXPECT_EQ(groups, std::vector<std::string>{std::string("Levels") + car});
+    EXPECT_TRUE(online);
+    engine::Engine::instance().reset();
+  }
+}
+
+}  // namespace
