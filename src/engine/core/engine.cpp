@@ -470,6 +470,7 @@ void Engine::destroyNow(GameObject* root) {
   // Moments run parent first, then descendants; memory and references go only after all of the
   // tree has had its moments, so onDestroy may still look at its children.
   std::vector<GameObject*> tree = root->hierarchy();
+  root->scene().componentsChanged();
   for (GameObject* o : tree) {
     for (auto& comp : o->components_) {
       Component* cp = comp.get();
@@ -489,8 +490,7 @@ void Engine::destroyNow(GameObject* root) {
     o->dead_ = true;
     o->expireReferences();
   }
-  if (Transform* p = root->transform().parent()) p->detachChild(&root->transform());
-  root->transform().parent_ = nullptr;
+  root->transform().detachFromParent();
 }
 
 void Engine::processDestroys() {

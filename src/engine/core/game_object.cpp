@@ -23,6 +23,7 @@ void GameObject::destroy(GameObject* object) {
 void GameObject::destroy(Component* component) {
   if (!component || component->destroyed_) return;
   component->destroyed_ = true;
+  component->gameObject().scene().componentsChanged();
   Engine& engine = Engine::instance();
   engine.refreshLive(component);
   engine.scheduleDestroy(component);
@@ -32,6 +33,7 @@ void GameObject::markDestroyed() {
   // Stop taking part at once; the moments run at the end of the frame.
   Engine& engine = Engine::instance();
   engine.scheduleDestroy(this);
+  scene_->componentsChanged();
   for (GameObject* o : hierarchy()) {
     o->destroyed_ = true;
     for (auto& c : o->components_) engine.refreshLive(c.get());
@@ -148,6 +150,7 @@ void GameObject::attach(std::unique_ptr<Component> component, std::uint8_t hooks
   c->owner_ = this;
   c->hooks_ = hooks;
   components_.push_back(std::move(component));
+  scene_->componentsChanged();
   if (destroyed_) {
     c->destroyed_ = true;
     return;

@@ -36,7 +36,10 @@ class GameObject : public Referenceable {
   void setTag(std::string tag) { tag_ = std::move(tag); }
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void setLayer(int layer) { layer_ = layer; }
+  void setLayer(int layer) {
+    layer_ = layer;
+    transform_.noteWatchedChange();
+  }
 
   bool activeSelf() const { return activeSelf_; }
   // Its own flag and every ancestor's set. Kept up to date on every change of an active flag or

@@ -28,6 +28,8 @@ std::vector<GameObject*> Scene::rootObjects() const {
 }
 
 void Scene::moveTree(GameObject* root, Scene& target) {
+  componentsChanged();
+  target.componentsChanged();
   for (GameObject* o : root->hierarchy()) {
     auto it = std::find_if(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; });
     if (it == objects_.end()) continue;

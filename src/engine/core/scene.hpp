@@ -28,14 +28,22 @@ class Scene {
   void removeDestroyed();
 
   // The first component of type T on a live object of this scene, active or not; null when
-  // there is none. A walk over every object: look up once and keep a Ref.
+  // there is none. The answer is remembered until a component is added to or destroyed in the
+  // scene or objects move in or out, so asking every frame costs a walk only after changes.
   template <class T>
   T* findComponent() const {
+    const std::type_index type(typeid(T));
+    for (const Found& f : found_)
+      if (f.type == type) return static_cast<T*>(f.component);
+    T* component = nullptr;
     for (const auto& o : objects_)
       if (!o->isDestroyed())
-        if (T* c = o->getComponent<T>()) return c;
-    return nullptr;
+        if ((component = o->getComponent<T>())) break;
+    found_.push_back({type, component});
+    return component;
   }
+  // Forgets the answers of findComponent; called on every change that can alter them.
+  void componentsChanged() { found_.clear(); }
 
   // Services: plain objects the scene owns for its components, at most one of each type, made
   // by whoever sets the scene up and found by type. They are destroyed with the scene, after
@@ -65,6 +73,11 @@ class Scene {
   // Declared before the objects, so it is destroyed after them.
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
   std::vector<std::unique_ptr<GameObject>> objects_;
+  struct Found {
+    std::type_index type;
+    void* component;  // a T*, or null
+  };
+  mutable std::vector<Found> found_;
 };
 
 }  // namespace engine

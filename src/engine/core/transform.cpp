@@ -1,12 +1,77 @@
 #include "engine/core/transform.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/platform/log.hpp"
 
 namespace engine {
+namespace {
+
+// What the follower of watched transforms has not seen yet (see Transform::addWatcher). Never
+// released: transforms of objects that outlive statics leave it as they go.
+std::vector<Transform*>& watchedMoves() {
+  static auto* moves = new std::vector<Transform*>();
+  return *moves;
+}
+bool watchersChanged = false;
+
+}  // namespace
+
+Transform::~Transform() {
+  if (queued_) std::erase(watchedMoves(), this);
+}
+
+bool Transform::watchedMovesPending() { return watchersChanged || !watchedMoves().empty(); }
+
+std::vector<Transform*> Transform::takeWatchedMoves() {
+  for (Transform* t : watchedMoves()) t->queued_ = false;
+  return std::exchange(watchedMoves(), {});
+}
+
+bool Transform::takeWatchersChanged() { return std::exchange(watchersChanged, false); }
+
+void Transform::noteWatchedChange() {
+  if (watchersBelow_ == 0 || queued_) return;
+  queued_ = true;
+  watchedMoves().push_back(this);
+}
+
+void Transform::changed() {
+  ++version_;
+  noteWatchedChange();
+  invalidateWorld();
+}
+
+void Transform::invalidateWorld() const {
+  // A stale cache has stale caches below it (a child's world is only ever computed from its
+  // parent's), so the walk stops there.
+  if (!worldValid_ && !rotationValid_) return;
+  worldValid_ = inverseValid_ = rotationValid_ = false;
+  for (const Transform* c : children_) c->invalidateWorld();
+}
+
+void Transform::countWatchers(int delta) {
+  watchers_ += delta;
+  watchersBelow_ += delta;
+  addToAncestors(delta);
+  watchersChanged = true;
+}
+
+void Transform::addToAncestors(int delta) const {
+  if (delta == 0) return;
+  for (Transform* p = parent_; p; p = p->parent_) p->watchersBelow_ += delta;
+}
+
+void Transform::detachFromParent() {
+  if (!parent_) return;
+  addToAncestors(-watchersBelow_);
+  parent_->detachChild(this);
+  parent_ = nullptr;
+  changed();
+}
 
 Vec3 Transform::position() const {
   if (!parent_) return localPosition_;
@@ -14,8 +79,12 @@ Vec3 Transform::position() const {
 }
 
 Quat Transform::rotation() const {
-  if (!parent_) return localRotation_;
-  return (parent_->rotation() * localRotation_).normalized();
+  if (!rotationValid_) {
+    // Marked valid at the root as well, so that invalidation from there reaches the children.
+    worldRotation_ = parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+    rotationValid_ = true;
+  }
+  return worldRotation_;
 }
 
 Vec3 Transform::lossyScale() const {
@@ -39,8 +108,20 @@ void Transform::lookAt(Vec3 target, Vec3 up) {
 }
 
 Mat4 Transform::localToWorldMatrix() const {
-  Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+  if (!worldValid_) {
+    const Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
+    world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+    worldValid_ = true;
+  }
+  return world_;
+}
+
+Mat4 Transform::worldToLocalMatrix() const {
+  if (!inverseValid_) {
+    worldInverse_ = localToWorldMatrix().inverse();
+    inverseValid_ = true;
+  }
+  return worldInverse_;
 }
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
@@ -58,9 +139,12 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
   // An object lives in the scene of its hierarchy (a child of a persistent object persists).
   if (parent && &parent->gameObject().scene() != &owner_.scene())
     owner_.scene().moveTree(&owner_, parent->gameObject().scene());
+  addToAncestors(-watchersBelow_);
   if (parent_) parent_->detachChild(this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  addToAncestors(watchersBelow_);
+  invalidateWorld();
   if (worldPositionStays) {
     setPosition(worldPos);
     setRotation(worldRot);
@@ -68,7 +152,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     auto div = [](float a, float b) { return b != 0 ? a / b : a; };
     setLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
   }
-  ++version_;
+  changed();
   owner_.refreshActiveInHierarchy();
   owner_.onHierarchyActivityMaybeChanged(wasActive);
 }

@@ -1,5 +1,9 @@
 #pragma once
 // Position, rotation and scale of a scene object, relative to its parent, with ordered children.
+// World matrices, their inverses and world rotations are cached and recomputed only after this
+// transform or an ancestor changed, by the same arithmetic, so a cached value is bit for bit what
+// the walk up the parents would give. Transforms are used from the main thread only.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +16,7 @@ class GameObject;
 class Transform {
  public:
   explicit Transform(GameObject& owner) : owner_(owner) {}
+  ~Transform();
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -22,15 +27,15 @@ class Transform {
   Vec3 localScale() const { return localScale_; }
   void setLocalPosition(Vec3 p) {
     localPosition_ = p;
-    ++version_;
+    changed();
   }
   void setLocalRotation(const Quat& r) {
     localRotation_ = r.normalized();
-    ++version_;
+    changed();
   }
   void setLocalScale(Vec3 s) {
     localScale_ = s;
-    ++version_;
+    changed();
   }
 
   Vec3 position() const;
@@ -54,7 +59,7 @@ class Transform {
   void lookAt(Vec3 target, Vec3 up = Vec3::up());
 
   Mat4 localToWorldMatrix() const;
-  Mat4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+  Mat4 worldToLocalMatrix() const;
   Vec3 transformPoint(Vec3 local) const { return localToWorldMatrix().transformPoint(local); }
   Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
   Vec3 inverseTransformPoint(Vec3 world) const {
@@ -78,11 +83,32 @@ class Transform {
   // Bumped whenever this transform's local values change (physics uses it to notice moves).
   unsigned version() const { return version_; }
 
+  // Watchers follow the world pose of transforms from outside the scene (the physics world's
+  // colliders and bodies); there is one such follower. A change that can move a watched
+  // transform in the world (its own values or an ancestor's, a new parent, the layer of its
+  // object) queues the transform that changed, once, when a watcher sits on it or below it.
+  // The follower takes the queue and looks only below those transforms; a destroyed transform
+  // leaves the queue. Adding or removing a watcher raises a flag instead, for a full look.
+  void addWatcher() { countWatchers(+1); }
+  void removeWatcher() { countWatchers(-1); }
+  int watchers() const { return watchers_; }
+  int watchersBelow() const { return watchersBelow_; }
+  static bool watchedMovesPending();
+  static std::vector<Transform*> takeWatchedMoves();
+  static bool takeWatchersChanged();
+  // A change to this object that a watcher sees (its layer, say).
+  void noteWatchedChange();
+
  private:
   friend class GameObject;
   friend class Scene;
   friend class Engine;
   void detachChild(Transform* child);
+  void detachFromParent();
+  void changed();
+  void invalidateWorld() const;
+  void countWatchers(int delta);
+  void addToAncestors(int delta) const;
 
   GameObject& owner_;
   Vec3 localPosition_{};
@@ -91,6 +117,16 @@ class Transform {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   unsigned version_ = 0;
+  int watchers_ = 0;       // watchers on this transform
+  int watchersBelow_ = 0;  // watchers on this transform and its descendants
+  bool queued_ = false;    // in the queue of watched moves
+
+  mutable Mat4 world_;
+  mutable Mat4 worldInverse_;
+  mutable Quat worldRotation_;
+  mutable bool worldValid_ = false;  // each valid one implies the parent's is valid too
+  mutable bool inverseValid_ = false;
+  mutable bool rotationValid_ = false;
 };
 
 }  // namespace engine

@@ -56,6 +56,7 @@ class Collider : public Component {
   Ref<Rigidbody> rigidbody_;
   unsigned rigidbodyGeneration_ = 0;
   unsigned long long seenVersion_ = 0;
+  unsigned long long followOrder_ = 0;  // its place among the scene's colliders
   Vec3 seenScale_;
   int layer_ = 0;
 };

@@ -59,22 +59,27 @@ void PhysicsScene::install() {
 
 void PhysicsScene::addRigidbody(Rigidbody* body) {
   install();
-  if (std::find(bodies_.begin(), bodies_.end(), body) == bodies_.end()) bodies_.push_back(body);
+  if (std::find(bodies_.begin(), bodies_.end(), body) != bodies_.end()) return;
+  bodies_.push_back(body);
+  body->transform().addWatcher();
 }
 
 void PhysicsScene::removeRigidbody(Rigidbody* body) {
-  std::erase(bodies_, body);
+  if (std::erase(bodies_, body) > 0) body->transform().removeWatcher();
   RenderPoses::forget(body->transform());
 }
 
 void PhysicsScene::addCollider(Collider* collider) {
   install();
-  colliders_.add(collider);
+  if (colliders_.add(collider)) {
+    collider->transform().addWatcher();
+    collider->followOrder_ = ++followOrder_;
+  }
   markDirty(collider);
 }
 
 void PhysicsScene::removeCollider(Collider* collider) {
-  colliders_.remove(collider);
+  if (colliders_.remove(collider)) collider->transform().removeWatcher();
   dirty_.remove(collider);
 }
 
@@ -116,6 +121,9 @@ void PhysicsScene::attach(Collider& c) {
 }
 
 void PhysicsScene::syncIn() {
+  // Ray casts sync as well, several times a frame: most find nothing new since the last sync.
+  if (dirty_.empty() && !bodiesUnchecked_ && !Transform::watchedMovesPending()) return;
+  bodiesUnchecked_ = false;
   std::vector<Collider*> dirty = dirty_.items();
   dirty_.clear();
   for (Collider* c : dirty) attach(*c);
@@ -131,50 +139,75 @@ void PhysicsScene::syncIn() {
     rb->body_->setPose(worldPose(rb->transform()));  // moved by game code: teleport
     rb->syncedVersion_ = v;
   }
-  followTransforms();
+  followMoved();
 }
 
-void PhysicsScene::followTransforms() {
-  // Indices, not iterators: a re-attach never adds colliders, but stay safe anyway.
-  const std::vector<Collider*>& colliders = colliders_.items();
-  for (std::size_t i = 0; i < colliders.size(); ++i) {
-    Collider& c = *colliders[i];
-    if (!c.shape_) continue;
-    Transform& t = c.transform();
-    const int layer = c.gameObject().layer() & 31;
-    if (layer != c.layer_) {
-      c.layer_ = layer;
-      c.shape_->layer = layer;
-      if (c.ownBody_) c.ownBody_->setLayer(layer);
-    }
-    Rigidbody* rb = c.rigidbody_.get();
-    const bool bodyGone =
-        !c.ownBody_ && (!rb || !rb->body() || rb->bodyGeneration() != c.rigidbodyGeneration_);
-    if (bodyGone) {
-      c.shape_ = nullptr;  // it went with the old body
+bool PhysicsScene::followMoved() {
+  const bool everything = Transform::takeWatchersChanged();
+  const std::vector<Transform*> moved = Transform::takeWatchedMoves();
+  if (moved.empty() && !everything) return false;
+  if (everything) {
+    // Indices, not iterators: a re-attach never adds colliders, but stay safe anyway.
+    const std::vector<Collider*>& colliders = colliders_.items();
+    for (std::size_t i = 0; i < colliders.size(); ++i) follow(*colliders[i]);
+    return true;
+  }
+  // The colliders at or below the moved transforms, in the order they were added, as a sweep
+  // over all of them would take them (a re-attached body goes to the end of the world's list).
+  std::vector<Collider*> below;
+  std::vector<Transform*> stack(moved.begin(), moved.end());
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    if (t->watchers() > 0)
+      for (Collider* c : t->gameObject().getComponents<Collider>())
+        if (colliders_.contains(c)) below.push_back(c);
+    for (Transform* child : t->children())
+      if (child->watchersBelow() > 0) stack.push_back(child);
+  }
+  std::sort(below.begin(), below.end(),
+            [](const Collider* a, const Collider* b) { return a->followOrder_ < b->followOrder_; });
+  below.erase(std::unique(below.begin(), below.end()), below.end());
+  for (Collider* c : below) follow(*c);
+  return true;
+}
+
+void PhysicsScene::follow(Collider& c) {
+  if (!c.shape_) return;
+  Transform& t = c.transform();
+  const int layer = c.gameObject().layer() & 31;
+  if (layer != c.layer_) {
+    c.layer_ = layer;
+    c.shape_->layer = layer;
+    if (c.ownBody_) c.ownBody_->setLayer(layer);
+  }
+  Rigidbody* rb = c.rigidbody_.get();
+  const bool bodyGone =
+      !c.ownBody_ && (!rb || !rb->body() || rb->bodyGeneration() != c.rigidbodyGeneration_);
+  if (bodyGone) {
+    c.shape_ = nullptr;  // it went with the old body
+    attach(c);
+    return;
+  }
+  const unsigned long long v = c.ownBody_ ? chainVersion(t) : chainVersion(t, &rb->transform());
+  if (v == c.seenVersion_) return;
+  PhysicsBody* body = c.ownBody_ ? c.ownBody_ : rb->body();
+  if (const Vec3 scale = t.lossyScale(); !(scale == c.seenScale_)) {
+    // Resized in place, so a trigger keeps knowing what is inside it.
+    const std::optional<ShapeDesc> desc = c.shapeDesc(scale);
+    if (!desc || !body->reshape(c.shape_, *desc)) {
       attach(c);
-      continue;
+      return;
     }
-    const unsigned long long v = c.ownBody_ ? chainVersion(t) : chainVersion(t, &rb->transform());
-    if (v == c.seenVersion_) continue;
-    PhysicsBody* body = c.ownBody_ ? c.ownBody_ : rb->body();
-    if (const Vec3 scale = t.lossyScale(); !(scale == c.seenScale_)) {
-      // Resized in place, so a trigger keeps knowing what is inside it.
-      const std::optional<ShapeDesc> desc = c.shapeDesc(scale);
-      if (!desc || !body->reshape(c.shape_, *desc)) {
-        attach(c);
-        continue;
-      }
-      c.seenScale_ = scale;
-    }
-    c.seenVersion_ = v;
-    const Vec3 offset = engine::scale(c.center, c.seenScale_);
-    if (c.ownBody_) {
-      c.ownBody_->setShapeLocalPose(c.shape_, {offset, {}});
-      c.ownBody_->setPose(worldPose(t));
-    } else {
-      rb->body()->setShapeLocalPose(c.shape_, localPose(t, rb->transform(), offset));
-    }
+    c.seenScale_ = scale;
+  }
+  c.seenVersion_ = v;
+  const Vec3 offset = engine::scale(c.center, c.seenScale_);
+  if (c.ownBody_) {
+    c.ownBody_->setShapeLocalPose(c.shape_, {offset, {}});
+    c.ownBody_->setPose(worldPose(t));
+  } else {
+    rb->body()->setShapeLocalPose(c.shape_, localPose(t, rb->transform(), offset));
   }
 }
 
@@ -203,7 +236,8 @@ void PhysicsScene::step(float dt) {
   syncIn();
   world_.simulate(dt);
   syncOut();
-  followTransforms();
+  // A body below a moved one is teleported by the next sync, as the sweep of bodies runs there.
+  if (followMoved()) bodiesUnchecked_ = true;
   world_.reportTriggers();
 }
 

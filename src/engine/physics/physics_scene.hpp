@@ -38,13 +38,18 @@ class PhysicsScene : public EngineModule {
   PhysicsScene();
   void attach(Collider& c);
   void syncOut();
-  void followTransforms();
+  // Brings the colliders below moved transforms (all of them after watchers came or went) to
+  // where their transforms are now; false when nothing had moved.
+  bool followMoved();
+  void follow(Collider& c);
   void deliver(PhysicsShape& trigger, PhysicsShape& other);
 
   PhysicsWorld world_;
   std::vector<Rigidbody*> bodies_;
   OrderedPointerSet<Collider> colliders_;
   OrderedPointerSet<Collider> dirty_;
+  unsigned long long followOrder_ = 0;  // the last collider's place in colliders_
+  bool bodiesUnchecked_ = false;
   bool installed_ = false;
 };
 

@@ -237,4 +237,25 @@ TEST_F(LifecycleTest, SceneServicesAreFoundByTypeReplacedAndOutliveTheSceneObjec
   EXPECT_TRUE(TallyOnDestroy::endedWithTally);
 }
 
+TEST_F(LifecycleTest, FoundComponentsFollowAddsDestroysAndMovesBetweenScenes) {
+  // The scene remembers each answer, the empty one too: every change must reach it.
+  Scene& scene = Engine::instance().activeScene();
+  EXPECT_EQ(scene.findComponent<Probe>(), nullptr);
+  GameObject* a = GameObject::create("a");
+  Probe& first = a->addComponent<Probe>("first");
+  EXPECT_EQ(scene.findComponent<Probe>(), &first);
+  GameObject* b = GameObject::create("b");
+  Probe& second = b->addComponent<Probe>("second");
+  EXPECT_EQ(scene.findComponent<Probe>(), &first);  // the first object's still
+  GameObject::destroy(&first);
+  EXPECT_EQ(scene.findComponent<Probe>(), &second);  // at once, not at the end of the frame
+  frames(1);
+  EXPECT_EQ(scene.findComponent<Probe>(), &second);
+  b->dontDestroyOnLoad();
+  EXPECT_EQ(scene.findComponent<Probe>(), nullptr);
+  EXPECT_EQ(Engine::instance().persistentScene().findComponent<Probe>(), &second);
+  GameObject::destroy(b);
+  EXPECT_EQ(Engine::instance().persistentScene().findComponent<Probe>(), nullptr);
+}
+
 }  // namespace

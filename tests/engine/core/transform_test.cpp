@@ -1,3 +1,7 @@
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "engine/core/game_object.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -26,6 +30,79 @@ TEST_F(TransformTest, WorldAndLocalThroughAParent) {
   // Re-parenting with worldPositionStays keeps the world pose.
   child->transform().setParent(nullptr);
   expectNear(child->transform().position(), {11, 0, 0});
+}
+
+// World values are cached; after any change above a transform they must be exactly what the
+// product of the local matrices gives, not merely close to it (replays depend on the bits).
+TEST_F(TransformTest, CachedWorldValuesFollowEveryChangeAboveBitForBit) {
+  GameObject* top = GameObject::create("top");
+  GameObject* mid = GameObject::create("mid");
+  GameObject* leaf = GameObject::create("leaf");
+  GameObject* other = GameObject::create("other");
+  Transform &t = top->transform(), &m = mid->transform(), &l = leaf->transform();
+  m.setParent(&t, false);
+  l.setParent(&m, false);
+  t.setLocalPosition({1, 2, 3});
+  m.setLocalPosition({0.5f, -1, 2});
+  m.setLocalRotation(Quat::euler(10, 20, 30));
+  l.setLocalPosition({0.25f, 0.125f, -4});
+  l.setLocalRotation(Quat::euler(-5, 60, 0));
+  other->transform().setLocalPosition({-7, 0, 1});
+  other->transform().setLocalRotation(Quat::euler(0, -45, 0));
+  const auto local = [](const Transform& x) {
+    return Mat4::trs(x.localPosition(), x.localRotation(), x.localScale());
+  };
+  const auto expectFresh = [&](const char* after) {
+    SCOPED_TRACE(after);
+    Mat4 want = local(l);
+    // (top * mid) * leaf: the association of the walk up the parents.
+    if (const Transform* p = l.parent()) {
+      Mat4 above = local(*p);
+      if (p->parent()) above = local(*p->parent()) * above;
+      want = above * want;
+    }
+    const Mat4 got = l.localToWorldMatrix();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(got.m[i], want.m[i]) << "element " << i;
+    const Vec3 p = l.position();
+    const Vec3 fromParent = l.parent()->localToWorldMatrix().transformPoint(l.localPosition());
+    EXPECT_EQ(p.x, fromParent.x);
+    EXPECT_EQ(p.y, fromParent.y);
+    EXPECT_EQ(p.z, fromParent.z);
+    const Quat r = l.rotation();
+    const Quat wantRot = (l.parent()->rotation() * l.localRotation()).normalized();
+    EXPECT_EQ(r.x, wantRot.x);
+    EXPECT_EQ(r.w, wantRot.w);
+    // The cached inverse takes a world point back to where it came from.
+    expectNear(l.inverseTransformPoint(l.transformPoint({1, 2, 3})), {1, 2, 3}, 1e-3f);
+  };
+  expectFresh("set up");
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"top moved",
+       [&] {
+         t.setLocalPosition({4, 5, 6});
+       }},
+      {"top turned", [&] { t.setLocalRotation(Quat::euler(0, 90, 0)); }},
+      {"top scaled",
+       [&] {
+         t.setLocalScale({2, 1, 0.5f});
+       }},
+      {"mid placed in the world",
+       [&] {
+         m.setPosition({3, 3, 3});
+       }},
+      {"mid moved to another parent", [&] { m.setParent(&other->transform(), false); }},
+      {"other moved",
+       [&] {
+         other->transform().setLocalPosition({9, 9, 9});
+       }},
+      {"mid back, keeping its world pose", [&] { m.setParent(&t, true); }},
+      {"top turned again", [&] { t.setRotation(Quat::euler(30, 0, 0)); }},
+  };
+  for (const auto& [name, change] : changes) {
+    expectFresh("before");  // the caches are full when the change comes
+    change();
+    expectFresh(name);
+  }
 }
 
 TEST_F(TransformTest, EulerAnglesReadBackInZeroTo360) {

@@ -87,6 +87,71 @@ TEST_F(PhysicsComponents, StaticColliderFollowsItsMovedTransform) {
   EXPECT_NEAR(b->transform().position().y, 3.1f + 0.5f, 0.05f);
 }
 
+// Ray casts sync only what moved since the last sync: changes above a collider, a new parent,
+// a new layer, and a moved object destroyed before anything synced.
+TEST_F(PhysicsComponents, RaysSeeEveryChangeAboveAColliderAndNothingElse) {
+  const auto hitAt = [](Vec3 from, LayerMask mask = kAllLayers) -> GameObject* {
+    auto hit = Physics::raycast(from, {0, -1, 0}, 50, mask);
+    return hit ? hit->gameObject : nullptr;
+  };
+  GameObject* holder = GameObject::create("Holder");  // no collider of its own
+  GameObject* sign = GameObject::create("Sign");
+  sign->transform().setParent(&holder->transform(), false);
+  sign->transform().setLocalPosition({0, 5, 0});
+  sign->addComponent<BoxCollider>().size = {1, 1, 1};
+  GameObject* other = GameObject::create("OtherHolder");
+  other->transform().setPosition({-20, 0, 0});
+  EXPECT_EQ(hitAt({0, 20, 0}), sign);
+
+  holder->transform().setPosition({10, 0, 0});
+  EXPECT_EQ(hitAt({0, 20, 0}), ground);
+  EXPECT_EQ(hitAt({10, 20, 0}), sign);
+  holder->transform().setLocalScale({4, 1, 1});  // the box widens with its parent
+  EXPECT_EQ(hitAt({11.5f, 20, 0}), sign);
+
+  sign->transform().setParent(&other->transform(), false);
+  EXPECT_EQ(hitAt({10, 20, 0}), ground);
+  EXPECT_EQ(hitAt({-20, 20, 0}), sign);
+  other->transform().setPosition({-10, 0, 0});
+  EXPECT_EQ(hitAt({-10, 20, 0}), sign);
+
+  const int signs = Layers::index("Signs");
+  sign->setLayer(signs);
+  EXPECT_EQ(hitAt({-10, 20, 0}, Layers::mask({"Default"})), ground);
+  EXPECT_EQ(hitAt({-10, 20, 0}, Layers::mask({"Signs"})), sign);
+
+  other->transform().setPosition({15, 0, 0});  // queued, then gone before any sync
+  GameObject::destroy(other);
+  frames(1);
+  EXPECT_EQ(hitAt({15, 20, 0}), ground);
+  EXPECT_EQ(hitAt({-10, 20, 0}), ground);
+}
+
+TEST_F(PhysicsComponents, TriggerRidingOnABodyGoesWithItEveryStep) {
+  GameObject* b = ball({0, 2, 0});
+  auto& rb = *b->getComponent<Rigidbody>();
+  rb.setUseGravity(false);
+  GameObject* sensor = GameObject::create("Sensor");  // 1.5 m ahead of the ball
+  sensor->transform().setParent(&b->transform(), false);
+  sensor->transform().setLocalPosition({1.5f, 0, 0});
+  auto& box = sensor->addComponent<BoxCollider>();
+  box.isTrigger = true;
+  box.size = {0.5f, 0.5f, 0.5f};
+  auto& probe = sensor->addComponent<TriggerProbe>();
+  GameObject* post = GameObject::create("Post");
+  post->transform().setPosition({4, 2, 0});
+  post->addComponent<Rigidbody>().setKinematic(true);
+  post->addComponent<SphereCollider>().radius = 0.2f;
+  frames(1);
+  rb.setVelocity({5, 0, 0});
+  // The sensor's front reaches the post when the ball is near x = 2.05, after about 0.41 s.
+  runFor(0.3f);
+  EXPECT_TRUE(probe.entries.empty());
+  runFor(0.3f);
+  ASSERT_EQ(probe.entries.size(), 1u);
+  EXPECT_EQ(probe.entries[0].object, post);
+}
+
 TEST_F(PhysicsComponents, TriggerReportsEachEntryWithColliderObjectAndRoot) {
   GameObject* gate = GameObject::create("Gate");
   gate->transform().setPosition({0, 1, 0});
