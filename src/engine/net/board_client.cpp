@@ -1,10 +1,10 @@
 #include "engine/net/board_client.hpp"
 
 #include <algorithm>
-#include <chrono>
 
 #include "engine/net/enet_support.hpp"
 #include "engine/net/network_types.hpp"
+#include "engine/platform/monotonic_clock.hpp"
 
 namespace engine {
 
@@ -12,10 +12,6 @@ namespace {
 constexpr double kWelcomeSeconds = 3;
 constexpr int kTimeoutMs = 5000;
 
-double nowSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 }  // namespace
 
 struct BoardClient::Host {
@@ -74,7 +70,7 @@ bool BoardClient::connect(std::string_view version, std::string_view address) {
   }
   enet_support::configurePeer(host->peer, kTimeoutMs);
   host_ = std::move(host);
-  deadline_ = nowSeconds() + kWelcomeSeconds;
+  deadline_ = monotonicSeconds() + kWelcomeSeconds;
   return true;
 }
 
@@ -219,7 +215,7 @@ void BoardClient::service() {
       default: break;
     }
   }
-  if (host_ && !welcomed_ && nowSeconds() > deadline_)
+  if (host_ && !welcomed_ && monotonicSeconds() > deadline_)
     failAll("no leaderboard server answers at " + address_);
   if (host_) enet_host_flush(host_->host);
 }

@@ -1,21 +1,17 @@
 #include "engine/net/network_client.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "engine/net/byte_stream.hpp"
 #include "engine/net/enet_support.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/platform/monotonic_clock.hpp"
 
 namespace engine {
 
 namespace {
-double nowSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 constexpr int kTimeoutMs = 3000;
 constexpr int kMaxEventsPerService = 1024;
 constexpr double kIncomingStateRate = 50;  // per view, a little above the server's allowance
@@ -115,7 +111,7 @@ bool NetworkClient::startAttempt() {
   refusal_.clear();
   fatalRefusal_ = false;
   nextAttemptAt_ = 0;
-  attemptDeadline_ = nowSeconds() + retry_.attemptSeconds;
+  attemptDeadline_ = monotonicSeconds() + retry_.attemptSeconds;
   return true;
 }
 
@@ -130,7 +126,7 @@ void NetworkClient::attemptFailed(std::string reason) {
     double delay = retry_.firstDelay;
     for (int i = 1; i < attempt_ && delay < retry_.maxDelay; ++i) delay *= 2;
     failure.retryInSeconds = std::min(delay, retry_.maxDelay);
-    nextAttemptAt_ = nowSeconds() + failure.retryInSeconds;
+    nextAttemptAt_ = monotonicSeconds() + failure.retryInSeconds;
   }
   notify([&](NetworkListener& l) { l.onConnectFailed(failure); });
   if (!more && state_ == ClientState::Connecting) finishDisconnect();
@@ -144,7 +140,7 @@ void NetworkClient::disconnect() {
   }
   if (inRoom_) leaveRoom();
   state_ = ClientState::Disconnecting;
-  disconnectDeadline_ = nowSeconds() + 1.0;
+  disconnectDeadline_ = monotonicSeconds() + 1.0;
   // A plain disconnect would discard what is still queued (the leave, a last remote call);
   // this one goes out after them.
   enet_peer_disconnect_later(host_->peer, 0);
@@ -178,7 +174,7 @@ void NetworkClient::service() {
 void NetworkClient::serviceOnce() {
   if (state_ == ClientState::Connecting && nextAttemptAt_ > 0) {
     // Waiting to try again.
-    if (nowSeconds() < nextAttemptAt_) return;
+    if (monotonicSeconds() < nextAttemptAt_) return;
     if (!startAttempt()) {
       attemptFailed("the connection could not be started");
       return;
@@ -217,7 +213,7 @@ void NetworkClient::serviceOnce() {
   if (!host_) return;
   const bool attempting =
       (state_ == ClientState::Connecting || state_ == ClientState::Connected) && !welcomed_;
-  if (attempting && (lost || nowSeconds() > attemptDeadline_)) {
+  if (attempting && (lost || monotonicSeconds() > attemptDeadline_)) {
     // Back to Connecting: this attempt is over, whatever it reached.
     state_ = ClientState::Connecting;
     char waited[48];
@@ -228,7 +224,7 @@ void NetworkClient::serviceOnce() {
     attemptFailed(std::move(reason));
     return;
   }
-  if (!lost && state_ == ClientState::Disconnecting && nowSeconds() > disconnectDeadline_) {
+  if (!lost && state_ == ClientState::Disconnecting && monotonicSeconds() > disconnectDeadline_) {
     enet_peer_reset(host_->peer);
     host_->peer = nullptr;
     lost = true;
@@ -403,7 +399,7 @@ void NetworkClient::handle(const Message& m) {
     auto it =
         incomingCalls_.try_emplace(remoteCallFrom->senderId, kIncomingCallRate, kIncomingCallRate)
             .first;
-    if (!it->second.take(nowSeconds())) {
+    if (!it->second.take(monotonicSeconds())) {
       ++stats_.rateLimited;
       return;
     }
@@ -419,7 +415,7 @@ void NetworkClient::handle(const Message& m) {
     }
     auto it = incomingStates_.try_emplace(stateFrom->viewId, kIncomingStateRate, kIncomingStateRate)
                   .first;
-    if (!it->second.take(nowSeconds())) {
+    if (!it->second.take(monotonicSeconds())) {
       ++stats_.rateLimited;
       return;
     }
@@ -594,7 +590,7 @@ bool NetworkClient::remoteCall(std::string_view name, int viewId) {
     log::warning("network: remote call \"" + std::string(name) + "\" is not allowed");
     return false;
   }
-  if (!outgoingCalls_.take(nowSeconds())) {
+  if (!outgoingCalls_.take(monotonicSeconds())) {
     log::warning("network: remote calls sent too fast; \"" + std::string(name) + "\" dropped");
     return false;
   }
@@ -659,7 +655,7 @@ void NetworkClient::setRecordsPerFrame(int records) {
 void NetworkClient::sendStates() {
   // Alone in the room nobody would receive them; a player who joins gets the next ones.
   if (players_.size() < 2) return;
-  double now = nowSeconds();
+  double now = monotonicSeconds();
   if (now < nextSendTime_) return;
   double interval = 1.0 / sendRate_;
   // Ticks stay on a fixed grid, but a stall never causes a burst of catch-up records.

@@ -3,21 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/net/enet_support.hpp"
 #include "engine/net/network_types.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/platform/monotonic_clock.hpp"
 
 namespace engine {
 
 namespace {
-double nowSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 // Events handled per serviceOnce, so a flood cannot starve the caller.
 constexpr int kMaxEventsPerService = 4096;
 // The server's socket buffers. Its datagrams come in bursts (a crowd connecting at once, a
@@ -58,7 +54,7 @@ struct RoomServer::Impl {
       auto it = registry().find(host);
       if (it != registry().end()) s = it->second;
     }
-    if (!s || !s->service->refusing(host->receivedAddress.host, nowSeconds())) return 0;
+    if (!s || !s->service->refusing(host->receivedAddress.host, monotonicSeconds())) return 0;
     ++s->droppedConnects;
     return 1;
   }
@@ -246,7 +242,7 @@ bool RoomServer::start() {
       [&s](ClientId id, const Message& m) {
         if (ENetPeer* p = s.peer(id)) enet_support::send(p, m);
       },
-      [&s](ClientId id) { s.service->misbehaved(id, nowSeconds()); });
+      [&s](ClientId id) { s.service->misbehaved(id, monotonicSeconds()); });
   {
     std::lock_guard lock(Impl::registryMutex);
     Impl::registry()[s.host] = &s;
@@ -272,14 +268,14 @@ void RoomServer::serviceOnce(int timeoutMs) {
   ENetEvent event;
   int handled = 0;
   int rc = enet_host_service(s.host, &event, static_cast<enet_uint32>(timeoutMs));
-  const double now = nowSeconds();
+  const double now = monotonicSeconds();
   while (rc > 0) {
     s.handle(event, now);
     if (++handled >= kMaxEventsPerService) break;
     rc = enet_host_check_events(s.host, &event);
     if (rc <= 0) rc = enet_host_service(s.host, &event, 0);
   }
-  s.service->expire(nowSeconds());
+  s.service->expire(monotonicSeconds());
   s.shareRooms();
   s.service->flush();
   enet_host_flush(s.host);

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/platform/log.hpp"
+#include "engine/platform/monotonic_clock.hpp"
 
 namespace engine {
 
@@ -14,11 +15,6 @@ const std::string kEntryPrefix = "velmorine:lobby:server:";
 constexpr std::size_t kMaxServers = 256;
 // A slow Redis must not hold the thread past a lease.
 constexpr double kRedisTimeoutSeconds = 1.0;
-
-double nowSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 std::span<const std::uint8_t> bytesOf(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -165,10 +161,10 @@ bool SharedLobby::read(RedisClient& redis) {
 void SharedLobby::run() {
   RedisClient redis(config_.redis, kRedisTimeoutSeconds);
   const double renewEvery = config_.leaseSeconds / 3;
-  double nextRenew = 0, nextRead = 0, lastWrite = -1e9, lastGoodRead = nowSeconds();
+  double nextRenew = 0, nextRead = 0, lastWrite = -1e9, lastGoodRead = monotonicSeconds();
   std::unique_lock lock(mutex_);
   while (!stop_) {
-    const double now = nowSeconds();
+    const double now = monotonicSeconds();
     const double writeAt =
         dirty_ ? std::min(nextRenew, lastWrite + config_.writeGapSeconds) : nextRenew;
     const bool writeDue = now >= writeAt, readDue = now >= nextRead;

@@ -15,6 +15,7 @@
 #include "engine/core/time.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/platform/monotonic_clock.hpp"
 #include "engine/render/gl_renderer.hpp"
 #include "engine/render/imgui_gui_backend.hpp"
 #include "engine/render/particle_system.hpp"
@@ -22,14 +23,6 @@
 #include "engine/render/screenshot.hpp"
 
 namespace engine {
-namespace {
-
-double nowSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 std::unique_ptr<RenderModule> RenderModule::create(const WindowOptions& options) {
   auto window = Window::open(options);
@@ -88,7 +81,7 @@ void RenderModule::requestScreenshot(std::string path, float atSeconds,
 void RenderModule::onSceneLoaded() { renderer_->prepare(); }
 
 void RenderModule::onRender() {
-  renderStart_ = nowSeconds();
+  renderStart_ = monotonicSeconds();
   if (RenderSettings::dynamicResolution()) {
     // The whole last frame (game logic included), without the wait that paced it.
     double frame = lastRenderStart_ > 0 ? renderStart_ - lastRenderStart_ - lastWait_ : -1;
@@ -138,7 +131,7 @@ void RenderModule::onPresent() {
     if (auto done = std::move(screenshotDone_)) done(ok);
   }
   window_->swap();
-  double end = nowSeconds();
+  double end = monotonicSeconds();
   lastWork_ = renderStart_ > 0 ? end - renderStart_ : 0;
   // Pace to the target frame rate, unless the display's refresh paces the swaps.
   int target = Time::targetFrameRate();
@@ -146,10 +139,10 @@ void RenderModule::onPresent() {
     double period = 1.0 / target;
     if (nextPresent_ <= 0 || end - nextPresent_ > period) nextPresent_ = end;
     nextPresent_ += period;
-    double wait = nextPresent_ - nowSeconds();
+    double wait = nextPresent_ - monotonicSeconds();
     if (wait > 0) {
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-      lastWait_ = nowSeconds() - end;
+      lastWait_ = monotonicSeconds() - end;
     }
   }
 }

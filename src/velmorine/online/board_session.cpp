@@ -10,6 +10,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/net/network_types.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/platform/monotonic_clock.hpp"
 #include "engine/platform/preferences.hpp"
 #include "velmorine/online/mission_boards.hpp"
 #include "velmorine/online/online_rules.hpp"
@@ -26,12 +27,6 @@ constexpr double kAskAgainAfter[] = {2, 5, 10};
 BoardSession*& current() {
   static BoardSession* session = nullptr;
   return session;
-}
-
-// Real seconds: a server's silence is measured on the wall clock, whatever the game's clock does.
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::string clockText(float seconds) {
@@ -65,7 +60,8 @@ BoardSession& BoardSession::start() {
 void BoardSession::shutdown() {
   if (!current()) return;
   // A run sent just before the end still goes out (a quit right after a win), for a moment.
-  for (const double until = now() + kFlushSeconds; current()->client_.busy() && now() < until;) {
+  for (const double until = engine::monotonicSeconds() + kFlushSeconds;
+       current()->client_.busy() && engine::monotonicSeconds() < until;) {
     current()->client_.service();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -95,7 +91,7 @@ void BoardSession::ask(const std::string& board) {
   }
   BoardView& view = views_[board];
   if (view.state != BoardView::State::Answered) view.state = BoardView::State::Asking;
-  askedAt_[board] = now();
+  askedAt_[board] = engine::monotonicSeconds();
   if (!connect()) {
     view.state = BoardView::State::NoServer;
     view.problem = client_.failure();
@@ -131,7 +127,8 @@ void BoardSession::submit(const Replay& replay) {
   submittedBoard_ = board;
   submittedTime_ = h.timerTime;
   submittedStars_ = h.stars;
-  for (double after : kAskAgainAfter) askAgain_.push_back({now() + after, board});
+  for (double after : kAskAgainAfter)
+    askAgain_.push_back({engine::monotonicSeconds() + after, board});
 }
 
 std::vector<GhostPose> BoardSession::boardGhost(const std::string& car, int level) const {
@@ -175,7 +172,7 @@ void BoardSession::fetched(const engine::FetchedRun& run) {
 
 void BoardSession::onEvents() {
   client_.service();
-  const double t = now();
+  const double t = engine::monotonicSeconds();
   for (auto& [board, view] : views_)
     if (view.state == BoardView::State::Asking && t - askedAt_[board] > kAnswerSeconds) {
       view.state = BoardView::State::NoServer;

@@ -1,7 +1,6 @@
 #include "velmorine/online/online_match.hpp"
 
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "engine/net/network_module.hpp"
 #include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/platform/monotonic_clock.hpp"
 #include "engine/platform/random.hpp"
 #include "velmorine/catalogue/player_model.hpp"
 #include "velmorine/driving/session/online_positions_manager.hpp"
@@ -35,12 +35,6 @@ std::unique_ptr<OnlineMatch>& installedMatch() {
 GameManager& game() { return GameManager::instance(); }
 
 std::string sceneName() { return game().getCurrentLevel().scene; }
-
-// The network runs on the real clock, whatever clock the frames run on.
-double wallSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 std::string seconds(double s) {
   char text[32];
@@ -194,7 +188,7 @@ void OnlineMatch::onRoomListUpdate() {
   // players meet (that player stays, this one moves).
   if (client_.watchingLobby() && client_.players().size() == 1 && !game().session().isGameStarted) {
     const std::string older =
-        search_.roomToMoveTo(client_.roomList(), client_.roomName(), wallSeconds());
+        search_.roomToMoveTo(client_.roomList(), client_.roomName(), engine::monotonicSeconds());
     if (!older.empty()) moveTo(older);
   }
 }
@@ -219,9 +213,9 @@ void OnlineMatch::CreateGame() {
   const auto& rooms = client_.roomList();
   engine::log::info("searching for a match");
   engine::log::info(std::to_string(rooms.size()) + " rooms");
-  searchAgainAt_ = wallSeconds() + kSearchAgainSeconds;
+  searchAgainAt_ = engine::monotonicSeconds() + kSearchAgainSeconds;
   search_.setScene(sceneName());
-  const std::string room = search_.roomToJoin(rooms, wallSeconds());
+  const std::string room = search_.roomToJoin(rooms, engine::monotonicSeconds());
   if (!room.empty()) {
     roomRequestPending_ = client_.joinRoom(room);
     joiningRoom_ = room;
@@ -238,7 +232,7 @@ void OnlineMatch::CreateGame() {
 }
 
 void OnlineMatch::onServiced() {
-  const double now = wallSeconds();
+  const double now = engine::monotonicSeconds();
   if (reconnectAt_ > 0 && now >= reconnectAt_ &&
       client_.state() == engine::ClientState::Disconnected) {
     reconnectAt_ = 0;
@@ -257,7 +251,7 @@ void OnlineMatch::onServiced() {
 
 void OnlineMatch::onJoinRoomFailed(std::uint16_t, const std::string&) {
   roomRequestPending_ = false;
-  search_.refused(joiningRoom_, wallSeconds());
+  search_.refused(joiningRoom_, engine::monotonicSeconds());
   engine::log::info("join room failed");
   NativeController::trackEvent("online_main_room_join_failed");
   CreateGame();
@@ -352,7 +346,7 @@ void OnlineMatch::onDisconnected() {
     for (auto& [view, copy] : copies_)
       if (engine::GameObject* o = copy.get()) engine::GameObject::destroy(o);
     copies_.clear();
-    reconnectAt_ = wallSeconds() + 1.0;
+    reconnectAt_ = engine::monotonicSeconds() + 1.0;
     setStatus("Connection lost. Connecting again...");
   }
 }

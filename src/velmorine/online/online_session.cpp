@@ -9,6 +9,7 @@
 #include "engine/core/time.hpp"
 #include "engine/net/network_module.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/platform/monotonic_clock.hpp"
 #include "velmorine/online/online_match.hpp"
 #include "velmorine/online/online_rules.hpp"
 #include "velmorine/online/register_online.hpp"
@@ -16,22 +17,13 @@
 #include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
-namespace {
-
-double wallSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
 void RealTimePacer::onPresent() {
   const int fps = engine::Time::targetFrameRate() > 0 ? engine::Time::targetFrameRate() : 60;
   const double period = 1.0 / fps;
-  const double now = wallSeconds();
+  const double now = engine::monotonicSeconds();
   if (next_ <= 0 || now - next_ > period) next_ = now;
   next_ += period;
-  const double wait = next_ - wallSeconds();
+  const double wait = next_ - engine::monotonicSeconds();
   if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 }
 
@@ -40,9 +32,9 @@ bool ensureServer(const std::string& address, double seconds) {
   {
     engine::NetworkClient probe;
     if (probe.connect(kOnlineVersion, target)) {
-      const double end = wallSeconds() + seconds;
+      const double end = engine::monotonicSeconds() + seconds;
       while (!probe.isConnected() && probe.state() != engine::ClientState::Disconnected &&
-             wallSeconds() < end) {
+             engine::monotonicSeconds() < end) {
         probe.service();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
@@ -69,7 +61,7 @@ OnlineSession::OnlineSession(Options options) : options_(std::move(options)) {
   match->setServerAddress(options_.server);
   match->setServeWhenNoneAnswers(options_.serveWhenNoneAnswers);
   VehicleScript::resetFollowStats();
-  startedAt_ = wallSeconds();
+  startedAt_ = engine::monotonicSeconds();
   engine::Engine& eng = engine::Engine::instance();
   eng.addModule(&engine::NetworkModule::instance());
   eng.addModule(this);
@@ -104,7 +96,7 @@ void OnlineSession::onEvents() {
     tryingSince_ = 0;
     return;
   }
-  const double now = wallSeconds();
+  const double now = engine::monotonicSeconds();
   if (tryingSince_ == 0) tryingSince_ = now;
   if (options_.connectTimeout > 0 && !gaveUp_ && now - tryingSince_ >= options_.connectTimeout) {
     gaveUp_ = true;
@@ -122,9 +114,10 @@ std::string OnlineSession::unreachedLine() const {
   if (!match || match->everConnected() || match->connectAttempts() == 0) return {};
   const double since = tryingSince_ > 0 ? tryingSince_ : startedAt_;
   char line[256];
-  std::snprintf(
-      line, sizeof line, "online: no room server answered at %s (%d connection attempts in %.1f s)",
-      match->client().serverAddress().c_str(), match->connectAttempts(), wallSeconds() - since);
+  std::snprintf(line, sizeof line,
+                "online: no room server answered at %s (%d connection attempts in %.1f s)",
+                match->client().serverAddress().c_str(), match->connectAttempts(),
+                engine::monotonicSeconds() - since);
   return line;
 }
 
@@ -133,15 +126,15 @@ void OnlineSession::finish(double seconds) {
   finished_ = true;
   engine::NetworkClient& client = engine::NetworkModule::instance().client();
   if (OnlineMatch* match = OnlineMatch::installed()) match->exitingGame();
-  const double end = wallSeconds() + seconds;
-  while (client.state() != engine::ClientState::Disconnected && wallSeconds() < end) {
+  const double end = engine::monotonicSeconds() + seconds;
+  while (client.state() != engine::ClientState::Disconnected && engine::monotonicSeconds() < end) {
     client.service();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const VehicleScript::FollowStats& s = VehicleScript::followStats();
   if (client.connectAttempts() == 0 && s.records == 0) return;  // no online race was played
   const engine::ClientStats net = client.stats();
-  const double elapsed = std::max(wallSeconds() - startedAt_, 1e-3);
+  const double elapsed = std::max(engine::monotonicSeconds() - startedAt_, 1e-3);
   char line[400];
   std::snprintf(
       line, sizeof line,
