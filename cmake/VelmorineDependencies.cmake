@@ -24,7 +24,9 @@ set_target_properties(libnoise::libnoise PROPERTIES
   IMPORTED_LOCATION ${LIBNOISE_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${LIBNOISE_INCLUDE_DIR})
 
-# stb is header-only for our use (image write, truetype); Debian puts it under /usr/include/stb.
+# stb is header-only for our use (image read and write, truetype); Debian puts it under
+# /usr/include/stb. An imported target's directories are system ones, so the implementations our
+# sources compile in (STB_*_IMPLEMENTATION) are held to none of our warnings.
 find_path(STB_INCLUDE_DIR stb_image_write.h PATH_SUFFIXES stb REQUIRED)
 add_library(stb::stb INTERFACE IMPORTED)
 set_target_properties(stb::stb PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${STB_INCLUDE_DIR})
