@@ -151,6 +151,21 @@ class Decoder {
   ByteReader& r_;
 };
 
+// A placed object after its ids: the template it is made from, its pose and its group.
+template <class V, class Placed>
+void placement(V& v, Placed& x) {
+  v.text(x.path, kMaxTemplatePathLength);
+  v.position(x.position);
+  v.rotation(x.rotation);
+  v.u8(x.group);
+}
+// A remote call after the sender, if the message names one.
+template <class V, class Call>
+void call(V& v, Call& x) {
+  v.id(x.viewId, kMaxViewId);
+  v.text(x.name, kMaxRemoteCallNameLength);
+}
+
 // The fields of each message and record, in wire order.
 template <class V>
 void fields(V& v, PlayerRecord& x) {
@@ -172,6 +187,12 @@ void fields(V& v, msg::BoardRow& x) {
   v.f32(x.time);
   v.u8(x.stars);
   v.check(x.rank != 0 && std::isfinite(x.time) && x.stars <= 3);
+}
+// A list: its length, at most `max`, then each item's fields.
+template <class V, class T>
+void list(V& v, std::vector<T>& items, std::size_t max) {
+  const std::size_t n = v.items(items, max);
+  for (std::size_t i = 0; i < n; ++i) fields(v, items[i]);
 }
 // Messages with nothing but their type.
 template <class V, class Empty>
@@ -216,10 +237,7 @@ void fields(V& v, msg::SetProperties& x) {
 template <class V>
 void fields(V& v, msg::Instantiate& x) {
   v.id(x.viewId, kMaxViewId);
-  v.text(x.path, kMaxTemplatePathLength);
-  v.position(x.position);
-  v.rotation(x.rotation);
-  v.u8(x.group);
+  placement(v, x);
 }
 template <class V>
 void fields(V& v, msg::Destroy& x) {
@@ -227,18 +245,21 @@ void fields(V& v, msg::Destroy& x) {
 }
 template <class V>
 void fields(V& v, msg::RemoteCall& x) {
-  v.id(x.viewId, kMaxViewId);
-  v.text(x.name, kMaxRemoteCallNameLength);
+  call(v, x);
 }
-template <class V>
-void fields(V& v, msg::State& x) {
+// A view's latest state, sent and as relayed.
+template <class V, class ViewState>
+requires requires(ViewState s) {
+  { s.viewId } -> std::same_as<std::int32_t&>;
+  { s.frame } -> std::same_as<std::vector<std::uint8_t>&>;
+}
+void fields(V& v, ViewState& x) {
   v.id(x.viewId, kMaxViewId);
   v.frame(x.frame);
 }
 template <class V>
 void fields(V& v, msg::RoomList& x) {
-  const std::size_t n = v.items(x.rooms, kMaxListedRooms);
-  for (std::size_t i = 0; i < n; ++i) fields(v, x.rooms[i]);
+  list(v, x.rooms, kMaxListedRooms);
 }
 template <class V>
 void fields(V& v, msg::RoomJoined& x) {
@@ -247,8 +268,7 @@ void fields(V& v, msg::RoomJoined& x) {
   v.id(x.localId, kMaxPlayerId);
   v.id(x.masterId, kMaxPlayerId);
   v.small(x.maxPlayers, kMaxPlayersPerRoom);
-  const std::size_t n = v.items(x.players, kMaxPlayersPerRoom);
-  for (std::size_t i = 0; i < n; ++i) fields(v, x.players[i]);
+  list(v, x.players, kMaxPlayersPerRoom);
 }
 template <class V>
 void fields(V& v, msg::PlayerEntered& x) {
@@ -267,10 +287,7 @@ template <class V>
 void fields(V& v, msg::ObjectCreated& x) {
   v.id(x.viewId, kMaxViewId);
   v.id(x.ownerId, kMaxPlayerId);
-  v.text(x.path, kMaxTemplatePathLength);
-  v.position(x.position);
-  v.rotation(x.rotation);
-  v.u8(x.group);
+  placement(v, x);
 }
 template <class V>
 void fields(V& v, msg::ObjectRemoved& x) {
@@ -279,13 +296,7 @@ void fields(V& v, msg::ObjectRemoved& x) {
 template <class V>
 void fields(V& v, msg::RemoteCallFrom& x) {
   v.id(x.senderId, kMaxPlayerId);
-  v.id(x.viewId, kMaxViewId);
-  v.text(x.name, kMaxRemoteCallNameLength);
-}
-template <class V>
-void fields(V& v, msg::StateFrom& x) {
-  v.id(x.viewId, kMaxViewId);
-  v.frame(x.frame);
+  call(v, x);
 }
 template <class V>
 void fields(V& v, msg::Redirect& x) {
@@ -319,8 +330,7 @@ void fields(V& v, msg::BoardReply& x) {
   v.u16(x.code);
   v.text(x.board, kMaxBoardNameLength);
   v.u32(x.entries);
-  const std::size_t n = v.items(x.top, kMaxBoardRows);
-  for (std::size_t i = 0; i < n; ++i) fields(v, x.top[i]);
+  list(v, x.top, kMaxBoardRows);
   if (v.present(x.own)) fields(v, *x.own);
 }
 template <class V>
