@@ -34,6 +34,15 @@ void FieldReader::typeError(std::string_view name, const char* expected) {
   fail("field \"" + std::string(name) + "\" must be " + expected);
 }
 
+void FieldReader::failChoice(std::string_view name, const std::vector<std::string_view>& options) {
+  std::string message = std::string(name) + " must be ";
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (i > 0) message += i + 1 == options.size() ? " or " : ", ";
+    message += options[i];
+  }
+  fail(message);
+}
+
 void FieldReader::read(std::string_view name, const nlohmann::json& v, bool& out) {
   if (v.is_boolean())
     out = v.get<bool>();

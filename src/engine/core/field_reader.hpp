@@ -5,10 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/game_object.hpp"
@@ -52,6 +54,25 @@ class FieldReader {
       fail("field \"" + std::string(name) + "\": unknown member \"" + unknown + "\"");
     return *this;
   }
+  // A text field naming one of `options`: sets `out` to the value named and returns true; an
+  // absent or empty field leaves `out` alone, and any other text fails with "<name> must be A,
+  // B or C".
+  template <class T>
+  bool choice(std::string_view name, T& out,
+              std::initializer_list<std::pair<std::string_view, T>> options) {
+    std::string text;
+    field(name, text);
+    if (text.empty()) return false;
+    for (const auto& [optionName, value] : options)
+      if (text == optionName) {
+        out = value;
+        return true;
+      }
+    std::vector<std::string_view> names;
+    for (const auto& option : options) names.push_back(option.first);
+    failChoice(name, names);
+    return false;
+  }
   // The raw value of a field (marks it as known), or null when absent.
   const nlohmann::json* take(std::string_view name);
   bool has(std::string_view name) const { return fields_.contains(std::string(name)); }
@@ -94,6 +115,7 @@ class FieldReader {
   }
 
   void typeError(std::string_view name, const char* expected);
+  void failChoice(std::string_view name, const std::vector<std::string_view>& options);
   // Resolves a {"ref": path} value once the whole file is built and hands the object (null when
   // the value is null) to `assign`, which returns false when the object lacks what it needs.
   void deferReference(std::string_view name, const nlohmann::json& v,

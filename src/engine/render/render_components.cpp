@@ -33,18 +33,11 @@ void readCamera(Camera& c, FieldReader& f) {
       c.cullingMask |= Layers::bit(index);
     }
   }
-  std::string clear;
-  f.field("clearFlags", clear);
-  if (clear == "Skybox")
-    c.clearFlags = CameraClearFlags::Skybox;
-  else if (clear == "SolidColor")
-    c.clearFlags = CameraClearFlags::SolidColor;
-  else if (clear == "Depth")
-    c.clearFlags = CameraClearFlags::Depth;
-  else if (clear == "Nothing")
-    c.clearFlags = CameraClearFlags::Nothing;
-  else if (!clear.empty())
-    f.fail("clearFlags must be Skybox, SolidColor, Depth or Nothing");
+  f.choice("clearFlags", c.clearFlags,
+           {{"Skybox", CameraClearFlags::Skybox},
+            {"SolidColor", CameraClearFlags::SolidColor},
+            {"Depth", CameraClearFlags::Depth},
+            {"Nothing", CameraClearFlags::Nothing}});
 }
 
 void readMeshRenderer(MeshRenderer& r, FieldReader& f) {
@@ -103,15 +96,13 @@ void readText(TextMesh& t, FieldReader& f) {
 }
 
 void readParticles(ParticleSystem& p, FieldReader& f) {
-  std::string kind;
-  f.field("kind", kind);
-  if (kind == "snow") {
-    p.kind = ParticleSystem::Kind::Snow;
+  using Kind = ParticleSystem::Kind;
+  if (f.choice("kind", p.kind, {{"rain", Kind::Rain}, {"snow", Kind::Snow}}) &&
+      p.kind == Kind::Snow) {
+    // Snow's own defaults, which the fields below may still override.
     p.color = {1, 1, 1, 0.9f};
     p.particleSize = 0.08f;
     p.rate = 300;
-  } else if (!kind.empty() && kind != "rain") {
-    f.fail("kind must be rain or snow");
   }
   f.field("rate", p.rate)
       .field("area", p.area)
@@ -131,18 +122,12 @@ void registerRenderComponents() {
   ComponentRegistry::add<Camera>("Camera", readCamera);
   ComponentRegistry::add<MeshRenderer>("MeshRenderer", readMeshRenderer);
   ComponentRegistry::add<Light>("Light", [](Light& l, FieldReader& f) {
-    std::string kind;
-    f.field("kind", kind)
-        .field("color", l.color)
+    f.choice("kind", l.type,
+             {{"directional", LightType::Directional}, {"point", LightType::Point}});
+    f.field("color", l.color)
         .field("intensity", l.intensity)
         .field("range", l.range)
         .field("shadows", l.shadows);
-    if (kind == "point")
-      l.type = LightType::Point;
-    else if (kind == "directional")
-      l.type = LightType::Directional;
-    else if (!kind.empty())
-      f.fail("kind must be directional or point");
     if (!std::isfinite(l.intensity) || l.intensity < 0) f.fail("intensity must be 0 or more");
     if (!std::isfinite(l.range) || l.range <= 0) f.fail("range must be above 0");
   });

@@ -100,14 +100,10 @@ void readController(VehicleController& c, FieldReader& f) {
   VehicleAssists& a = c.assists();
   f.field("tractionControl", a.tractionControl).field("brakeAssist", a.brakeAssist);
   f.field("steeringAssist", a.steeringAssist).field("steeringLimit", a.steeringLimit);
-  std::string mode;
-  f.field("wheelUpdateMode", mode);
-  if (mode == "fast")
-    c.setWheelUpdateMode(WheelUpdateMode::Fast);
-  else if (mode == "accurate")
-    c.setWheelUpdateMode(WheelUpdateMode::Accurate);
-  else if (!mode.empty())
-    f.fail("wheelUpdateMode must be \"fast\" or \"accurate\"");
+  WheelUpdateMode mode{};
+  if (f.choice("wheelUpdateMode", mode,
+               {{"fast", WheelUpdateMode::Fast}, {"accurate", WheelUpdateMode::Accurate}}))
+    c.setWheelUpdateMode(mode);
 }
 
 void readSound(EngineSound& s, FieldReader& f) {
@@ -128,16 +124,13 @@ void readSound(EngineSound& s, FieldReader& f) {
 
 void readCamera(VehicleCamera& c, FieldReader& f) {
   f.field("target", c.targetObject());  // resolved after the whole file is built
-  std::string view;
-  f.field("view", view);
-  if (view == "SmoothFollow")
-    c.setView(VehicleCamera::View::SmoothFollow);
-  else if (view == "Bumper")
-    c.setView(VehicleCamera::View::Bumper);
-  else if (view == "FarChase")
-    c.setView(VehicleCamera::View::FarChase);
-  else if (!view.empty())
-    f.fail("view must be SmoothFollow, Bumper or FarChase");
+  using View = VehicleCamera::View;
+  View view{};
+  if (f.choice("view", view,
+               {{"SmoothFollow", View::SmoothFollow},
+                {"Bumper", View::Bumper},
+                {"FarChase", View::FarChase}}))
+    c.setView(view);
   f.field("distance", c.distance).field("height", c.height).field("lookHeight", c.lookHeight);
   f.field("damping", c.damping).field("farDistance", c.farDistance).field("farHeight", c.farHeight);
   f.field("bumperOffset", c.bumperOffset);

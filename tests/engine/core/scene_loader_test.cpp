@@ -15,7 +15,10 @@ using namespace engine;
 
 namespace {
 
+enum class Gear { Low, Mid, High };
+
 struct Tuned : Component {
+  Gear gear = Gear::Mid;
   float speed = 1;
   int laps = 0;
   std::string label;
@@ -41,6 +44,7 @@ class SceneLoaderTest : public testing_support::EngineTest {
     ComponentRegistry::add<Tuned>("Tuned", [](Tuned& t, FieldReader& f) {
       f.field("speed", t.speed).field("laps", t.laps).field("label", t.label);
       f.field("offset", t.offset).field("target", t.target).field("neighbours", t.neighbours);
+      f.choice("gear", t.gear, {{"low", Gear::Low}, {"mid", Gear::Mid}, {"high", Gear::High}});
     });
   }
   void TearDown() override {
@@ -109,6 +113,31 @@ TEST_F(SceneLoaderTest, BadObjectsAreReportedInOneLineAndSkipped) {
   EXPECT_TRUE(log.contains("unknown field \"sped\""));
   EXPECT_TRUE(log.contains("unknown template \"Props/Nope\""));
   EXPECT_TRUE(log.contains("bad.json"));
+}
+
+TEST_F(SceneLoaderTest, ChoiceFieldsTakeOneOfTheirNamesOrRefuseTheObject) {
+  write("scenes/gears.json", R"({"objects":[
+    {"name":"High","components":[{"type":"Tuned","gear":"high"}]},
+    {"name":"Low","components":[{"type":"Tuned","gear":"low"}]},
+    {"name":"Unset","components":[{"type":"Tuned"}]},
+    {"name":"Empty","components":[{"type":"Tuned","gear":""}]},
+    {"name":"Top","components":[{"type":"Tuned","gear":"top"}]},
+    {"name":"Cased","components":[{"type":"Tuned","gear":"High"}]},
+    {"name":"Number","components":[{"type":"Tuned","gear":2}]}
+  ]})");
+  LogCapture log;
+  SceneManager::loadScene("gears");
+  const std::pair<const char*, Gear> kept[] = {
+      {"High", Gear::High}, {"Low", Gear::Low}, {"Unset", Gear::Mid}, {"Empty", Gear::Mid}};
+  for (const auto& [name, gear] : kept) {
+    GameObject* o = GameObject::find(name);
+    ASSERT_NE(o, nullptr) << name;
+    EXPECT_EQ(o->getComponent<Tuned>()->gear, gear) << name;
+  }
+  for (const char* name : {"Top", "Cased", "Number"})
+    EXPECT_EQ(GameObject::find(name), nullptr) << name;
+  EXPECT_TRUE(log.contains("gear must be low, mid or high"));
+  EXPECT_TRUE(log.contains("field \"gear\" must be a text"));
 }
 
 TEST_F(SceneLoaderTest, AsyncLoadReplacesTheSceneAtTheFrameBoundary) {
