@@ -147,9 +147,8 @@ void RoomService::Impl::setProperties(ClientId id, Client& c, const msg::SetProp
     return;
   }
   if (target != &c && c.room->masterId != c.playerId) {
-    ++counters.notAllowed;
     send(id, msg::Error{netcode::kNotAllowed, "only the master sets other players' properties"});
-    strike(id, c);
+    refuse(id, c, counters.notAllowed);
     return;
   }
   PropertyList merged = target->properties;

@@ -14,14 +14,18 @@ bool ownsViewId(const Client& c, std::int32_t viewId) {
 bool listed(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
+// Whether `viewId` names an object of the client's room that the client created.
+bool ownsObject(Client& c, std::int32_t viewId) {
+  const msg::ObjectCreated* o = c.room ? c.room->object(viewId) : nullptr;
+  return o && o->ownerId == c.playerId;
+}
 }  // namespace
 
 void RoomService::Impl::instantiate(ClientId id, Client& c, const msg::Instantiate& m) {
   if (!c.room || !listed(config.allowedTemplates, m.path) || !ownsViewId(c, m.viewId) ||
       c.room->object(m.viewId) || c.ownedObjects >= kMaxObjectsPerPlayer) {
-    ++counters.notAllowed;
     send(id, msg::Error{netcode::kBadRequest, "object refused"});
-    strike(id, c);
+    refuse(id, c, counters.notAllowed);
     return;
   }
   msg::ObjectCreated created{m.viewId, c.playerId, m.path, m.position, m.rotation, m.group};
@@ -31,10 +35,8 @@ void RoomService::Impl::instantiate(ClientId id, Client& c, const msg::Instantia
 }
 
 void RoomService::Impl::destroy(ClientId id, Client& c, const msg::Destroy& m) {
-  msg::ObjectCreated* o = c.room ? c.room->object(m.viewId) : nullptr;
-  if (!o || o->ownerId != c.playerId) {
-    ++counters.notAllowed;
-    strike(id, c);
+  if (!ownsObject(c, m.viewId)) {
+    refuse(id, c, counters.notAllowed);
     return;
   }
   std::erase_if(c.room->objects, [&](const msg::ObjectCreated& x) { return x.viewId == m.viewId; });
@@ -45,24 +47,15 @@ void RoomService::Impl::destroy(ClientId id, Client& c, const msg::Destroy& m) {
 void RoomService::Impl::remoteCall(ClientId id, Client& c, const msg::RemoteCall& m) {
   if (!c.room) return;
   if (!listed(config.allowedRemoteCalls, m.name)) {
-    ++counters.droppedRemoteCalls;
-    strike(id, c);
+    refuse(id, c, counters.droppedRemoteCalls);
     return;
   }
   // The room's own view (0), or a view of this room that the caller owns.
-  if (m.viewId != 0) {
-    const msg::ObjectCreated* o = c.room->object(m.viewId);
-    if (!o || o->ownerId != c.playerId) {
-      ++counters.notAllowed;
-      strike(id, c);
-      return;
-    }
-  }
-  if (!c.calls.take(now)) {
-    ++counters.rateLimited;
-    strike(id, c);
+  if (m.viewId != 0 && !ownsObject(c, m.viewId)) {
+    refuse(id, c, counters.notAllowed);
     return;
   }
+  if (!take(id, c, c.calls)) return;
   toRoom(*c.room, msg::RemoteCallFrom{c.playerId, m.viewId, m.name}, id);
 }
 
@@ -71,17 +64,11 @@ void RoomService::Impl::state(ClientId id, Client& c, const msg::State& m) {
     strike(id, c);
     return;
   }
-  const msg::ObjectCreated* o = c.room->object(m.viewId);
-  if (!o || o->ownerId != c.playerId) {
-    ++counters.rejectedStates;
-    strike(id, c);
+  if (!ownsObject(c, m.viewId)) {
+    refuse(id, c, counters.rejectedStates);
     return;
   }
-  if (!c.state.take(now)) {
-    ++counters.rateLimited;
-    strike(id, c);
-    return;
-  }
+  if (!take(id, c, c.state)) return;
   ++counters.relayedStates;
   toRoom(*c.room, msg::StateFrom{m.viewId, m.frame}, id);
 }

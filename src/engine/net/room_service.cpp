@@ -43,10 +43,14 @@ void RoomService::Impl::strike(ClientId id, Client& c) {
   if (!c.strikes.take(now)) drop(id, c, true);
 }
 
-bool RoomService::Impl::takeControl(ClientId id, Client& c) {
-  if (c.control.take(now)) return true;
-  ++counters.rateLimited;
+void RoomService::Impl::refuse(ClientId id, Client& c, std::uint64_t& counter) {
+  ++counter;
   strike(id, c);
+}
+
+bool RoomService::Impl::take(ClientId id, Client& c, TokenBucket& allowance) {
+  if (allowance.take(now)) return true;
+  refuse(id, c, counters.rateLimited);
   return false;
 }
 
@@ -247,7 +251,7 @@ void RoomService::handle(ClientId id, const Message& m, double now) {
   }
   const bool streamed =
       std::holds_alternative<msg::State>(m) || std::holds_alternative<msg::RemoteCall>(m);
-  if (!streamed && !s.takeControl(id, *c)) return;
+  if (!streamed && !s.take(id, *c, c->control)) return;
   const int owned = c->ownedObjects;
   std::visit(
       [&](const auto& x) {

@@ -39,8 +39,11 @@ struct RoomService::Impl {
   void drop(ClientId id, rooms::Client& c, bool refuseAddress);
   // One strike against the client's budget; over it, the client is dropped.
   void strike(ClientId id, rooms::Client& c);
-  // The control allowance; a message over it is a strike.
-  bool takeControl(ClientId id, rooms::Client& c);
+  // A message refused: counted under `counter`, and a strike.
+  void refuse(ClientId id, rooms::Client& c, std::uint64_t& counter);
+  // One message from `allowance` (the control, state or call rate); a message over it is
+  // refused as rate-limited.
+  bool take(ClientId id, rooms::Client& c, TokenBucket& allowance);
   void hello(ClientId id, rooms::Client& c, const msg::Hello& m);
   void joinLobby(ClientId id, rooms::Client& c);
   msg::RoomList roomList(const rooms::VersionGroup& group) const;
