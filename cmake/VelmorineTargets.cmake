@@ -2,12 +2,10 @@
 function(velmorine_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  # Set in a directory (src/engine) whose code is held to shadowing and narrowing warnings too.
+  # Set in a directory (src/engine) whose code is held to shadowing, narrowing and sign-changing
+  # conversions too (gcc keeps -Wsign-conversion apart from -Wconversion; clang's includes it).
   if(VELMORINE_STRICT_WARNINGS)
-    # clang's -Wconversion also means -Wsign-conversion, which gcc keeps apart; both compilers
-    # check the same here.
-    target_compile_options(${target} PRIVATE -Wshadow -Wconversion
-                           $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>)
+    target_compile_options(${target} PRIVATE -Wshadow -Wconversion -Wsign-conversion)
   endif()
   if(VELMORINE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

@@ -63,7 +63,9 @@ class Statement {
   }
   std::string columnText(int i) const {
     const void* p = sqlite3_column_blob(st_, i);
-    return p ? std::string(static_cast<const char*>(p), sqlite3_column_bytes(st_, i)) : "";
+    // SQLite's byte count is never negative.
+    const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(st_, i));
+    return p ? std::string(static_cast<const char*>(p), bytes) : "";
   }
   double columnReal(int i) const { return sqlite3_column_double(st_, i); }
   long long columnInt(int i) const { return sqlite3_column_int64(st_, i); }

@@ -24,18 +24,18 @@ std::array<std::string, 32>& table() {
 
 int Layers::find(std::string_view name) {
   auto& names = table();
-  for (int i = 0; i < 32; ++i)
-    if (!names[i].empty() && names[i] == name) return i;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (!names[i].empty() && names[i] == name) return static_cast<int>(i);
   return -1;
 }
 
 int Layers::index(std::string_view name) {
   if (int i = find(name); i >= 0) return i;
   auto& names = table();
-  for (int i = 8; i < 32; ++i)
+  for (std::size_t i = 8; i < names.size(); ++i)
     if (names[i].empty()) {
       names[i] = std::string(name);
-      return i;
+      return static_cast<int>(i);
     }
   log::error("no free layer for \"" + std::string(name) + "\"");
   return -1;
@@ -43,7 +43,7 @@ int Layers::index(std::string_view name) {
 
 const std::string& Layers::name(int layer) {
   static const std::string none;
-  return layer >= 0 && layer < 32 ? table()[layer] : none;
+  return layer >= 0 && layer < 32 ? table()[static_cast<std::size_t>(layer)] : none;
 }
 
 LayerMask Layers::mask(std::initializer_list<std::string_view> names) {

@@ -165,7 +165,7 @@ Transform& Transform::root() {
 
 Transform* Transform::child(int index) const {
   if (index < 0 || index >= childCount()) return nullptr;
-  return children_[index];
+  return children_[static_cast<std::size_t>(index)];
 }
 
 Transform* Transform::find(std::string_view name) const {

@@ -61,7 +61,7 @@ std::uint16_t ByteReader::u16() {
 std::uint32_t ByteReader::u32() {
   if (!need(4)) return 0;
   std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(data_[pos_ + i]) << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(data_[pos_ + i]) << (8 * i);
   pos_ += 4;
   return v;
 }
@@ -118,8 +118,10 @@ std::span<const std::uint8_t> ByteReader::rest() {
 }
 
 bool isPrintableText(std::string_view s) {
-  for (unsigned char c : s)
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7f) return false;
+  }
   return true;
 }
 

@@ -352,11 +352,14 @@ std::vector<std::uint8_t> encodeStateFrame(std::span<const StateWriter> records)
 }
 
 const StateReader::Element* StateReader::take(bool (*accepts)(StateKind)) {
-  if (failed_ || next_ >= count() || !accepts(elements_[next_].kind)) {
+  // next_ only counts up from 0.
+  const auto next = static_cast<std::size_t>(next_);
+  if (failed_ || next >= elements_.size() || !accepts(elements_[next].kind)) {
     failed_ = true;
     return nullptr;
   }
-  return &elements_[next_++];
+  ++next_;
+  return &elements_[next];
 }
 
 float StateReader::readFloat() {

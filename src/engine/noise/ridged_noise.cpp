@@ -16,8 +16,8 @@ int octaveSeed(int seed, int k) {
 
 RidgedNoise::RidgedNoise(const RidgedSettings& settings) : settings_(settings) {
   settings_.octaves = std::clamp(settings_.octaves, kMinOctaves, kMaxOctaves);
-  for (int k = 0; k < kMaxOctaves; ++k)
-    spectralWeights_[k] = std::pow(settings_.lacunarity, -k * kExponent);
+  for (std::size_t k = 0; k < spectralWeights_.size(); ++k)
+    spectralWeights_[k] = std::pow(settings_.lacunarity, -static_cast<double>(k) * kExponent);
 }
 
 double RidgedNoise::value(double x, double y, double z) const {
@@ -31,7 +31,7 @@ double RidgedNoise::value(double x, double y, double z) const {
     signal *= signal;
     signal *= weight;
     weight = std::clamp(signal * kGain, 0.0, 1.0);
-    sum += signal * spectralWeights_[k];
+    sum += signal * spectralWeights_[static_cast<std::size_t>(k)];  // k < octaves <= kMaxOctaves
     x *= settings_.lacunarity;
     y *= settings_.lacunarity;
     z *= settings_.lacunarity;

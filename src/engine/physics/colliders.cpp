@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/index.hpp"
 #include "engine/physics/physics_scene.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/platform/log.hpp"
@@ -13,6 +15,13 @@ namespace engine {
 namespace {
 
 Vec3 absolute(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// A collider given nothing to collide with makes no shape, and says so.
+std::nullopt_t noShape(const char* type, const Collider& c, const char* lacking) {
+  log::warning(std::string(type) + " on " + c.gameObject().name() + " has " + lacking +
+               "; it does not collide");
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -70,11 +79,7 @@ std::optional<ShapeDesc> CapsuleCollider::shapeDesc(Vec3 s) const {
 }
 
 std::optional<ShapeDesc> MeshCollider::shapeDesc(Vec3 s) const {
-  if (vertices.empty()) {
-    log::warning("MeshCollider on " + gameObject().name() +
-                 " has no vertices; it does not collide");
-    return std::nullopt;
-  }
+  if (vertices.empty()) return noShape("MeshCollider", *this, "no vertices");
   ShapeDesc d;
   d.kind = ShapeKind::Mesh;
   d.convex = convex;
@@ -93,10 +98,10 @@ void TerrainCollider::copyTerrain(const Terrain& terrain) {
   const Vec3 spacing = terrain.heightmapScale();
   columns = rows = terrain.heightmapResolution();
   cellSize = {spacing.x, spacing.z};
-  heights.resize(std::size_t(columns) * std::size_t(rows));
+  heights.resize(toIndex(columns) * toIndex(rows));
   for (int z = 0; z < rows; ++z)
     for (int x = 0; x < columns; ++x)
-      heights[std::size_t(z) * columns + x] = terrain.getHeight(x, z);
+      heights[toIndex(z) * toIndex(columns) + toIndex(x)] = terrain.getHeight(x, z);
 }
 
 std::optional<ShapeDesc> TerrainCollider::shapeDesc(Vec3 s) const {
@@ -107,11 +112,7 @@ std::optional<ShapeDesc> TerrainCollider::shapeDesc(Vec3 s) const {
       log::warning("TerrainCollider on " + gameObject().name() +
                    ": no active terrain; using its own grid");
   }
-  if (columns < 2 || rows < 2) {
-    log::warning("TerrainCollider on " + gameObject().name() +
-                 " has no height grid; it does not collide");
-    return std::nullopt;
-  }
+  if (columns < 2 || rows < 2) return noShape("TerrainCollider", *this, "no height grid");
   ShapeDesc d;
   d.kind = ShapeKind::Heightfield;
   d.columns = columns;

@@ -266,12 +266,14 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
   a &= 31;
   b &= 31;
   if (layersCollide(a, b) == collide) return;
+  // Masked to 0..31 above.
+  const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
   if (collide) {
-    layerMasks_[a] |= 1u << b;
-    layerMasks_[b] |= 1u << a;
+    layerMasks_[ia] |= 1u << b;
+    layerMasks_[ib] |= 1u << a;
   } else {
-    layerMasks_[a] &= ~(1u << b);
-    layerMasks_[b] &= ~(1u << a);
+    layerMasks_[ia] &= ~(1u << b);
+    layerMasks_[ib] &= ~(1u << a);
   }
   for (const auto& body : bodies_) refreshBody(*body);
 }

@@ -23,11 +23,12 @@ AnalyticsState& state() {
 
 std::string newSessionId() {
   // Independent of the game's seeded random source so that seeding never repeats session ids.
-  auto now = std::chrono::steady_clock::now().time_since_epoch().count() ^
-             std::chrono::system_clock::now().time_since_epoch().count();
+  // Only the bits matter: the two tick counts are mixed as unsigned numbers.
+  const auto now =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      static_cast<unsigned long long>(std::chrono::system_clock::now().time_since_epoch().count());
   char buffer[17];
-  std::snprintf(buffer, sizeof buffer, "%016llx",
-                static_cast<unsigned long long>(now * 0x9e3779b97f4a7c15ULL));
+  std::snprintf(buffer, sizeof buffer, "%016llx", now * 0x9e3779b97f4a7c15ULL);
   return buffer;
 }
 

@@ -101,7 +101,8 @@ std::shared_ptr<Mesh> Mesh::cylinder(float radius, float height, int segments) {
                              n,
                              {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)}});
     }
-    for (int i = 0; i < segments; ++i) m->addTriangle(centre, centre + 1 + i, centre + 2 + i);
+    for (std::uint32_t i = 0; i < std::uint32_t(segments); ++i)  // segments is clamped above
+      m->addTriangle(centre, centre + 1 + i, centre + 2 + i);
   }
   m->changed();
   return m;
@@ -334,7 +335,8 @@ std::shared_ptr<Mesh> Mesh::wheel(float radius, float width, int segments) {
       m->vertices.push_back(
           {{side * hx, std::sin(a) * radius * 0.7f, std::cos(a) * radius * 0.7f}, n, {0, 0}, c});
     }
-    for (int i = 0; i < segments; ++i) m->addTriangle(centre, centre + 1 + i, centre + 2 + i);
+    for (std::uint32_t i = 0; i < std::uint32_t(segments); ++i)  // segments is clamped above
+      m->addTriangle(centre, centre + 1 + i, centre + 2 + i);
     // Tyre sidewall ring.
     for (int i = 0; i < segments; ++i) {
       float a0 = 2 * kPi * float(i) / float(segments),

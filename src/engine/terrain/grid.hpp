@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/assert.hpp"
+#include "engine/core/index.hpp"
 
 namespace engine {
 
@@ -14,7 +15,7 @@ class Grid {
   Grid(int rows, int columns, T fill = T{})
       : rows_(rows > 0 ? rows : 0),
         columns_(columns > 0 ? columns : 0),
-        cells_(static_cast<std::size_t>(rows_) * columns_, fill) {}
+        cells_(toIndex(rows_) * toIndex(columns_), fill) {}
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }
@@ -25,19 +26,19 @@ class Grid {
 
   T& at(int row, int column) {
     VELMORINE_ASSERT(contains(row, column), "a grid cell outside the grid");
-    return cells_[static_cast<std::size_t>(row) * columns_ + column];
+    return cells_[offset(row, column)];
   }
   const T& at(int row, int column) const {
     VELMORINE_ASSERT(contains(row, column), "a grid cell outside the grid");
-    return cells_[static_cast<std::size_t>(row) * columns_ + column];
+    return cells_[offset(row, column)];
   }
   T* row(int r) {
     VELMORINE_ASSERT(r >= 0 && r < rows_, "a grid row outside the grid");
-    return cells_.data() + static_cast<std::size_t>(r) * columns_;
+    return cells_.data() + offset(r, 0);
   }
   const T* row(int r) const {
     VELMORINE_ASSERT(r >= 0 && r < rows_, "a grid row outside the grid");
-    return cells_.data() + static_cast<std::size_t>(r) * columns_;
+    return cells_.data() + offset(r, 0);
   }
 
   std::vector<T>& cells() { return cells_; }
@@ -45,6 +46,10 @@ class Grid {
   bool operator==(const Grid&) const = default;
 
  private:
+  std::size_t offset(int row, int column) const {
+    return toIndex(row) * toIndex(columns_) + toIndex(column);
+  }
+
   int rows_ = 0;
   int columns_ = 0;
   std::vector<T> cells_;

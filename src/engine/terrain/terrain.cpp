@@ -17,16 +17,21 @@ bool blockFits(int x, int z, int columns, int rows, int width, int height) {
   return x >= 0 && z >= 0 && columns >= 0 && rows >= 0 && x + columns <= width &&
          z + rows <= height;
 }
+
+// Where layer `layer` of sample (row, column) sits in a flat alphamap `resolution` samples wide.
+std::size_t alphamapCell(int resolution, int layers, int row, int column, int layer) {
+  return (toIndex(row) * toIndex(resolution) + toIndex(column)) * toIndex(layers) + toIndex(layer);
+}
 }  // namespace
 
 AlphamapArray::AlphamapArray(int rows, int columns, int layers)
     : rows_(std::max(rows, 0)),
       columns_(std::max(columns, 0)),
       layers_(std::max(layers, 0)),
-      cells_(static_cast<std::size_t>(rows_) * columns_ * layers_, 0.0f) {}
+      cells_(toIndex(rows_) * toIndex(columns_) * toIndex(layers_), 0.0f) {}
 
 Terrain::Terrain() : heights_(resolution_, resolution_) {
-  alphamap_.assign(static_cast<std::size_t>(alphamapResolution_) * alphamapResolution_, 0.0f);
+  alphamap_.assign(toIndex(alphamapResolution_) * toIndex(alphamapResolution_), 0.0f);
 }
 
 Terrain::~Terrain() {
@@ -128,8 +133,8 @@ float Terrain::getSteepness(float nx, float nz) const {
 
 void Terrain::setTerrainLayers(std::vector<TerrainLayer> layers) {
   layers_ = std::move(layers);
-  alphamap_.assign(
-      static_cast<std::size_t>(alphamapResolution_) * alphamapResolution_ * layers_.size(), 0.0f);
+  alphamap_.assign(toIndex(alphamapResolution_) * toIndex(alphamapResolution_) * layers_.size(),
+                   0.0f);
 }
 
 bool Terrain::setAlphamapResolution(int resolution) {
@@ -152,9 +157,7 @@ AlphamapArray Terrain::getAlphamaps(int x, int z, int width, int height) const {
   for (int r = 0; r < height; ++r)
     for (int c = 0; c < width; ++c)
       for (int k = 0; k < layers; ++k)
-        out.at(r, c, k) =
-            alphamap_[((static_cast<std::size_t>(z + r) * alphamapResolution_) + x + c) * layers +
-                      k];
+        out.at(r, c, k) = alphamap_[alphamapCell(alphamapResolution_, layers, z + r, x + c, k)];
   return out;
 }
 
@@ -171,8 +174,7 @@ bool Terrain::setAlphamaps(int x, int z, const AlphamapArray& block) {
   for (int r = 0; r < block.rows(); ++r)
     for (int c = 0; c < block.columns(); ++c)
       for (int k = 0; k < layers; ++k)
-        alphamap_[((static_cast<std::size_t>(z + r) * alphamapResolution_) + x + c) * layers + k] =
-            block.at(r, c, k);
+        alphamap_[alphamapCell(alphamapResolution_, layers, z + r, x + c, k)] = block.at(r, c, k);
   return true;
 }
 
@@ -207,7 +209,7 @@ DetailGrid Terrain::getDetailLayer(int x, int z, int width, int height, int laye
   }
   DetailGrid out(height, width);
   for (int r = 0; r < height; ++r)
-    std::copy_n(detailLayers_[layer].row(z + r) + x, width, out.row(r));
+    std::copy_n(detailLayers_[toIndex(layer)].row(z + r) + x, width, out.row(r));
   return out;
 }
 
@@ -218,7 +220,7 @@ bool Terrain::setDetailLayer(int x, int z, int layer, const DetailGrid& block) {
     return false;
   }
   for (int r = 0; r < block.rows(); ++r)
-    std::copy_n(block.row(r), block.columns(), detailLayers_[layer].row(z + r) + x);
+    std::copy_n(block.row(r), block.columns(), detailLayers_[toIndex(layer)].row(z + r) + x);
   return true;
 }
 

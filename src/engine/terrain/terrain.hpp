@@ -10,6 +10,7 @@
 // Misuse (out-of-range offsets, mismatched sizes) is logged and changes nothing.
 #include <vector>
 
+#include "engine/core/index.hpp"
 #include "engine/math/vec.hpp"
 #include "engine/terrain/grid.hpp"
 #include "engine/terrain/terrain_data_types.hpp"
@@ -30,7 +31,7 @@ class AlphamapArray {
 
  private:
   std::size_t index(int row, int column, int layer) const {
-    return (static_cast<std::size_t>(row) * columns_ + column) * layers_ + layer;
+    return (toIndex(row) * toIndex(columns_) + toIndex(column)) * toIndex(layers_) + toIndex(layer);
   }
   int rows_ = 0, columns_ = 0, layers_ = 0;
   std::vector<float> cells_;

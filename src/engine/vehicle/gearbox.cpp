@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/index.hpp"
 #include "engine/math/vec.hpp"
 
 namespace engine {
@@ -37,7 +38,8 @@ void Gearbox::update(float wheelSpeed, float throttle, float dt) {
     shiftTimer_ = 0;
   } else if (shiftTimer_ == 0) {
     gear_ = std::min(gear_, top);
-    const float engine = std::fabs(wheelRpm) * settings.ratios[gear_ - 1] * settings.finalDrive;
+    const float engine =
+        std::fabs(wheelRpm) * settings.ratios[toIndex(gear_ - 1)] * settings.finalDrive;
     if (engine > settings.upshiftRpm && gear_ < top) {
       ++gear_;
       shiftTimer_ = settings.shiftTime;
@@ -54,7 +56,7 @@ void Gearbox::update(float wheelSpeed, float throttle, float dt) {
   else if (gear_ < 0)
     target = std::fabs(wheelRpm) * settings.reverseRatio * settings.finalDrive;
   else
-    target = std::fabs(wheelRpm) * settings.ratios[gear_ - 1] * settings.finalDrive;
+    target = std::fabs(wheelRpm) * settings.ratios[toIndex(gear_ - 1)] * settings.finalDrive;
   if (gear_ == 1 || gear_ == -1)
     target = std::max(target, settings.idleRpm + clamp01(std::fabs(throttle)) *
                                                      (settings.launchRpm - settings.idleRpm));

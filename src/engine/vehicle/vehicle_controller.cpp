@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/index.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -101,7 +102,7 @@ WheelState VehicleController::wheel(int i) const {
   if (dyn_ && i < dyn_->wheelCount() && rigidbody_.get() && rigidbody_->body() &&
       rigidbody_->bodyGeneration() == generation_)
     return dyn_->wheel(i);
-  const WheelDesc& w = wheels[i];
+  const WheelDesc& w = wheels[toIndex(i)];
   WheelState s;
   s.pose = {transform().transformPoint(w.position - Vec3{0, w.suspensionRestLength, 0}),
             transform().rotation()};

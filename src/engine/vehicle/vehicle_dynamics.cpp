@@ -69,7 +69,7 @@ VehicleDynamics::VehicleDynamics(PhysicsBody& chassis, btVehicleRaycaster& rayca
   resetSuspension();
   for (int i = 0; i < getNumWheels(); ++i) {
     updateWheelTransform(i, false);
-    state_[i].pose = fromBt(getWheelTransformWS(i));
+    state_[toIndex(i)].pose = fromBt(getWheelTransformWS(i));
     wheelInChassis_[i] = getRigidBody()->getWorldTransform().inverse() * getWheelTransformWS(i);
   }
   world_.addAction(this, &chassis_);
@@ -89,7 +89,8 @@ void VehicleDynamics::WheelRays::beginStep(int wheels) {
 void* VehicleDynamics::WheelRays::castRay(const btVector3& from, const btVector3& to,
                                           btVehicleRaycasterResult& result) {
   void* hit = rays_.castRay(from, to, result);
-  if (hit && sensing_ && next_ < int(surfaces_.size())) surfaces_[next_] = sensing_->lastSurface();
+  if (hit && sensing_ && next_ < int(surfaces_.size()))
+    surfaces_[toIndex(next_)] = sensing_->lastSurface();
   ++next_;
   return hit;
 }
@@ -119,7 +120,7 @@ void VehicleDynamics::placeCenterOfMass() {
   chassis_.setCenterOfMass(com);
   // Bullet places wheels relative to the centre of mass.
   for (int i = 0; i < getNumWheels(); ++i)
-    m_wheelInfo[i].m_chassisConnectionPointCS = toBt(desc_[i].position - com);
+    m_wheelInfo[i].m_chassisConnectionPointCS = toBt(desc_[toIndex(i)].position - com);
 }
 
 float VehicleDynamics::forwardSpeed() const {
@@ -152,8 +153,8 @@ void VehicleDynamics::updateAction(btCollisionWorld*, btScalar step) {
     // A kinematic (held) car: nothing to drive; the wheels just stay on it.
     for (int i = 0; i < getNumWheels(); ++i) {
       updateWheelTransform(i, false);
-      state_[i].pose = fromBt(getWheelTransformWS(i));
-      state_[i].angularSpeed = 0;
+      state_[toIndex(i)].pose = fromBt(getWheelTransformWS(i));
+      state_[toIndex(i)].angularSpeed = 0;
       wheelInChassis_[i] = getRigidBody()->getWorldTransform().inverse() * getWheelTransformWS(i);
     }
     return;
@@ -170,7 +171,7 @@ void VehicleDynamics::applyControls(float dt) {
   const float target = clampf(std::isfinite(input.steering) ? input.steering : 0, -1, 1) * limit;
   steerAngle_ = moveTowards(steerAngle_, target, tuning_.steerSpeed * dt);
   for (int i = 0; i < getNumWheels(); ++i)
-    setSteeringValue(desc_[i].steered ? steerAngle_ * kDeg2Rad : 0, i);
+    setSteeringValue(desc_[toIndex(i)].steered ? steerAngle_ * kDeg2Rad : 0, i);
 
   const float t = clampf(std::isfinite(input.throttle) ? input.throttle : 0, -1, 1);
   float force = 0;
@@ -212,7 +213,7 @@ void VehicleDynamics::updateFriction(btScalar step) {
           : 0.0f;
   for (int i = 0; i < getNumWheels(); ++i) {
     btWheelInfo& w = m_wheelInfo[i];
-    WheelState& st = state_[i];
+    WheelState& st = state_[toIndex(i)];
     st.grounded = w.m_raycastInfo.m_isInContact;
     st.load = st.grounded ? std::min(w.m_wheelsSuspensionForce, w.m_maxSuspensionForce) : 0;
     if (!st.grounded) {
@@ -235,11 +236,11 @@ void VehicleDynamics::updateFriction(btScalar step) {
     WheelSlip slip = WheelSlip::Grip;
 
     float impulse = 0;
-    const float brake = brakeForce_[i] * dt;
+    const float brake = brakeForce_[toIndex(i)] * dt;
     if (brake > 0) {
       float limit = brake;
-      const bool lock =
-          rolling && (handbraked_[i] ? brake > 0.3f * grip : brake > grip && !assists.brakeAssist);
+      const bool lock = rolling && (handbraked_[toIndex(i)] ? brake > 0.3f * grip
+                                                            : brake > grip && !assists.brakeAssist);
       if (lock) {
         slip = WheelSlip::Locked;
         limit = std::min(tuning_.slipBrakeForce * dt, grip);
@@ -248,7 +249,7 @@ void VehicleDynamics::updateFriction(btScalar step) {
       }
       impulse = clampf(-vF * mF * share, -limit, limit);  // never more than what stops the car
     }
-    float drive = driveForce_[i] * dt;
+    float drive = driveForce_[toIndex(i)] * dt;
     if (drive != 0 && slip != WheelSlip::Locked) {
       if (std::fabs(drive) > grip) {
         if (assists.tractionControl) {
@@ -268,7 +269,7 @@ void VehicleDynamics::updateFriction(btScalar step) {
     float resist =
         (tuning_.rollingResistance + ground.rollingResistance + ground.softness * vF * vF) *
         st.load;
-    if (desc_[i].driven && driveForce_[i] == 0 && brakeForce_[i] == 0)
+    if (desc_[toIndex(i)].driven && driveForce_[toIndex(i)] == 0 && brakeForce_[toIndex(i)] == 0)
       resist += engineDrag * clamp01(std::fabs(vF) / 2.0f);
     resist *= dt;
     if (slip != WheelSlip::Locked) {
@@ -321,13 +322,13 @@ void VehicleDynamics::finishStep(float dt) {
   const float t = clampf(std::isfinite(input.throttle) ? input.throttle : 0, -1, 1);
   for (int i = 0; i < getNumWheels(); ++i) {
     btWheelInfo& w = m_wheelInfo[i];
-    WheelState& st = state_[i];
+    WheelState& st = state_[toIndex(i)];
     if (!st.grounded) {
       st.angularSpeed *= 0.99f;  // a wheel in the air runs down, or up when driven
-      if (desc_[i].driven && t != 0)
+      if (desc_[toIndex(i)].driven && t != 0)
         st.angularSpeed =
             moveTowards(st.angularSpeed, t * tuning_.maxForwardSpeed / w.m_wheelsRadius, 60 * dt);
-      if (brakeForce_[i] > 0) st.angularSpeed = 0;
+      if (brakeForce_[toIndex(i)] > 0) st.angularSpeed = 0;
     }
     st.spinAngle = std::fmod(st.spinAngle + st.angularSpeed * dt * kRad2Deg, 360.0f);
     if (st.spinAngle < 0) st.spinAngle += 360;
@@ -341,7 +342,7 @@ void VehicleDynamics::finishStep(float dt) {
 
 WheelState VehicleDynamics::wheel(int i) const {
   VELMORINE_ASSERT(i >= 0 && i < wheelCount(), "a wheel index outside the car");
-  WheelState s = state_[i];
+  WheelState s = state_[toIndex(i)];
   if (wheelUpdateMode == WheelUpdateMode::Fast)
     s.pose = fromBt(getRigidBody()->getWorldTransform() * wheelInChassis_[i]);
   return s;
@@ -352,7 +353,7 @@ void VehicleDynamics::afterStep(float) {
   // Follow the chassis to where this step's integration moved it.
   for (int i = 0; i < getNumWheels(); ++i) {
     updateWheelTransform(i, false);
-    state_[i].pose = fromBt(getWheelTransformWS(i));
+    state_[toIndex(i)].pose = fromBt(getWheelTransformWS(i));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include "engine/core/assert.hpp"
+#include "engine/core/index.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/vehicle/vehicle_raycaster.hpp"
 #include "engine/vehicle/vehicle_types.hpp"
@@ -50,7 +51,7 @@ class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
   SurfaceMaterial wheelSurface(int i) const { return wheelRays_.surface(i); }
   const WheelDesc& wheelDesc(int i) const {
     VELMORINE_ASSERT(i >= 0 && i < wheelCount(), "a wheel index outside the car");
-    return desc_[i];
+    return desc_[toIndex(i)];
   }
   // Mean angular speed of the driven wheels (rad/s), what the gearbox sees.
   float drivenWheelSpeed() const;
@@ -83,7 +84,7 @@ class VehicleDynamics : public btRaycastVehicle, public PhysicsAction {
                   btVehicleRaycasterResult& result) override;
     void beginStep(int wheels);  // the next ray is wheel 0's
     SurfaceMaterial surface(int i) const {
-      return i >= 0 && i < int(surfaces_.size()) ? surfaces_[i] : SurfaceMaterial{};
+      return i >= 0 && i < int(surfaces_.size()) ? surfaces_[toIndex(i)] : SurfaceMaterial{};
     }
 
    private:
