@@ -5,14 +5,10 @@
 
 namespace velmorine {
 
-void CheckPointsType::gameStart(RaceSession& race) { writeStartProgress(race); }
-
 RaceVerdict CheckPointsType::checkWin(const RaceSession& race) {
   return passedCheckpointsCount >= race.level.neededCheckpointsCount ? RaceVerdict::Win
                                                                      : RaceVerdict::None;
 }
-
-RaceVerdict CheckPointsType::timerFinished(RaceSession&) { return RaceVerdict::TimeOut; }
 
 RaceVerdict CheckPointsType::enterPositionEvent(RaceSession& race, std::string_view info) {
   if (info != "checkpoint") return RaceVerdict::None;
@@ -21,7 +17,5 @@ RaceVerdict CheckPointsType::enterPositionEvent(RaceSession& race, std::string_v
   race.writeProgress(passedCheckpointsCount, race.level.neededCheckpointsCount);
   return checkWin(race);
 }
-
-int CheckPointsType::calculateLevelStars(const RaceSession& race) { return timedLevelStars(race); }
 
 }  // namespace velmorine
