@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/game_object.hpp"
-#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/race_session.hpp"
 
 namespace velmorine {
 namespace {
@@ -50,7 +50,7 @@ void SpeedometerControl::start() {
 void SpeedometerControl::update() {
   const GameSettings::speedUnits units = GameSettings::getSpeedUnits();
   speedMultiplier = speedMultiplierFor(units);
-  const CarReadout& car = GameManager::instance().session().car;
+  const CarReadout& car = RaceSession::of(*this).car;
   const float speed = car.speed * speedMultiplier;
   const float rpm = car.motorRpm;
   const std::string gear = std::to_string(car.gear);

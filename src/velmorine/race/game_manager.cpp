@@ -1,5 +1,6 @@
 #include "velmorine/race/game_manager.hpp"
 
+#include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
@@ -65,13 +66,17 @@ GameManager& GameManager::instance() {
 
 void GameManager::resetForTests() { slot().reset(); }
 
+RaceSession& GameManager::session() const {
+  return RaceSession::of(engine::Engine::instance().activeScene());
+}
+
 void GameManager::setHumanCarReleaser(CarReleaser releaser) { carReleaser() = std::move(releaser); }
 
 void GameManager::awakeGame() {
   engine::Time::setTargetFrameRate(kRaceFrameRate);
   NativeController::trackEvent("car_start_" + Registry::getSelectedVehicleOrSetDefault(defaultCar));
   engine::Time::setTimeScale(1);
-  RaceSession& race = session_;
+  RaceSession& race = session();
   race.level = getCurrentLevel();
   race.isGameFinished = false;
   race.isWin = false;
@@ -87,7 +92,8 @@ void GameManager::awakeGame() {
   race.gameStartTime = engine::Time::time();
   race.releaseTime = race.gameStartTime;
   race.splits.clear();
-  // An unknown word keeps the previous race's mode object.
+  // An unknown word leaves the scene's race without a mode object (or keeps the one of a race
+  // already run in this scene).
   if (auto mode = makeMode(race.level.gameType)) {
     race.gameTypeHandler = std::move(mode);
     race.gameTypeHandler->gameStart(race);
@@ -96,9 +102,10 @@ void GameManager::awakeGame() {
 }
 
 void GameManager::challengeStarted() {
-  session_.isGameStarted = true;
-  session_.releaseTime = engine::Time::time();
-  HumanPlayerScript* human = session_.humanPlayerScript.get();
+  RaceSession& race = session();
+  race.isGameStarted = true;
+  race.releaseTime = engine::Time::time();
+  HumanPlayerScript* human = race.humanPlayerScript.get();
   if (human && carReleaser()) {
     carReleaser()(*human);
   } else {
@@ -107,19 +114,21 @@ void GameManager::challengeStarted() {
   }
 }
 
-// A race whose first level had an unknown mode word has no mode object; race events are then
+// A race whose level had an unknown mode word has no mode object; race events are then
 // dropped instead of reaching a missing object.
 void GameManager::timerFinished() {
-  if (AbstractType* mode = session_.gameTypeHandler.get()) settle(mode->timerFinished(session_));
+  RaceSession& race = session();
+  if (AbstractType* mode = race.gameTypeHandler.get()) settle(mode->timerFinished(race));
 }
 
 void GameManager::enterPositionEvent(std::string_view info) {
-  if (AbstractType* mode = session_.gameTypeHandler.get())
-    settle(mode->enterPositionEvent(session_, info));
+  RaceSession& race = session();
+  if (AbstractType* mode = race.gameTypeHandler.get()) settle(mode->enterPositionEvent(race, info));
 }
 
 void GameManager::registerCheckpoint() {
-  if (AbstractType* mode = session_.gameTypeHandler.get()) mode->registerCheckpoint(session_);
+  RaceSession& race = session();
+  if (AbstractType* mode = race.gameTypeHandler.get()) mode->registerCheckpoint(race);
 }
 
 void GameManager::settle(RaceVerdict verdict) {
@@ -128,10 +137,11 @@ void GameManager::settle(RaceVerdict verdict) {
     case RaceVerdict::TimeOut: doDeathAction("TIME OUT"); return;
     case RaceVerdict::Win: break;
   }
-  const AbstractType* mode = session_.gameTypeHandler.get();
+  RaceSession& race = session();
+  const AbstractType* mode = race.gameTypeHandler.get();
   if (!mode || !mode->winsThroughController()) {
     doWinAction();
-  } else if (OnlineRaceController* controller = session_.controller) {
+  } else if (OnlineRaceController* controller = race.controller) {
     controller->winGame();
   } else {
     engine::log::error("Online race won, but no race controller is present to end it");
@@ -139,7 +149,7 @@ void GameManager::settle(RaceVerdict verdict) {
 }
 
 void GameManager::doWinAction() {
-  RaceSession& race = session_;
+  RaceSession& race = session();
   if (race.isGameFinished && race.isWin) return;  // a loss can still be turned into a win
   race.isGameFinished = true;
   race.isWin = true;
@@ -167,7 +177,7 @@ void GameManager::doWinAction() {
 }
 
 bool GameManager::reportProgressSave() {
-  RaceSession& race = session_;
+  RaceSession& race = session();
   if (!race.progressWrite.done()) return true;  // not known yet
   const std::string problem = race.progressWrite.error();
   if (problem.empty()) return true;
@@ -185,7 +195,7 @@ bool GameManager::reportProgressSave() {
 }
 
 void GameManager::doDeathAction(std::string_view reason) {
-  RaceSession& race = session_;
+  RaceSession& race = session();
   if (race.isGameFinished) return;
   race.isGameFinished = true;
   race.lossReason = std::string(reason);

@@ -1,7 +1,8 @@
 #pragma once
 // The game's way into the race: the menus store the game type and the chosen level here; the
-// race scene's controller calls awakeGame when its scene is created, which starts the race's
-// session (session()); the track triggers and the race clock report here. Each report goes to
+// race scene's controller calls awakeGame when its scene is created, which starts the race in
+// the scene's session (session(), owned by the active scene); the track triggers and the race
+// clock report here. Each report goes to
 // the current mode object with the session, and its verdict is carried out here: doWinAction
 // and doDeathAction record the result (stars, a car unlocked by the new total, the result sound,
 // the analytics event and the rating prompt). A plain process-wide object (not a component);
@@ -43,9 +44,9 @@ class GameManager {
   GameSettings::Assists assists;
   // The online match of the game, installed by the online module; null when there is none.
   OnlineMatchLink* onlineMatch = nullptr;
-  // The race being played (or the last one); its fields are reset by awakeGame.
-  RaceSession& session() { return session_; }
-  const RaceSession& session() const { return session_; }
+  // The race of the active scene (see RaceSession: the scene owns it, a new scene has a fresh
+  // one).
+  RaceSession& session() const;
   // The line added to gameInfo (shown by the result popup) when the progress was not saved.
   static constexpr const char* kProgressNotSavedText = "Progress could not be saved!";
 
@@ -54,9 +55,10 @@ class GameManager {
   using CarReleaser = std::function<void(HumanPlayerScript&)>;
   static void setHumanCarReleaser(CarReleaser releaser);
 
-  // Starts a race: frame rate 47, time scale 1, the session's flags and texts cleared, its level
-  // and clock loaded from the current level, mode object created from the level's gameType word,
-  // "car_start_" and "level_start_" events sent. The registered players stay.
+  // Starts the race of the active scene: frame rate 47, time scale 1, the session's flags and
+  // texts cleared, its level and clock loaded from the current level, mode object created from
+  // the level's gameType word, "car_start_" and "level_start_" events sent. The players already
+  // registered in the scene stay.
   void awakeGame();
   void challengeStarted();
   void timerFinished();
@@ -94,7 +96,6 @@ class GameManager {
   GameManager() = default;
   const Level& fallbackCatalogueLevel();
   std::string levelEventSuffix();
-  RaceSession session_;
 };
 
 }  // namespace velmorine

@@ -1,5 +1,8 @@
 #include "velmorine/race/race_session.hpp"
 
+#include "engine/core/component.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/core/time.hpp"
 #include "velmorine/race/abstract_type.hpp"
 
@@ -7,6 +10,15 @@ namespace velmorine {
 
 RaceSession::RaceSession() = default;
 RaceSession::~RaceSession() = default;
+
+RaceSession& RaceSession::of(engine::Scene& scene) {
+  if (RaceSession* race = scene.service<RaceSession>()) return *race;
+  return scene.emplaceService<RaceSession>();
+}
+
+RaceSession& RaceSession::of(const engine::Component& component) {
+  return of(component.gameObject().scene());
+}
 
 void RaceSession::writeProgress(int count, int target) {
   checkPointInfo = std::to_string(count) + "/" + std::to_string(target);

@@ -1,9 +1,12 @@
 #pragma once
 // The state of the race being played, in one place: the level it runs, its clock, its result,
 // the texts the race screen shows, its mode object, the players taking part and what the player's
-// car shows on the gauge and to the guidance arrow. GameManager holds the session of the current
-// race (GameManager::session) and resets it at awakeGame; the mode objects are handed it with
-// each event and never look it up. Main thread only.
+// car shows on the gauge and to the guidance arrow. The race scene owns it: it is a service of
+// the scene (engine::Scene::service), made when the scene's controller starts the race
+// (GameManager::awakeGame) or when something in the scene first asks for it, and destroyed with
+// the scene, so each race scene starts with a fresh session. A component reaches the session of
+// its own scene (of(component)); GameManager::session() is the active scene's. The mode objects
+// are handed it with each event and never look it up. Main thread only.
 //
 // What is chosen before a race (the game type, the menu's level, the selected car) is not race
 // state: it stays in GameManager and the Registry.
@@ -18,8 +21,10 @@
 #include "velmorine/catalogue/level.hpp"
 
 namespace engine {
+class Component;
 class GameObject;
-}
+class Scene;
+}  // namespace engine
 
 namespace velmorine {
 
@@ -45,6 +50,11 @@ class RaceSession {
   RaceSession(const RaceSession&) = delete;
   RaceSession& operator=(const RaceSession&) = delete;
 
+  // The race of `scene`, made on first ask.
+  static RaceSession& of(engine::Scene& scene);
+  // The race of the scene the component's object belongs to.
+  static RaceSession& of(const engine::Component& component);
+
   Level level;  // the level raced, as it was when the race started
   bool isGameFinished = false;
   bool isWin = false;
@@ -63,8 +73,7 @@ class RaceSession {
   bool fullyDamaged = false;
   CarReadout car;
 
-  // The mode object of the race; empty until the first race with a known mode word, and kept
-  // by a race whose word is unknown.
+  // The mode object of the race; empty when the level's mode word is unknown.
   std::unique_ptr<AbstractType> gameTypeHandler;
 
   // The race scene's controller, while it lives (null for a race run without a scene).
@@ -75,7 +84,7 @@ class RaceSession {
 
   engine::Ref<HumanPlayerScript> humanPlayerScript;
   engine::Ref<OnlinePlayerScript> onlinePlayerScript;
-  // Every robot registered since the program started (dead ones read as null).
+  // Every robot registered in this race (dead ones read as null).
   std::vector<engine::Ref<RobotPlayerScript>> robotPayerScripts;
 
   // The save of this race's progress (a win's stars); an empty success when there is nothing

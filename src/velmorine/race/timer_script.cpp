@@ -9,7 +9,7 @@
 namespace velmorine {
 
 void TimerScript::start() {
-  isDownTimer = GameManager::instance().session().timerTime > 0;
+  isDownTimer = RaceSession::of(*this).timerTime > 0;
   textMesh = gameObject().getComponent<engine::TextMesh>();
   if (!textMesh)
     engine::log::warning("TimerScript on \"" + gameObject().name() +
@@ -17,20 +17,19 @@ void TimerScript::start() {
 }
 
 void TimerScript::fixedUpdate() {
-  GameManager& game = GameManager::instance();
-  float& clock = game.session().timerTime;
+  float& clock = RaceSession::of(*this).timerTime;
   const float step = engine::Time::fixedDeltaTime();
   clock += isDownTimer ? -step : step;
   if (clock < 0) {
     clock = 0;
-    game.timerFinished();
+    GameManager::instance().timerFinished();
   }
 }
 
 void TimerScript::update() {
   GameManager& game = GameManager::instance();
   std::string text =
-      game.isTimeTrackerNeeded() ? TimerUtil::timeToString(game.session().timerTime) : "";
+      game.isTimeTrackerNeeded() ? TimerUtil::timeToString(RaceSession::of(*this).timerTime) : "";
   if (text == clockText_) return;
   clockText_ = std::move(text);
   if (engine::TextMesh* mesh = textMesh.get()) mesh->setText(clockText_);

@@ -10,7 +10,7 @@
 #include "engine/vehicle/vehicle_controller.hpp"
 #include "velmorine/driving/autopilot/driving_route.hpp"
 #include "velmorine/driving/players/human_player_script.hpp"
-#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/race_session.hpp"
 
 namespace velmorine {
 
@@ -54,7 +54,7 @@ void RobotDriver::fixedUpdate() {
   if (!ready_ || !car) return;
   engine::VehicleInput& in = car->input();
   // Robots wait on the grid until the player's car is in the race.
-  const RaceSession& race = GameManager::instance().session();
+  const RaceSession& race = RaceSession::of(*this);
   if (!race.humanPlayerScript || race.isGameFinished) {
     in = {};
     in.brake = 1;
@@ -80,7 +80,7 @@ void RobotDriver::fixedUpdate() {
 }
 
 void RobotDriver::giveWay(float dt) {
-  HumanPlayerScript* human = GameManager::instance().session().humanPlayerScript.get();
+  HumanPlayerScript* human = RaceSession::of(*this).humanPlayerScript.get();
   engine::VehicleController* player = human ? human->currentVehicleController() : nullptr;
   float wantedLane = lane;
   std::vector<OtherCar> traffic;

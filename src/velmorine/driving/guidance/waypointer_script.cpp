@@ -26,7 +26,7 @@ void WaypointerScript::update() {
   }
   if (a && !a->activeSelf()) a->setActive(true);
 
-  const RaceSession& race = GameManager::instance().session();
+  const RaceSession& race = RaceSession::of(*this);
   const engine::Vec3 d = race.goalPosition - race.car.position;
   const engine::Quat look = engine::Quat::lookRotation(d, engine::Vec3::up());
   const engine::Vec3 c = race.car.cameraRotation.eulerAngles();

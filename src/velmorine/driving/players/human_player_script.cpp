@@ -44,7 +44,7 @@ void HumanPlayerScript::setup() {
   if (auto* rig = cameraController.get()) rig->setTarget(&transform());
   setupVehicleParams();
   if (auto* rig = cameraController.get()) rig->transform().setPosition(transform().position());
-  GameManager::instance().session().humanPlayerScript = this;
+  RaceSession::of(*this).humanPlayerScript = this;
   afterInitActions();
   invoke([this] { afterInitActions(); }, kLateCameraSetUp);
 }
@@ -64,14 +64,13 @@ void HumanPlayerScript::start() {
 }
 
 void HumanPlayerScript::doUpdateExtraActions() {
-  GameManager& game = GameManager::instance();
-  RaceSession& race = game.session();
+  RaceSession& race = RaceSession::of(*this);
   engine::VehicleCamera* rig = cameraController.get();
   if (race.isGameFinished && rig) rig->setTarget(nullptr);
 
   if (race.fullyDamaged && !race.isGameFinished) {
     engine::log::info("damage");
-    game.doDeathAction("damage");
+    GameManager::instance().doDeathAction("damage");
     race.fullyDamaged = false;
   }
 

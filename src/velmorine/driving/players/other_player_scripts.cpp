@@ -3,7 +3,7 @@
 #include "engine/core/layers.hpp"
 #include "velmorine/driving/players/online_player_script.hpp"
 #include "velmorine/driving/players/robot_player_script.hpp"
-#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/race_session.hpp"
 
 namespace velmorine {
 
@@ -13,16 +13,14 @@ void OnlinePlayerScript::awake() {
 }
 
 void OnlinePlayerScript::setup() {
-  GameManager::instance().session().onlinePlayerScript = this;
+  RaceSession::of(*this).onlinePlayerScript = this;
   gameObject().setLayer(engine::Layers::index("Default"));
 }
 
 void OnlinePlayerScript::doFixedUpdateExtraActions() {
-  GameManager::instance().session().goalPosition = transform().position();
+  RaceSession::of(*this).goalPosition = transform().position();
 }
 
-void RobotPlayerScript::setup() {
-  GameManager::instance().session().robotPayerScripts.push_back(this);
-}
+void RobotPlayerScript::setup() { RaceSession::of(*this).robotPayerScripts.push_back(this); }
 
 }  // namespace velmorine

@@ -103,7 +103,7 @@ void GhostCar::lateUpdate() {
   double moment = clock.fixedTime;
   if (engine::RenderPoses::enabled())
     moment -= (1.0 - engine::RenderPoses::fraction()) * engine::Time::kFixedDeltaTime;
-  const float t = static_cast<float>(moment) - GameManager::instance().session().gameStartTime;
+  const float t = static_cast<float>(moment) - RaceSession::of(*this).gameStartTime;
   // On the grid the recorded times are kept on, so a repair's two poses (before and after the
   // car was moved) are told apart exactly.
   const GhostPose p = poseAt(poses_, std::round(t / GhostPose::kTimeStep) * GhostPose::kTimeStep);

@@ -43,13 +43,12 @@ engine::GameObject& firstChildOf(const std::string& name) {
 }  // namespace
 
 void GamePlayController::awake() {
-  GameManager& game = GameManager::instance();
-  game.awakeGame();
-  game.session().controller = this;
+  GameManager::instance().awakeGame();
+  RaceSession::of(*this).controller = this;
 }
 
 void GamePlayController::onDestroy() {
-  RaceSession& race = GameManager::instance().session();
+  RaceSession& race = RaceSession::of(*this);
   if (race.controller == this) race.controller = nullptr;
 }
 
@@ -92,7 +91,7 @@ engine::Coroutine GamePlayController::createVehicle() {
 }
 
 engine::GameObject* GamePlayController::spawnOnline() {
-  engine::Transform* start = OnlinePositionsManager::getPosition();
+  engine::Transform* start = OnlinePositionsManager::getPosition(RaceSession::of(*this));
   if (!start) return nullptr;
   OnlineMatchLink* match = onlineMatch();
   if (!match) {
@@ -178,24 +177,23 @@ engine::GameObject* GamePlayController::spawnOffline() {
 void GamePlayController::finishSpawn(engine::GameObject& car) {
   car_ = &car;
   car.addComponent<HumanPlayerScript>();
-  if (!GameManager::instance().session().isGameStarted && isOnlineGame())
+  if (!RaceSession::of(*this).isGameStarted && isOnlineGame())
     HumanPlayerScript::holdCar(car, true);
   car.setActive(true);
   if (!isOnlineGame()) GhostCar::attachBest(car);
 }
 
 void GamePlayController::winGame() {
-  GameManager& game = GameManager::instance();
-  if (game.session().isGameFinished && game.session().isWin) return;
-  game.doWinAction();
+  const RaceSession& race = RaceSession::of(*this);
+  if (race.isGameFinished && race.isWin) return;
+  GameManager::instance().doWinAction();
   callOtherPlayers("looseGame");
   NativeController::trackEvent("online_game_won");
 }
 
 void GamePlayController::challengeStarted() {
-  GameManager& game = GameManager::instance();
-  if (game.session().isGameStarted) return;
-  game.challengeStarted();
+  if (RaceSession::of(*this).isGameStarted) return;
+  GameManager::instance().challengeStarted();
   callOtherPlayers("challengeStarted");
   NativeController::trackEvent("online_challenge_started");
 }
@@ -205,9 +203,8 @@ void GamePlayController::exitingGame() {
 }
 
 void GamePlayController::looseGame() {
-  GameManager& game = GameManager::instance();
-  if (game.session().isGameFinished) return;
-  game.doDeathAction("");
+  if (RaceSession::of(*this).isGameFinished) return;
+  GameManager::instance().doDeathAction("");
   callOtherPlayers("winGame");
 }
 

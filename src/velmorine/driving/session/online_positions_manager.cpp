@@ -6,11 +6,11 @@
 
 namespace velmorine {
 
-engine::Transform* OnlinePositionsManager::getPosition() {
+engine::Transform* OnlinePositionsManager::getPosition(const RaceSession& race) {
   const OnlineMatchLink* match = GameManager::instance().onlineMatch;
   const bool master = match ? match->isMasterClient() : true;
   const std::size_t index = master ? 0 : 1;
-  const auto& racerStartPositions = GameManager::instance().session().racerStartPositions;
+  const auto& racerStartPositions = race.racerStartPositions;
   engine::GameObject* start =
       index < racerStartPositions.size() ? racerStartPositions[index].get() : nullptr;
   if (!start) {
@@ -26,7 +26,7 @@ void OnlinePositionsManager::awake() {
     engine::GameObject::destroy(&gameObject());
     return;
   }
-  auto& racerStartPositions = GameManager::instance().session().racerStartPositions;
+  auto& racerStartPositions = RaceSession::of(*this).racerStartPositions;
   racerStartPositions.clear();
   for (engine::Transform* child : transform().children()) {
     engine::GameObject& object = child->gameObject();

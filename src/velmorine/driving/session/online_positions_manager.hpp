@@ -13,12 +13,14 @@ class Transform;
 
 namespace velmorine {
 
+class RaceSession;
+
 class OnlinePositionsManager : public engine::Component {
  public:
   // Element 0 on the room's master client, element 1 on the other player; null (logged) when
   // that start point is missing or gone. Without an online match (GameManager::onlineMatch)
   // there is no room and no other player: this program takes element 0.
-  static engine::Transform* getPosition();
+  static engine::Transform* getPosition(const RaceSession& race);
 
   void awake() override;
 };

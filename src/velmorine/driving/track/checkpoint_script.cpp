@@ -9,9 +9,8 @@
 namespace velmorine {
 
 void CheckpointScript::start() {
-  GameManager& game = GameManager::instance();
-  game.registerCheckpoint();
-  game.session().goalPosition = transform().position() - engine::Vec3{0, 2.5f, 0};
+  GameManager::instance().registerCheckpoint();
+  RaceSession::of(*this).goalPosition = transform().position() - engine::Vec3{0, 2.5f, 0};
 }
 
 void CheckpointScript::onTriggerEnter(const engine::TriggerEnter& enter) {
@@ -29,7 +28,7 @@ void CheckpointScript::makePassed() {
   if (CheckpointBornPositionScript* parent = parentPosition.get())
     parent->sendBornCommandToRandomNearBornPosition();
   GameManager& game = GameManager::instance();
-  game.session().timerTime += timeToAdd + game.getCurrentLevel().checkPointTimeToAdd;
+  RaceSession::of(*this).timerTime += timeToAdd + game.getCurrentLevel().checkPointTimeToAdd;
   game.enterPositionEvent("checkpoint");
   passed = true;
 }

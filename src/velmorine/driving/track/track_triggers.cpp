@@ -25,7 +25,7 @@ void FinishPositionScript::onTriggerEnter(const engine::TriggerEnter& enter) {
 }
 
 void SecurityPointScript::onTriggerEnter(const engine::TriggerEnter& enter) {
-  const AbstractType* mode = GameManager::instance().session().gameTypeHandler.get();
+  const AbstractType* mode = RaceSession::of(*this).gameTypeHandler.get();
   if (!mode) return;  // no race rules to report to
   if (currentLap < mode->passedLapsCount && onPlayerLayer(enter.root)) {
     GameManager::instance().enterPositionEvent("securitypoint");

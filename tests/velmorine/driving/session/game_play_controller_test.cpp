@@ -207,15 +207,15 @@ TEST_F(GamePlayControllerTest, OnlineStartPointsByRoomRole) {
   EXPECT_TRUE(online->transform().child(1)->gameObject().activeSelf());  // other children shown
   game().onlineMatch = &match;
   match.master = true;
-  EXPECT_EQ(&OnlinePositionsManager::getPosition()->gameObject(),
+  EXPECT_EQ(&OnlinePositionsManager::getPosition(game().session())->gameObject(),
             &online->transform().child(0)->gameObject());
   match.master = false;
-  EXPECT_EQ(&OnlinePositionsManager::getPosition()->gameObject(),
+  EXPECT_EQ(&OnlinePositionsManager::getPosition(game().session())->gameObject(),
             &online->transform().child(2)->gameObject());
 
   engine::Engine::instance().reset();  // the scene ends: the kept list no longer points anywhere
   engine::LogCapture log;
-  EXPECT_EQ(OnlinePositionsManager::getPosition(), nullptr);
+  EXPECT_EQ(OnlinePositionsManager::getPosition(game().session()), nullptr);
   EXPECT_TRUE(log.contains("no start point 1"));
 }
 
