@@ -56,7 +56,6 @@ velmorine::RaceRun race(const char* car, int level) {
   velmorine::Levels::resetForTests();
   velmorine::PlayerModel::resetForTests();
   velmorine::Registry::resetForTests();
-  velmorine::GameManager::resetForTests();
   velmorine::RaceOptions options;
   options.car = car;
   options.level = level;

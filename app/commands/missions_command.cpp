@@ -85,14 +85,15 @@ std::vector<Mission> catalogue(const Options& o) {
 
 // Loads each mission's scene as a race would and reads its content.
 void survey(std::vector<Mission>& missions) {
-  GameManager& game = GameManager::instance();
   for (Mission& m : missions) {
-    Registry::setSelectedVehicle(m.car);
-    Levels::instance().setGroup(m.car);
-    game.gameType = GameManager::GameType::NONE;
-    game.setCurrentLevel(m.level.id);
+    // A reset engine holds a fresh GameManager: the choice of race is made after it.
     engine::Engine::instance().reset();
     engine::Engine::instance().setHeadless(true);
+    Registry::setSelectedVehicle(m.car);
+    Levels::instance().setGroup(m.car);
+    GameManager& game = GameManager::instance();
+    game.gameType = GameManager::GameType::NONE;
+    game.setCurrentLevel(m.level.id);
     engine::SceneManager::loadScene(m.level.scene);
     m.survey = surveyMission(m.car, m.level);
   }

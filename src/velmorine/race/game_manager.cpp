@@ -1,6 +1,7 @@
 #include "velmorine/race/game_manager.hpp"
 
 #include "engine/core/engine.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/core/time.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/random.hpp"
@@ -24,11 +25,6 @@ namespace {
 
 constexpr int kRaceFrameRate = 47;
 constexpr int kStarsForRatingPrompt = 6;
-
-std::unique_ptr<GameManager>& slot() {
-  static std::unique_ptr<GameManager> manager;
-  return manager;
-}
 
 GameManager::CarReleaser& carReleaser() {
   static GameManager::CarReleaser releaser;
@@ -59,12 +55,10 @@ const char* typeName(GameManager::GameType type) {
 }  // namespace
 
 GameManager& GameManager::instance() {
-  auto& s = slot();
-  if (!s) s.reset(new GameManager());
-  return *s;
+  engine::Scene& scene = engine::Engine::instance().persistentScene();
+  if (GameManager* game = scene.service<GameManager>()) return *game;
+  return scene.emplaceService<GameManager>();
 }
-
-void GameManager::resetForTests() { slot().reset(); }
 
 RaceSession& GameManager::session() const {
   return RaceSession::of(engine::Engine::instance().activeScene());

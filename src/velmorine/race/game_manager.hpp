@@ -5,8 +5,9 @@
 // clock report here. Each report goes to
 // the current mode object with the session, and its verdict is carried out here: doWinAction
 // and doDeathAction record the result (stars, a car unlocked by the new total, the result sound,
-// the analytics event and the rating prompt). A plain process-wide object (not a component);
-// main thread only.
+// the analytics event and the rating prompt). The game keeps one, as a service of the engine's
+// persistent scene (it outlives every scene load; a reset engine starts with a fresh one); main
+// thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,9 +31,10 @@ class GameManager {
  public:
   enum class GameType : std::int32_t { ONLINE = 0, SPORT = 1, CITY = 2, LEVEL = 3, NONE = 4 };
 
+  // The game's manager, made on first use in the persistent scene.
   static GameManager& instance();
-  // Test-only: the next instance() is a fresh GameManager and the mode object is dropped.
-  static void resetForTests();
+  // Use instance(); public only so the scene can make the one it keeps.
+  GameManager() = default;
 
   // The level chosen for the next race (see getCurrentLevel).
   std::optional<Level> currentLevel;
@@ -93,7 +95,6 @@ class GameManager {
   static std::string getRandomSceneName();
 
  private:
-  GameManager() = default;
   const Level& fallbackCatalogueLevel();
   std::string levelEventSuffix();
 };

@@ -69,7 +69,7 @@ TEST_F(GameManagerTest, LevelsMadeByGameTypeWhenNoneIsCurrent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameManager::resetForTests();
+    game().currentLevel.reset();
     game().gameType = c.type;
     game().awakeGame();
     const Level& level = game().getCurrentLevel();
@@ -87,7 +87,7 @@ TEST_F(GameManagerTest, MissionFallBackPlaysTheSelectedCarsFirstLevelAndLogsIt) 
   for (GameType type : {GameType::NONE, GameType::LEVEL}) {
     for (const char* car : {"Audi", ""}) {  // "" : nothing held, so the default car
       SCOPED_TRACE(std::string(car) + (type == GameType::NONE ? " NONE" : " LEVEL"));
-      GameManager::resetForTests();
+      game().currentLevel.reset();
       testing::restartCatalogue();
       if (*car) Registry::setSelectedVehicle(car);
       game().gameType = type;

@@ -27,7 +27,6 @@ class RaceFixture : public FreshCatalogue {
   void SetUp() override {
     FreshCatalogue::SetUp();
     engine::Engine::instance().reset();
-    GameManager::resetForTests();
     ratingPrompts = 0;
     RateUsUtil::setPresenter([this] { ++ratingPrompts; });
     engine::GameObject* sounds = engine::GameObject::create("SoundEffects");
@@ -39,7 +38,6 @@ class RaceFixture : public FreshCatalogue {
   }
   void TearDown() override {
     RateUsUtil::setPresenter({});
-    GameManager::resetForTests();
     engine::Engine::instance().reset();
     FreshCatalogue::TearDown();
   }

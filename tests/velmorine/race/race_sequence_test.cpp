@@ -50,7 +50,6 @@ class RaceSequenceTest : public testing::RaceFixture {
   // Everything in memory is lost; only the store's file remains.
   void restartProcess() {
     engine::Preferences::install(nullptr);  // closes the database
-    GameManager::resetForTests();
     testing::restartCatalogue();
     engine::Engine::instance().reset();
     engine::Analytics::clearCaptured();

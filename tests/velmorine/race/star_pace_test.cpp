@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "velmorine/race/game_manager.hpp"
 #include "velmorine/race/lap_type.hpp"
+#include "velmorine/race/race_session.hpp"
 
 namespace velmorine {
 namespace {
@@ -63,11 +63,8 @@ TEST(StarPace, SplitsOfAStarAreItsTimeSpreadEvenly) {
 }
 
 TEST(StarPace, AtTheFinishThePaceIsBehindExactlyWhenTheStarIsEarned) {
-  GameManager::resetForTests();
-  GameManager& game = GameManager::instance();
-  game.gameType = GameManager::GameType::NONE;
   // The lap mission's finish: the clock after the last lap decides the stars.
-  RaceSession& race = game.session();
+  RaceSession race;
   race.level = lapLevel();
   LapType laps;
   for (float clock : {35.f, 30.5f, 29.5f, 20.f, 19.f, 5.f}) {
@@ -84,7 +81,6 @@ TEST(StarPace, AtTheFinishThePaceIsBehindExactlyWhenTheStarIsEarned) {
   EXPECT_FALSE(star_pace::behindStar(raceLevel(), 1, {1, 50, 51, 1}));
   EXPECT_NEAR(*star_pace::behindStar(raceLevel(), 3, {1, 57, 58, 1}), -2, 1e-4);
   EXPECT_NEAR(*star_pace::behindStar(raceLevel(), 2, {1, 80, 81, 1}), 6, 1e-4);
-  GameManager::resetForTests();
 }
 
 TEST(StarPace, NextStarThresholdsAndTexts) {

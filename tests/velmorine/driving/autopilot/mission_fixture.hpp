@@ -42,7 +42,6 @@ inline RaceRun runMission(RaceOptions options,
                                      : std::make_unique<engine::MemoryPreferenceStore>());
   engine::Analytics::clearCaptured();
   restartCatalogue();
-  GameManager::resetForTests();
   RaceRun run = runRace(options);
   engine::Engine::instance().reset();
   return run;

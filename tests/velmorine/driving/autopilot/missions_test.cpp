@@ -96,7 +96,6 @@ TEST(MountainsOnlineTrack, StartsOnlyInOnlineRaces) {
     engine::Engine::instance().reset();
     engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
     velmorine::testing::restartCatalogue();
-    GameManager::resetForTests();
     GameManager::instance().gameType =
         online ? GameManager::GameType::ONLINE : GameManager::GameType::NONE;
     if (!online) {
@@ -127,7 +126,6 @@ TEST(FreeDriveLoop, OnlyInFreeDrives) {
     engine::Engine::instance().reset();
     engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
     velmorine::testing::restartCatalogue();
-    GameManager::resetForTests();
     GameManager::instance().gameType = type;
     velmorine::Registry::setSelectedVehicle("Saleen");
     velmorine::Levels::instance().setGroup("Saleen");

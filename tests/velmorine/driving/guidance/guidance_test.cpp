@@ -19,13 +19,9 @@ class GuidanceTest : public testing_support::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     velmorine::testing::restartCatalogue();
-    GameManager::resetForTests();
   }
   void TearDown() override {
-    GameManager::resetForTests();
     velmorine::testing::restartCatalogue();
-    GameManager::instance().session().car.position = {};
-    GameManager::instance().session().car.cameraRotation = engine::Quat::identity();
     EngineTest::TearDown();
   }
   static void play(const std::string& gameType) {

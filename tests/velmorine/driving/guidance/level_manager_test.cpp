@@ -14,12 +14,8 @@ class LevelManagerTest : public testing_support::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     velmorine::testing::restartCatalogue();
-    GameManager::resetForTests();
   }
-  void TearDown() override {
-    GameManager::resetForTests();
-    EngineTest::TearDown();
-  }
+  void TearDown() override { EngineTest::TearDown(); }
 };
 
 TEST_F(LevelManagerTest, KeepsOnlyTheCurrentLevelsMissionActive) {

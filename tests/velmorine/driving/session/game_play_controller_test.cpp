@@ -213,7 +213,8 @@ TEST_F(GamePlayControllerTest, OnlineStartPointsByRoomRole) {
   EXPECT_EQ(&OnlinePositionsManager::getPosition(game().session())->gameObject(),
             &online->transform().child(2)->gameObject());
 
-  engine::Engine::instance().reset();  // the scene ends: the kept list no longer points anywhere
+  engine::Engine::instance().reset();  // the scene ends, and its start points with it
+  game().onlineMatch = &match;
   engine::LogCapture log;
   EXPECT_EQ(OnlinePositionsManager::getPosition(game().session()), nullptr);
   EXPECT_TRUE(log.contains("no start point 1"));

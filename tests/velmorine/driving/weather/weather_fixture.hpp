@@ -17,12 +17,10 @@ class WeatherTest : public testing_support::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     restartCatalogue();
-    GameManager::resetForTests();
     engine::AudioSource::registerType();
     engine::registerRenderComponents();
   }
   void TearDown() override {
-    GameManager::resetForTests();
     restartCatalogue();
     EngineTest::TearDown();
   }

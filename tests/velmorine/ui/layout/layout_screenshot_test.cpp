@@ -148,10 +148,8 @@ class LayoutScreenshotTest : public testing_support::EngineTest {
     engine::DataPaths::setAssetsDir(VELMORINE_ASSETS_DIR);
     registerGameComponents();
     testing::restartCatalogue();
-    GameManager::resetForTests();
   }
   void TearDown() override {
-    GameManager::resetForTests();
     EngineTest::TearDown();
     run_.reset();  // the window goes before its display
     display_.reset();

@@ -34,13 +34,11 @@ class RaceUiTest : public testing_support::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     restartCatalogue();
-    GameManager::resetForTests();
     engine::GameObject* sounds = engine::GameObject::create("SoundEffects");
     sounds->addComponent<engine::AudioSource>();
     sounds->addComponent<SoundEffects>().buttonClick = &clickClip;
   }
   void TearDown() override {
-    GameManager::resetForTests();
     EngineTest::TearDown();
     restartCatalogue();
   }
