@@ -10,6 +10,7 @@
 //
 // What is chosen before a race (the game type, the menu's level, the selected car) is not race
 // state: it stays in GameManager and the Registry.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine/math/vec.hpp"
 #include "engine/platform/preferences.hpp"
 #include "velmorine/catalogue/level.hpp"
+#include "velmorine/race/driver_controls.hpp"
 
 namespace engine {
 class Component;
@@ -28,6 +30,7 @@ class Scene;
 
 namespace velmorine {
 
+class AbstractPlayerScript;
 class AbstractType;
 class HumanPlayerScript;
 class OnlineRaceController;
@@ -87,6 +90,11 @@ class RaceSession {
   // Every robot registered in this race (dead ones read as null).
   std::vector<engine::Ref<RobotPlayerScript>> robotPayerScripts;
 
+  // What each car's driver asks of it, kept by the car's player script: made on first use,
+  // dropped when the script goes (dropControls).
+  DriverControls& controlsOf(const AbstractPlayerScript& player) { return controls_[&player]; }
+  void dropControls(const AbstractPlayerScript& player) { controls_.erase(&player); }
+
   // The save of this race's progress (a win's stars); an empty success when there is nothing
   // to save.
   engine::PendingWrite progressWrite;
@@ -99,6 +107,9 @@ class RaceSession {
   void noteSplit(int count);
   // The stars of a win as the mode counts them; without a mode object, the base rule's 3.
   int levelStars() const;
+
+ private:
+  std::map<const AbstractPlayerScript*, DriverControls> controls_;
 };
 
 }  // namespace velmorine

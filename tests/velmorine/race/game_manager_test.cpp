@@ -423,5 +423,27 @@ TEST_F(GameManagerTest, ChallengeStartReleasesTheRegisteredHumanCar) {
   GameManager::setHumanCarReleaser({});
 }
 
+// The race belongs to its scene and the choice of race to the game: a new scene starts a fresh
+// session while the choice stays; a reset engine starts a fresh game.
+TEST_F(GameManagerTest, EachSceneHasItsOwnRaceAndAResetEngineAFreshGame) {
+  game().gameType = GameType::NONE;
+  game().awakeGame();
+  game().session().gameInfo = "from the last race";
+  game().session().fullyDamaged = true;
+  ASSERT_NE(game().session().gameTypeHandler, nullptr);
+  {
+    engine::LogCapture log;  // no such scene file: an empty scene
+    engine::Engine::instance().loadSceneNow("next");
+  }
+  EXPECT_EQ(game().session().gameInfo, "");
+  EXPECT_FALSE(game().session().fullyDamaged);
+  EXPECT_EQ(game().session().gameTypeHandler, nullptr);
+  EXPECT_EQ(game().gameType, GameType::NONE);
+
+  engine::Engine::instance().reset();
+  EXPECT_EQ(game().gameType, GameType::ONLINE);
+  EXPECT_FALSE(game().currentLevel.has_value());
+}
+
 }  // namespace
 }  // namespace velmorine

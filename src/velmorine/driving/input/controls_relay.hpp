@@ -4,7 +4,7 @@
 // recorded controls back (supplyControls), a recorder writes down what the car read
 // (controlsRead). Whoever runs the race adds such a module to the engine for as long as it
 // plays or records; each module acts only while it does.
-#include "velmorine/driving/input/driver_controls.hpp"
+#include "velmorine/race/driver_controls.hpp"
 
 namespace velmorine {
 

@@ -136,7 +136,7 @@ void InputManager::toggleAssist(bool& assist, bool& remembered) {
 
 void InputManager::deliver() {
   if (HumanPlayerScript* car = RaceSession::of(*this).humanPlayerScript.get())
-    car->controls = controls;
+    car->controls() = controls;
 }
 
 void InputManager::detectClickOrTouch() {

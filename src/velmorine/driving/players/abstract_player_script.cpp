@@ -31,6 +31,12 @@ void AbstractPlayerScript::update() {
 
 void AbstractPlayerScript::fixedUpdate() { doFixedUpdateExtraActions(); }
 
+DriverControls& AbstractPlayerScript::controls() {
+  return RaceSession::of(*this).controlsOf(*this);
+}
+
+void AbstractPlayerScript::onDestroy() { RaceSession::of(*this).dropControls(*this); }
+
 void AbstractPlayerScript::lookUpVehicleModel() {
   if (const Vehicle* car = Vehicles::instance().getByName(Registry::getSelectedVehicle()))
     vehicleModel = *car;

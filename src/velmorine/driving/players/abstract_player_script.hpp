@@ -7,7 +7,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 #include "velmorine/catalogue/vehicle.hpp"
-#include "velmorine/driving/input/driver_controls.hpp"
+#include "velmorine/race/driver_controls.hpp"
 
 namespace engine {
 class EngineSound;
@@ -26,8 +26,9 @@ class AbstractPlayerScript : public engine::Component {
   engine::Ref<engine::EngineSound> currentVehicleAudio;     // the human player's only
   engine::Ref<engine::VehicleDamage> currentVehicleDamage;  // the human player's only
   std::optional<Vehicle> vehicleModel;  // the selected car's record (human and online kinds)
-  // What this car's driver asks of it; the player's input sampler writes the player's car's.
-  DriverControls controls;
+  // What this car's driver asks of it, kept in the race session of the car's scene; the
+  // player's input sampler writes the player's car's.
+  DriverControls& controls();
 
   engine::VehicleController* currentVehicleController() const;
   void setCurrentVehicleController(engine::VehicleController* controller);
@@ -38,6 +39,8 @@ class AbstractPlayerScript : public engine::Component {
   void update() override;
   // Each physics step: the kind's step work.
   void fixedUpdate() override;
+  // The car's controls leave the race session.
+  void onDestroy() override;
 
   // Writes the tuning of the selected car into the vehicle physics (whatever the kind: robots and
   // the opponent's car get the local player's tuning).

@@ -92,6 +92,7 @@ void HumanPlayerScript::doUpdateExtraActions() {
 void HumanPlayerScript::doInput() {
   engine::VehicleController* controller = currentVehicleController();
   if (!controller) return;
+  DriverControls& controls = this->controls();
   // The car reads its controls at its input resolution, and a listening recorder sees exactly
   // what it read.
   const std::vector<engine::EngineModule*>& modules = engine::Engine::instance().modules();

@@ -3,8 +3,8 @@
 // car's steering, pedals and assists each frame, publishes speed, engine speed and gear for the
 // gauge, and serves the reset and camera buttons. The reset repairs the car and puts it upright
 // on the nearest road, facing along it.
-#include "velmorine/driving/input/driver_controls.hpp"
 #include "velmorine/driving/players/abstract_player_script.hpp"
+#include "velmorine/race/driver_controls.hpp"
 
 namespace engine {
 class GameObject;

@@ -29,7 +29,7 @@
 #include "engine/math/quat.hpp"
 #include "engine/math/vec.hpp"
 #include "engine/platform/random.hpp"
-#include "velmorine/driving/input/driver_controls.hpp"
+#include "velmorine/race/driver_controls.hpp"
 
 namespace velmorine {
 

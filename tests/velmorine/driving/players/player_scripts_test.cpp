@@ -82,14 +82,14 @@ TEST_F(PlayerScriptsTest, PedalRuleOnTheCarsOwnSpeed) {
   engine::VehicleController& car = *human.currentVehicleController();
   frames(10);  // settle on the wheels
 
-  human.controls.reverse = 1;  // no sampler in this scene: the controls stay as set
+  human.controls().reverse = 1;  // no sampler in this scene: the controls stay as set
   frames(1);
   EXPECT_FLOAT_EQ(car.input().throttle, -1);
   EXPECT_FLOAT_EQ(car.input().brake, 0);
   ASSERT_TRUE(runUntilSpeed(car, -3));
 
-  human.controls.reverse = 0;
-  human.controls.forward = 1;
+  human.controls().reverse = 0;
+  human.controls().forward = 1;
   frames(1);
   EXPECT_FLOAT_EQ(car.input().throttle, 0);  // rolling backwards: the gas pedal brakes first
   EXPECT_FLOAT_EQ(car.input().brake, 1);
@@ -105,7 +105,7 @@ TEST_F(PlayerScriptsTest, PedalRuleOnTheCarsOwnSpeed) {
   EXPECT_FLOAT_EQ(car.input().brake, 0);
   ASSERT_TRUE(runUntilSpeed(car, 5));
 
-  human.controls.reverse = 1;  // rolling forward with both pedals
+  human.controls().reverse = 1;  // rolling forward with both pedals
   frames(1);
   EXPECT_FLOAT_EQ(car.input().throttle, 1);
   EXPECT_FLOAT_EQ(car.input().brake, 1);
@@ -160,7 +160,7 @@ TEST_F(PlayerScriptsTest, CameraFollowsUntilTheFinishAndGaugeValuesArePublished)
   EXPECT_EQ(human.cameraController.get(), &rig);
   EXPECT_EQ(rig.target(), &human.transform());
   EXPECT_EQ(rig.view(), engine::VehicleCamera::View::SmoothFollow);
-  human.controls.forward = 1;
+  human.controls().forward = 1;
   runUntilSpeed(*human.currentVehicleController(), 8);
   frames(1);
   EXPECT_NEAR(GameManager::instance().session().car.speed,
@@ -168,7 +168,7 @@ TEST_F(PlayerScriptsTest, CameraFollowsUntilTheFinishAndGaugeValuesArePublished)
   EXPECT_GT(GameManager::instance().session().car.motorRpm, 0);
   EXPECT_GE(GameManager::instance().session().car.gear, 1);
   EXPECT_EQ(GameManager::instance().session().car.position, human.transform().position());
-  human.controls.switchCamera = 1;  // one press, acted on once
+  human.controls().switchCamera = 1;  // one press, acted on once
   frames(2);
   EXPECT_EQ(rig.view(), engine::VehicleCamera::View::Bumper);
 

@@ -1,7 +1,8 @@
 #pragma once
-// What a driver asks of one car: a plain value written by whoever drives the car (the player's
-// input sampler for the player's car) and read each frame by the car's player script, which turns
-// it into the vehicle's steering, pedals and assists. The one-shot commands are counts of presses
+// What a driver asks of one car: a plain value kept in the race session for each car
+// (RaceSession::controlsOf), written by whoever drives the car (the player's input sampler for
+// the player's car) and read each frame by the car's player script, which turns it into the
+// vehicle's steering, pedals and assists. The one-shot commands are counts of presses
 // since the previous pass, so none is lost however short, and each reader sees a press once.
 #include <algorithm>
 #include <cmath>
