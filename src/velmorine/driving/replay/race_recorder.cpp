@@ -1,5 +1,6 @@
 #include "velmorine/driving/replay/race_recorder.hpp"
 
+#include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/time.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
@@ -7,7 +8,7 @@
 #include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/driving/replay/content_version.hpp"
 #include "velmorine/driving/session/race_choices.hpp"
-#include "velmorine/race/game_manager.hpp"
+#include "velmorine/race/race_session.hpp"
 #include "velmorine/services/rate_us_util.hpp"
 
 namespace velmorine {
@@ -61,23 +62,29 @@ void RaceRecorder::afterFrame() {
   if (frame_.controls.refresh > 0) samplePose();  // and where it put the car
 }
 
+namespace {
+
+// The race being recorded: the active scene's.
+const RaceSession& race() { return RaceSession::of(engine::Engine::instance().activeScene()); }
+
+}  // namespace
+
 void RaceRecorder::samplePose() {
-  HumanPlayerScript* human = GameManager::instance().session().humanPlayerScript.get();
+  HumanPlayerScript* human = race().humanPlayerScript.get();
   if (!human || replay_.poses.size() >= replay_limits::kMaxPoses) return;
   const engine::Transform& t = human->gameObject().transform();
   const double step = engine::Engine::instance().clockState().fixedTime;
   replay_.poses.push_back(
-      {static_cast<float>(step) - GameManager::instance().session().gameStartTime, t.position(),
-       t.rotation()});
+      {static_cast<float>(step) - race().gameStartTime, t.position(), t.rotation()});
 }
 
 void RaceRecorder::onPhysicsStep(float) {
   if (!recording_ || steps_++ % kStepsPerPose != 0) return;
-  HumanPlayerScript* human = GameManager::instance().session().humanPlayerScript.get();
+  HumanPlayerScript* human = race().humanPlayerScript.get();
   if (!human || replay_.poses.size() >= replay_limits::kMaxPoses) return;
   const engine::Transform& t = human->gameObject().transform();
-  replay_.poses.push_back({engine::Time::time() - GameManager::instance().session().gameStartTime,
-                           t.position(), t.rotation()});
+  replay_.poses.push_back(
+      {engine::Time::time() - race().gameStartTime, t.position(), t.rotation()});
 }
 
 Replay RaceRecorder::finish(const std::string& result, int stars, float timerTime,
@@ -89,7 +96,7 @@ Replay RaceRecorder::finish(const std::string& result, int stars, float timerTim
   h.stars = stars;
   h.timerTime = timerTime;
   h.raceSeconds = raceSeconds;
-  replay_.splits = GameManager::instance().session().splits;
+  replay_.splits = race().splits;
   if (overflow_) replay_.frames.clear();
   return std::move(replay_);
 }
