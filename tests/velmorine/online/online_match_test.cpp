@@ -276,8 +276,10 @@ TEST_F(OnlineMatchTest, ARetriedRaceConnectsOnceTheLastConnectionHasClosed) {
   // The retry button: leave, and the new scene's controller starts at once.
   GamePlayController::exitingGame();
   ASSERT_EQ(client_.state(), engine::ClientState::Disconnecting);
-  engine::Engine::instance().reset();
-  game().awakeGame();
+  {
+    engine::LogCapture quiet;  // the retried scene: an empty one, built below
+    engine::Engine::instance().loadSceneNow("retry");
+  }
   engine::Analytics::clearCaptured();
   startScene();
   ASSERT_TRUE(pump([&] { return status() == "Room created! Waiting for an opponent..."; }))

@@ -56,13 +56,13 @@ TEST_F(DisplayScreenshotTest, TheControlsShowTheirTexturesWhereTouchesHitThem) {
   engine::SceneLoader::clearCache();
   registerGameComponents();
   registerRaceUiComponents();
+  engine::Engine::instance().reset();  // before the choice of race, which a reset engine drops
   Registry::setSelectedVehicle("Saleen");
   Levels::instance().setGroup("Saleen");
   game().gameType = GameManager::GameType::LEVEL;
   game().setCurrentLevel(0);
   GameSettings::setControlType(GameSettings::controlType::SWheel);
 
-  engine::Engine::instance().reset();
   engine::Engine::instance().setHeadless(false);
   engine::WindowOptions options;
   options.width = 640;

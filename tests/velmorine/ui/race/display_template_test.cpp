@@ -55,9 +55,15 @@ class DisplayTemplateTest : public testing::RaceUiTest {
     engine::SceneLoader::clearCache();
     registerGameComponents();
     registerRaceUiComponents();
+    chooseOfflineRace();
+  }
+
+  // An offline race, not waiting for a match (again after each engine reset, which starts a
+  // fresh game).
+  void chooseOfflineRace() {
     Registry::setSelectedVehicle("Saleen");
     Levels::instance().setGroup("Saleen");
-    game().gameType = GameManager::GameType::LEVEL;  // an offline race, not waiting for a match
+    game().gameType = GameManager::GameType::LEVEL;
     game().setCurrentLevel(0);
   }
 
@@ -133,6 +139,7 @@ TEST_F(DisplayTemplateTest, EveryControlIsHitByATouchAtItsScreenPositionOnWideAn
     for (auto type : {GameSettings::controlType::LRButtons, GameSettings::controlType::SWheel}) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + GameSettings::name(type));
       engine::Engine::instance().reset();
+      chooseOfflineRace();
       engine::Engine::instance().setScreenSize(w, h);
       GameSettings::setControlType(type);
       instantiate();
