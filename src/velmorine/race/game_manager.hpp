@@ -2,12 +2,11 @@
 // The game's way into the race: the menus store the game type and the chosen level here; the
 // race scene's controller calls awakeGame when its scene is created, which starts the race in
 // the scene's session (session(), owned by the active scene); the track triggers and the race
-// clock report here. Each report goes to
-// the current mode object with the session, and its verdict is carried out here: doWinAction
-// and doDeathAction record the result (stars, a car unlocked by the new total, the result sound,
-// the analytics event and the rating prompt). The game keeps one, as a service of the engine's
-// persistent scene (it outlives every scene load; a reset engine starts with a fresh one); main
-// thread only.
+// clock report here. Each report goes to the current mode object with the session, and its
+// verdict is carried out here: doWinAction and doDeathAction record the result (stars, a car
+// unlocked by the new total, the result sound, the analytics event and the rating prompt). The
+// game keeps one, as a service of the engine's persistent scene (it outlives every scene load; a
+// reset engine starts with a fresh one); main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
