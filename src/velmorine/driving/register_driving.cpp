@@ -14,7 +14,6 @@
 #include "velmorine/driving/track/position_animation_script.hpp"
 #include "velmorine/driving/track/security_point_script.hpp"
 #include "velmorine/driving/track/water_script.hpp"
-#include "velmorine/race/game_manager.hpp"
 
 namespace velmorine {
 
@@ -47,9 +46,6 @@ void registerDrivingComponents() {
         f.field("scaleSize", c.scaleSize).field("scaleSpeed", c.scaleSpeed);
       });
   ComponentRegistry::add<WaterScript>("WaterScript");
-
-  GameManager::setHumanCarReleaser(
-      [](HumanPlayerScript& human) { HumanPlayerScript::holdCar(human.gameObject(), false); });
 }
 
 }  // namespace velmorine

@@ -26,11 +26,6 @@ namespace {
 constexpr int kRaceFrameRate = 47;
 constexpr int kStarsForRatingPrompt = 6;
 
-GameManager::CarReleaser& carReleaser() {
-  static GameManager::CarReleaser releaser;
-  return releaser;
-}
-
 std::unique_ptr<AbstractType> makeMode(std::string_view word) {
   if (word == "lap") return std::make_unique<LapType>();
   if (word == "racing") return std::make_unique<RacingType>();
@@ -63,8 +58,6 @@ GameManager& GameManager::instance() {
 RaceSession& GameManager::session() const {
   return RaceSession::of(engine::Engine::instance().activeScene());
 }
-
-void GameManager::setHumanCarReleaser(CarReleaser releaser) { carReleaser() = std::move(releaser); }
 
 void GameManager::awakeGame() {
   engine::Time::setTargetFrameRate(kRaceFrameRate);
@@ -99,13 +92,6 @@ void GameManager::challengeStarted() {
   RaceSession& race = session();
   race.isGameStarted = true;
   race.releaseTime = engine::Time::time();
-  HumanPlayerScript* human = race.humanPlayerScript.get();
-  if (human && carReleaser()) {
-    carReleaser()(*human);
-  } else {
-    engine::log::warning(human ? "Challenge started, but no car releaser is installed"
-                               : "Challenge started without a human player script");
-  }
 }
 
 // A race whose level had an unknown mode word has no mode object; race events are then

@@ -8,7 +8,6 @@
 // game keeps one, as a service of the engine's persistent scene (it outlives every scene load; a
 // reset engine starts with a fresh one); main thread only.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,16 +50,13 @@ class GameManager {
   // The line added to gameInfo (shown by the result popup) when the progress was not saved.
   static constexpr const char* kProgressNotSavedText = "Progress could not be saved!";
 
-  // How challengeStarted releases the human car held at the start (makes its rigid body
-  // dynamic). The driving module installs it where HumanPlayerScript is defined.
-  using CarReleaser = std::function<void(HumanPlayerScript&)>;
-  static void setHumanCarReleaser(CarReleaser releaser);
-
   // Starts the race of the active scene: frame rate 47, time scale 1, the session's flags and
   // texts cleared, its level and clock loaded from the current level, mode object created from
   // the level's gameType word, "car_start_" and "level_start_" events sent. The players already
   // registered in the scene stay.
   void awakeGame();
+  // The online race starts: the session notes it and the release time (the race scene's
+  // controller lets the held car go).
   void challengeStarted();
   void timerFinished();
   void enterPositionEvent(std::string_view info);

@@ -21,12 +21,6 @@
 
 namespace velmorine {
 
-// Stands in for the driving module's script, which registers itself with the game manager.
-class HumanPlayerScript : public engine::Component {
- public:
-  bool released = false;
-};
-
 namespace {
 
 using GameManagerTest = testing::RaceFixture;
@@ -403,24 +397,13 @@ TEST_F(GameManagerTest, RandomSceneNamesFollowTheirShares) {
   EXPECT_NEAR(counts["winter"] / double(kDraws), 0.37, 0.015);
 }
 
-TEST_F(GameManagerTest, ChallengeStartReleasesTheRegisteredHumanCar) {
-  engine::GameObject* car = engine::GameObject::create("Car");
-  auto& human = car->addComponent<HumanPlayerScript>();
-  GameManager::setHumanCarReleaser([](HumanPlayerScript& s) { s.released = true; });
-
-  game().challengeStarted();  // nothing registered yet
-  EXPECT_TRUE(game().session().isGameStarted);
-  game().session().humanPlayerScript = &human;
+TEST_F(GameManagerTest, ChallengeStartNotesTheReleaseTime) {
+  game().awakeGame();
+  engine::Engine::instance().runFrames(3);
+  EXPECT_FALSE(game().session().isGameStarted);
   game().challengeStarted();
-  EXPECT_TRUE(human.released);
-
-  human.released = false;
-  engine::GameObject::destroy(car);
-  engine::Engine::instance().runFrame();  // destruction at the end of the frame
-  engine::LogCapture log;
-  game().challengeStarted();  // the script died with its scene: logged, no dangling call
-  EXPECT_EQ(log.count("without a human player script"), 1);
-  GameManager::setHumanCarReleaser({});
+  EXPECT_TRUE(game().session().isGameStarted);
+  EXPECT_GT(game().session().releaseTime, game().session().gameStartTime);
 }
 
 // The race belongs to its scene and the choice of race to the game: a new scene starts a fresh

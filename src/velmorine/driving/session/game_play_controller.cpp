@@ -192,8 +192,13 @@ void GamePlayController::winGame() {
 }
 
 void GamePlayController::challengeStarted() {
-  if (RaceSession::of(*this).isGameStarted) return;
+  const RaceSession& race = RaceSession::of(*this);
+  if (race.isGameStarted) return;
   GameManager::instance().challengeStarted();
+  if (HumanPlayerScript* human = race.humanPlayerScript.get())
+    HumanPlayerScript::holdCar(human->gameObject(), false);
+  else
+    engine::log::warning("Challenge started without a human player script");
   callOtherPlayers("challengeStarted");
   NativeController::trackEvent("online_challenge_started");
 }

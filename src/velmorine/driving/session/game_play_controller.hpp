@@ -46,8 +46,8 @@ class GamePlayController : public engine::Component, public OnlineRaceController
   // race is over (winGame: once it is over as a win).
   void winGame() override;
   void looseGame() override;
-  // The race starts (only while it has not): GameManager::challengeStarted releases the car,
-  // the other player is told, "online_challenge_started" is sent.
+  // The race starts (only while it has not): GameManager::challengeStarted notes it, the car
+  // held on the grid is let go, the other player is told, "online_challenge_started" is sent.
   void challengeStarted() override;
   // Starts the spawning sequence.
   void spawnOnlineCar() override;

@@ -222,7 +222,7 @@ TEST_F(GamePlayControllerTest, OnlineStartPointsByRoomRole) {
 
 TEST_F(GamePlayControllerTest, OnlineCarWaitsFrozenAboveItsStartUntilTheChallengeStarts) {
   engine::registerPhysicsComponents();
-  registerDrivingComponents();  // installs the release of the held car
+  registerDrivingComponents();
   std::ofstream(dir_ / "templates/Vehicles/Saleen.json")
       << R"({"name":"Saleen","components":[{"type":"Rigidbody","mass":1300},{"type":"BoxCollider"}]})";
   engine::SceneLoader::clearCache();
@@ -256,7 +256,7 @@ TEST_F(GamePlayControllerTest, OnlineCarWaitsFrozenAboveItsStartUntilTheChalleng
   EXPECT_TRUE(body->isKinematic());
   advanceGameTime(1);
   EXPECT_NEAR(car->transform().position().y, 2.3f, 1e-4f);  // frozen on the grid
-  game().challengeStarted();
+  controller->challengeStarted();
   EXPECT_FALSE(body->isKinematic());
   advanceGameTime(0.5);
   EXPECT_LT(car->transform().position().y, 2.0f);  // released: it falls
@@ -277,6 +277,19 @@ TEST_F(GamePlayControllerTest, OnlineResultsTellTheOtherPlayerOnce) {
   int won = 0;
   for (const auto& e : engine::Analytics::captured()) won += e == "online_game_won";
   EXPECT_EQ(won, 1);
+}
+
+TEST_F(GamePlayControllerTest, AChallengeStartedBeforeTheCarExistsIsLoggedAndToldOnce) {
+  game().gameType = GameManager::GameType::ONLINE;
+  game().currentLevel.reset();
+  game().onlineMatch = &match;
+  GamePlayController& controller = makeController();
+  engine::LogCapture log;
+  controller.challengeStarted();
+  controller.challengeStarted();  // the other player's echo finds it started
+  EXPECT_TRUE(game().session().isGameStarted);
+  EXPECT_EQ(log.count("without a human player script"), 1);
+  EXPECT_EQ(match.calls, (std::vector<std::string>{"challengeStarted"}));
 }
 
 TEST_F(GamePlayControllerTest, OnlineLossTellsTheOtherPlayerItWon) {
