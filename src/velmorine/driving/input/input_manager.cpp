@@ -16,6 +16,7 @@
 #include "velmorine/driving/input/input_shaping.hpp"
 #include "velmorine/driving/input/tilt_input.hpp"
 #include "velmorine/driving/players/human_player_script.hpp"
+#include "velmorine/race/game_manager.hpp"
 #include "velmorine/race/race_session.hpp"
 #include "velmorine/services/options_page.hpp"
 

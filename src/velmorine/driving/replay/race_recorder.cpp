@@ -8,6 +8,7 @@
 #include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/driving/replay/content_version.hpp"
 #include "velmorine/driving/session/race_choices.hpp"
+#include "velmorine/race/game_manager.hpp"
 #include "velmorine/race/race_session.hpp"
 #include "velmorine/services/rate_us_util.hpp"
 
