@@ -9,6 +9,7 @@
 #include "engine/math/vec.hpp"
 #include "engine/physics/physics_components.hpp"
 #include "engine/platform/data_paths.hpp"
+#include "engine/platform/log.hpp"
 #include "engine/render/render_components.hpp"
 #include "velmorine/catalogue/key_bindings.hpp"
 #include "velmorine/driving/drivers/driver.hpp"
@@ -245,7 +246,10 @@ TEST_F(InputManagerTest, AssistsCarryIntoTheNextRaceAndPauseDoesNot) {
   frames(2);
 
   // The next race scene brings a new sampler.
-  engine::Engine::instance().reset();
+  {
+    engine::LogCapture quiet;  // an empty scene, built below
+    engine::Engine::instance().loadSceneNow("next");
+  }
   makeUiCamera();
   InputManager& next = makeSampler(Type::LRButtons);
   frames(1);
