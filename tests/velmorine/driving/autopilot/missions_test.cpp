@@ -153,7 +153,6 @@ TEST(RaceSceneLoad, BuildsOnlyTheSelectedCarsLevels) {
     engine::Engine::instance().reset();
     engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
     velmorine::testing::restartCatalogue();
-    GameManager::resetForTests();
     velmorine::Registry::setSelectedVehicle(car);
     velmorine::Levels::instance().setGroup(car);
     GameManager::instance().setCurrentLevel(1);
