@@ -5,7 +5,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/math/vec.hpp"
-#include "velmorine/driving/input/driver_controls.hpp"
+#include "velmorine/race/driver_controls.hpp"
 
 namespace velmorine {
 
