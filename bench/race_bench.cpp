@@ -53,9 +53,6 @@ velmorine::RaceRun race(const char* car, int level) {
   engine::Input::reset();
   engine::Preferences::install(std::make_unique<engine::MemoryPreferenceStore>());
   engine::Analytics::clearCaptured();
-  velmorine::Levels::resetForTests();
-  velmorine::PlayerModel::resetForTests();
-  velmorine::Registry::resetForTests();
   velmorine::RaceOptions options;
   options.car = car;
   options.level = level;

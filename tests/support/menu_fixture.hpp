@@ -27,9 +27,6 @@ class MenuTest : public EngineTest {
     EngineTest::SetUp();
     engine::DataPaths::setAssetsDir(VELMORINE_ASSETS_DIR);
     velmorine::registerGameComponents();
-    velmorine::Levels::resetForTests();
-    velmorine::Registry::resetForTests();
-    velmorine::PlayerModel::resetForTests();
     engine::Input::reset();
     platform = engine::PlatformRun::start({});
   }

@@ -5,6 +5,7 @@
 
 #include "engine/platform/preferences.hpp"
 #include "velmorine/catalogue/level_table.hpp"
+#include "velmorine/catalogue/run_slot.hpp"
 
 namespace velmorine {
 namespace {
@@ -33,20 +34,13 @@ Level makeLevel(const LevelRow& row) {
   return level;
 }
 
-std::unique_ptr<Levels>& slot() {
-  static std::unique_ptr<Levels> levels;
-  return levels;
-}
-
 }  // namespace
 
 Levels& Levels::instance() {
-  auto& s = slot();
+  auto& s = runSlot<Levels>();
   if (!s) s.reset(new Levels());
   return *s;
 }
-
-void Levels::resetForTests() { slot().reset(); }
 
 Levels::Levels() {
   setupCurrentLevel();

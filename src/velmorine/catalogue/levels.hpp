@@ -14,10 +14,9 @@ using LevelGroup = OrderedMap<std::string, Level>;
 
 class Levels {
  public:
-  // The catalogue, built on first use and kept for the whole run.
+  // The catalogue, built on first use in a run (it then reads "Level") and kept until the
+  // engine is reset.
   static Levels& instance();
-  // Test-only: drops the catalogue so the next instance() rebuilds it (and re-reads "Level").
-  static void resetForTests();
 
   // Makes the group of that car current. An unknown name leaves no current group, so
   // getByIndex finds nothing until a known name is set.

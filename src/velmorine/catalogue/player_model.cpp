@@ -6,6 +6,7 @@
 #include "engine/platform/log.hpp"
 #include "engine/platform/preferences.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
+#include "velmorine/catalogue/run_slot.hpp"
 
 namespace velmorine {
 namespace {
@@ -13,11 +14,6 @@ namespace {
 constexpr const char* kTotalKey = "total_stars";
 constexpr const char* kFirstRunKey = "player_first_run";
 constexpr const char* kSensitivityKey = "sensetivity";
-
-std::unique_ptr<PlayerModel>& slot() {
-  static std::unique_ptr<PlayerModel> model;
-  return model;
-}
 
 int readCount(const std::string& key, int max) {
   int value = engine::Preferences::getInt(key, 0);
@@ -32,12 +28,10 @@ int readCount(const std::string& key, int max) {
 }  // namespace
 
 PlayerModel& PlayerModel::instance() {
-  auto& s = slot();
+  auto& s = runSlot<PlayerModel>();
   if (!s) s.reset(new PlayerModel());
   return *s;
 }
-
-void PlayerModel::resetForTests() { slot().reset(); }
 
 PlayerModel::PlayerModel() {
   if (engine::Preferences::getInt(kFirstRunKey, 0) != 0) return;

@@ -15,9 +15,9 @@ class PlayerModel {
   static constexpr int kMaxLevelStars = 3;
   static constexpr int kMaxTotalStars = 162;
 
+  // Made on first use in a run, which applies the first-run defaults; kept until the engine is
+  // reset.
   static PlayerModel& instance();
-  // Test-only: the next instance() constructs again (and so re-checks the first run).
-  static void resetForTests();
 
   // Stars stored for that level, 0 when none. The game only writes 1..3; a stored value outside
   // 0..3 is logged and read as the nearest of 0 and 3, so it can be repaired by the next win.

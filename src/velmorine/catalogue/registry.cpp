@@ -1,15 +1,24 @@
 #include "velmorine/catalogue/registry.hpp"
 
+#include <memory>
+#include <string>
+
 #include "engine/platform/preferences.hpp"
+#include "velmorine/catalogue/run_slot.hpp"
 
 namespace velmorine {
 namespace {
 
 constexpr const char* kPersistedCar = "M_SelectedCarName";
 
+struct SelectedCar {
+  std::string name;
+};
+
 std::string& cachedCar() {
-  static std::string name;
-  return name;
+  auto& slot = runSlot<SelectedCar>();
+  if (!slot) slot = std::make_unique<SelectedCar>();
+  return slot->name;
 }
 
 }  // namespace
@@ -33,7 +42,5 @@ std::string Registry::getSelectedVehicleOrSetDefault(std::string_view defaultNam
 }
 
 std::string Registry::getSelectedVehicleFromRegistry() { return cachedCar(); }
-
-void Registry::resetForTests() { cachedCar().clear(); }
 
 }  // namespace velmorine

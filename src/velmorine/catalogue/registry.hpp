@@ -1,7 +1,7 @@
 #pragma once
-// The selected car: persisted in the preference store, cached in memory for the run. The race's
-// in-memory values (what the gauge and the guidance show) are fields of the RaceSession. Main
-// thread only.
+// The selected car: persisted in the preference store, cached in memory for the run (until the
+// engine is reset). The race's in-memory values (what the gauge and the guidance show) are
+// fields of the RaceSession. Main thread only.
 #include <string>
 #include <string_view>
 
@@ -18,9 +18,6 @@ class Registry {
   static std::string getSelectedVehicleOrSetDefault(std::string_view defaultName);
   // The cached name only.
   static std::string getSelectedVehicleFromRegistry();
-
-  // Test-only: empties the cache, as at program start.
-  static void resetForTests();
 };
 
 }  // namespace velmorine

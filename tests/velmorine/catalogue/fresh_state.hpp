@@ -1,10 +1,11 @@
 #pragma once
-// Gives each test the state of a fresh program start: an empty in-memory preference store and
-// rebuilt catalogue singletons and caches.
+// Gives each test the state of a fresh program start: an empty in-memory preference store and a
+// reset engine, which drops what the catalogue keeps for the run.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "engine/core/engine.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/preferences.hpp"
 #include "velmorine/catalogue/game_settings.hpp"
@@ -15,11 +16,7 @@
 namespace velmorine::testing {
 
 // Forgets everything held in memory, as a new process would; the installed store is kept.
-inline void restartCatalogue() {
-  Levels::resetForTests();
-  PlayerModel::resetForTests();
-  Registry::resetForTests();
-}
+inline void restartCatalogue() { engine::Engine::instance().reset(); }
 
 class FreshCatalogue : public ::testing::Test {
  protected:

@@ -178,7 +178,7 @@ TEST_F(LevelsTest, LevelNumberIsStoredOnTheFirstRunAndKeptAfterwards) {
   Levels::increaseLevel();
   EXPECT_EQ(engine::Preferences::getInt("Level", -1), 3);
 
-  Levels::resetForTests();  // next run
+  testing::restartCatalogue();  // next run
   Levels::instance();
   EXPECT_EQ(Levels::getCurrentLevelID(), 3);
   Levels::setLevel(9);

@@ -29,7 +29,6 @@ class GaugeTest : public testing_support::EngineTest {
       std::filesystem::create_directories(assets_ / sub);
     engine::DataPaths::setAssetsDir(assets_);
     engine::Texture::clearCache();
-    Registry::resetForTests();
     engine::Engine::instance().setScreenSize(1280, 720);
     writeFile("skins/t_skin.json", R"({"styles":{"SpeedoText":{"fontSize":20}}})");
   }
