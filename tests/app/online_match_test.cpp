@@ -108,6 +108,11 @@ class OnlineMatchE2E : public ::testing::Test {
     ASSERT_TRUE(waitForRooms(1)) << "the first player's room never appeared\n"
                                  << serverState() << "\n"
                                  << first->log();
+    // The second player comes once the creator's car stands on its slot: the frozen start below
+    // is that car's, and on a busy machine the room can be listed before the car is made.
+    ASSERT_TRUE(waitFor([&] { return !first->numbersAfter("online: own car created at").empty(); },
+                        30s, pump()))
+        << first->log();
     auto second = race(tag + "-b", "Nissan", "autopilot", 12, 240, scene);
     ASSERT_TRUE(first->waitExit(300s, pump()) && second->waitExit(30s, pump()));
     EXPECT_EQ(first->exitCode(), 0);
