@@ -74,6 +74,7 @@ void writeHeightmap(const engine::Terrain& terrain, const std::string& file, int
     const float* row = h.row(y);
     for (int x = 0; x < h.columns(); ++x) {
       const double v = static_cast<double>(std::clamp(row[x], 0.0f, 1.0f) * 65535.0f);
+      // NOLINTNEXTLINE(bugprone-incorrect-roundings): v >= 0, so this is lround(v) (above).
       const auto sample = static_cast<std::uint16_t>(v + 0.5);
       out[2 * x] = static_cast<std::uint8_t>(sample >> 8);
       out[2 * x + 1] = static_cast<std::uint8_t>(sample);
