@@ -160,7 +160,9 @@ class OnlineMatchE2E : public ::testing::Test {
     for (auto* p : {first.get(), second.get()}) {
       const auto follow = p->numbersAfter("online: opponent's car followed over");
       ASSERT_GE(follow.size(), 3u) << p->log();
-      EXPECT_GT(follow[0], 100) << "records received";
+      // Two seconds of the stream at least: how many more depends on how soon the other car is
+      // made and how long the lap lasts on the machine, not on the stream.
+      EXPECT_GT(follow[0], 50) << "records received";
       EXPECT_LT(follow[1], 2.0) << "mean position error, m";
       EXPECT_LT(follow[2], 8.0) << "largest position error, m";
       if (report)
