@@ -74,12 +74,18 @@ void PhysicsScene::addCollider(Collider* collider) {
   if (colliders_.add(collider)) {
     collider->transform().addWatcher();
     collider->followOrder_ = ++followOrder_;
+    collidersOn_[&collider->transform()].push_back(collider);
   }
   markDirty(collider);
 }
 
 void PhysicsScene::removeCollider(Collider* collider) {
-  if (colliders_.remove(collider)) collider->transform().removeWatcher();
+  if (colliders_.remove(collider)) {
+    collider->transform().removeWatcher();
+    const auto on = collidersOn_.find(&collider->transform());
+    std::erase(on->second, collider);
+    if (on->second.empty()) collidersOn_.erase(on);
+  }
   dirty_.remove(collider);
 }
 
@@ -160,8 +166,8 @@ bool PhysicsScene::followMoved() {
     Transform* t = stack.back();
     stack.pop_back();
     if (t->watchers() > 0)
-      for (Collider* c : t->gameObject().getComponents<Collider>())
-        if (colliders_.contains(c)) below.push_back(c);
+      if (const auto on = collidersOn_.find(t); on != collidersOn_.end())
+        below.insert(below.end(), on->second.begin(), on->second.end());
     for (Transform* child : t->children())
       if (child->watchersBelow() > 0) stack.push_back(child);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Engine-internal: the module that keeps the physics world in step with the scene's Rigidbody and
 // Collider components. Components register themselves; everything runs on the main thread.
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine_module.hpp"
@@ -47,6 +48,8 @@ class PhysicsScene : public EngineModule {
   PhysicsWorld world_;
   std::vector<Rigidbody*> bodies_;
   OrderedPointerSet<Collider> colliders_;
+  // The registered colliders on each transform (a moved transform's own, without a search).
+  std::unordered_map<const Transform*, std::vector<Collider*>> collidersOn_;
   OrderedPointerSet<Collider> dirty_;
   unsigned long long followOrder_ = 0;  // the last collider's place in colliders_
   bool bodiesUnchecked_ = false;

@@ -101,12 +101,49 @@ btDefaultCollisionConstructionInfo poolSizes() {
   return info;
 }
 
+// Bullet's world, except that the bounds update of each step (and of each trigger report) visits
+// only the objects that can be awake, in the world's order, rather than asking each of the
+// scene's hundreds of static bodies whether it is: a static body sleeps from the moment it joins
+// the world and nothing wakes it (its pose changes update its bounds themselves).
+class StepWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  void addWakeable(btCollisionObject* object) {
+    wakeable_.push_back(object);
+    inOrder_ = false;
+  }
+  void removeWakeable(btCollisionObject* object) {
+    std::erase(wakeable_, object);
+    inOrder_ = false;  // any removal: the world moves its last object into the gap
+  }
+
+  void updateAabbs() override {
+    if (getForceUpdateAllAabbs()) {
+      btDiscreteDynamicsWorld::updateAabbs();
+      return;
+    }
+    if (!inOrder_) {
+      std::sort(wakeable_.begin(), wakeable_.end(), [](const auto* a, const auto* b) {
+        return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+      });
+      inOrder_ = true;
+    }
+    for (btCollisionObject* object : wakeable_)
+      if (object->isActive()) updateSingleAabb(object);
+  }
+
+ private:
+  std::vector<btCollisionObject*> wakeable_;  // in the world: every object but static bodies
+  bool inOrder_ = true;
+};
+
 struct BulletWorld {
   btDefaultCollisionConfiguration config{poolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  StepWorld world{&dispatcher, &broadphase, &solver, &config};
   btGhostPairCallback ghostPairs;
   LayerFilter filter;
 };
@@ -211,6 +248,7 @@ void PhysicsWorld::addToBullet(PhysicsBody& body) {
   else
     bt_->world.addCollisionObject(body.object_, btBroadphaseProxy::SensorTrigger,
                                   btBroadphaseProxy::AllFilter);
+  if (body.type() != BodyType::Static) bt_->world.addWakeable(body.object_);
   // Bullet recomputes the bounds of every awake object each step; a trigger that rides on
   // nothing only moves when its pose is set (which updates its bounds), so it may sleep like the
   // static bodies do. Its entries are still found: the broad phase pairs it with whatever moves.
@@ -228,6 +266,7 @@ void PhysicsWorld::removeFromBullet(PhysicsBody& body) {
     bt_->world.removeRigidBody(body.rigid_);
   else
     bt_->world.removeCollisionObject(body.object_);
+  bt_->world.removeWakeable(body.object_);
   body.inWorld_ = false;
   // Whatever slept on a support that changes wakes up, so nothing is left floating.
   if (body.type() == BodyType::Static || body.type() == BodyType::Kinematic)

@@ -113,23 +113,30 @@ int RoutePath::advance(int i, int steps) const { return wrap(i + steps); }
 
 int RoutePath::nearest(Vec3 p, int from, int back, int ahead) const {
   if (empty()) return -1;
+  const int n = size();
   int best = 0;
   float bestD = std::numeric_limits<float>::max();
-  auto consider = [&](int i) {
-    float d = (at(i) - p).lengthSquared();
-    if (d < bestD) {
-      bestD = d;
-      best = wrap(i);
+  // Samples [lo, hi) in order; the first of equally near samples wins.
+  auto scan = [&](int lo, int hi) {
+    for (int i = lo; i < hi; ++i) {
+      const float d = (samples_[std::size_t(i)] - p).lengthSquared();
+      if (d < bestD) {
+        bestD = d;
+        best = i;
+      }
     }
   };
   if (from < 0) {
-    for (int i = 0; i < size(); ++i) consider(i);
+    scan(0, n);
+  } else if (!closed_) {
+    scan(std::max(from - back, 0), std::min(from + ahead + 1, n));
   } else {
-    for (int k = -back; k <= ahead; ++k) {
-      int i = from + k;
-      if (!closed_ && (i < 0 || i >= size())) continue;
-      consider(i);
-    }
+    // The window walks on from its first sample round the loop; once it has been all the way
+    // round, the samples it meets again change nothing.
+    const int start = wrap(from - back);
+    const int count = std::min(back + ahead + 1, n);
+    scan(start, std::min(start + count, n));
+    scan(0, start + count - n);
   }
   return best;
 }
