@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,49 @@ TEST(RoutePath, CurvatureOfACircleAndAStraight) {
   for (int i = 0; i < corner.size(); ++i) peak = std::max(peak, corner.curvature(i));
   EXPECT_GT(peak, 0.02f);
   EXPECT_LT(peak, 0.5f);
+}
+
+// The windowed search walks from `from - back` to `from + ahead` (round a loop, clipped on an
+// open line) and keeps the first sample of the least distance: the same answer as asking each
+// sample of the walk in turn, wherever the window sits and however wide it is.
+TEST(RoutePath, NearestInAWindowIsTheFirstNearestOfTheWalk) {
+  auto walked = [](const RoutePath& path, Vec3 p, int from, int back, int ahead) {
+    int best = 0;
+    float bestD = std::numeric_limits<float>::max();
+    for (int k = -back; k <= ahead; ++k) {
+      const int i = from + k;
+      if (!path.closed() && (i < 0 || i >= path.size())) continue;
+      const float d = (path.at(i) - p).lengthSquared();
+      if (d < bestD) {
+        bestD = d;
+        best = path.advance(i, 0);
+      }
+    }
+    return best;
+  };
+  const RoutePath loop(circle(20, 12), true);  // about 60 samples
+  const RoutePath line(straightThenCorner(), false);
+  struct Window {
+    int back, ahead;
+  };
+  // Narrow, the robots' and the race position's, one wider than the whole loop, and empty.
+  const Window windows[] = {{3, 5}, {15, 40}, {10, 60}, {40, 90}, {0, -1}};
+  for (const RoutePath* path : {&loop, &line}) {
+    for (const Window w : windows) {
+      for (int from = 0; from < path->size(); from += 7) {
+        for (const Vec3 p : {path->at(from + 9), path->at(from - 12) + Vec3{3, 0, -2},
+                             Vec3{0, 0, 0}, Vec3{-30, 5, 210}}) {
+          EXPECT_EQ(path->nearest(p, from, w.back, w.ahead),
+                    walked(*path, p, from, w.back, w.ahead))
+              << (path->closed() ? "loop" : "line") << " from " << from << " window " << w.back
+              << "/" << w.ahead;
+        }
+      }
+    }
+  }
+  // A loop's window starting before sample 0 meets samples at the end first.
+  EXPECT_EQ(loop.nearest(loop.at(loop.size() - 2), 1, 10, 5), loop.size() - 2);
+  EXPECT_EQ(line.nearest(line.at(line.size() - 1), line.size() - 3, 2, 60), line.size() - 1);
 }
 
 TEST(PathFollower, BrakesBeforeTheBendAndSteersIntoIt) {
