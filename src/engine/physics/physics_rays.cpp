@@ -164,8 +164,11 @@ struct TriangleCollector : btTriangleCallback {
       tHi.setMax(t[k]);
     }
     if (!overlaps(tLo, tHi, lo, hi)) return;
-    corners->insert(corners->end(), {t[0], t[1], t[2]});
-    bounds->insert(bounds->end(), {tLo, tHi});
+    corners->push_back(t[0]);
+    corners->push_back(t[1]);
+    corners->push_back(t[2]);
+    bounds->push_back(tLo);
+    bounds->push_back(tHi);
   }
 };
 
@@ -219,8 +222,9 @@ void PhysicsWorld::gather(RayCache& cache, const btVector3& lo, const btVector3&
   c.lo = lo - margin;
   c.hi = hi + margin;
   c.boxes.clear();
-  c.meshes.clear();
   c.others.clear();
+  // The meshes' triangle lists keep their storage from one gathering to the next.
+  std::size_t meshes = 0;
   struct Statics : btBroadphaseAabbCallback {
     std::vector<const btCollisionObject*> found;
     bool process(const btBroadphaseProxy* proxy) override {
@@ -246,7 +250,13 @@ void PhysicsWorld::gather(RayCache& cache, const btVector3& lo, const btVector3&
         c.boxes.push_back({static_cast<const btBoxShape*>(child), t, collider});
       } else if (child->isConcave()) {
         // The region's corners in the shape's frame bound the part of it a ray can reach.
-        RayCache::Contents::Triangles mesh{t, t.inverse(), collider, {}, {}};
+        if (meshes == c.meshes.size()) c.meshes.emplace_back();
+        RayCache::Contents::Triangles& mesh = c.meshes[meshes];
+        mesh.t = t;
+        mesh.inverse = t.inverse();
+        mesh.collider = collider;
+        mesh.corners.clear();
+        mesh.bounds.clear();
         TriangleCollector collect;
         collect.corners = &mesh.corners;
         collect.bounds = &mesh.bounds;
@@ -260,12 +270,13 @@ void PhysicsWorld::gather(RayCache& cache, const btVector3& lo, const btVector3&
         }
         static_cast<const btConcaveShape*>(child)->processAllTriangles(&collect, collect.lo,
                                                                        collect.hi);
-        if (!mesh.corners.empty()) c.meshes.push_back(std::move(mesh));
+        if (!mesh.corners.empty()) ++meshes;
       } else {
         c.others.push_back({object, child, t, collider});
       }
     }
   }
+  c.meshes.resize(meshes);
 }
 
 std::optional<ShapeHit> PhysicsWorld::raycastNear(RayCache& cache, Vec3 origin, Vec3 direction,

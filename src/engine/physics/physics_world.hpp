@@ -69,6 +69,8 @@ class PhysicsWorld {
   // Whether bodies on layers a and b collide (symmetric; default: every pair collides).
   void setLayerCollision(int a, int b, bool collide);
   bool layersCollide(int a, int b) const;
+  // Every layer that collides with layer `a`, one bit each.
+  LayerMask collidingLayers(int a) const { return layerMasks_[static_cast<std::size_t>(a & 31)]; }
 
   // One fixed step: simulate(dt), then reportTriggers().
   void step(float dt);

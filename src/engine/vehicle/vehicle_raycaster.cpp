@@ -8,9 +8,7 @@ namespace engine {
 
 void* WorldVehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
                                      btVehicleRaycasterResult& result) {
-  std::uint32_t mask = 0;
-  for (int layer = 0; layer < 32; ++layer)
-    if (world_.layersCollide(chassis_.layer(), layer)) mask |= 1u << layer;
+  const LayerMask mask = world_.collidingLayers(chassis_.layer());
   const Vec3 origin = fromBt(from), delta = fromBt(to) - origin;
   const float length = delta.length();
   if (length <= 0) return nullptr;

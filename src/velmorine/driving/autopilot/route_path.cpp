@@ -97,7 +97,7 @@ RoutePath::RoutePath(const std::vector<Vec3>& points, bool closed, float spacing
   }
 }
 
-int RoutePath::wrap(int i) const {
+int RoutePath::wrapOutside(int i) const {
   const int n = size();
   if (closed_) return ((i % n) + n) % n;
   return std::clamp(i, 0, n - 1);
@@ -108,8 +108,6 @@ Vec3 RoutePath::direction(int i) const {
   if (d.lengthSquared() < 1e-6f) d = at(i) - at(advance(i, -1));
   return d.normalized();
 }
-
-int RoutePath::advance(int i, int steps) const { return wrap(i + steps); }
 
 int RoutePath::nearest(Vec3 p, int from, int back, int ahead) const {
   if (empty()) return -1;

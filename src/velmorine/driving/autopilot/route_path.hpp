@@ -29,14 +29,16 @@ class RoutePath {
   // The speed the line asks for at sample i (m/s), 0 where it asks for none.
   float speedAt(int i) const { return speeds_.empty() ? 0.0f : speeds_[wrap(i)]; }
   // Sample index `i` moved by `steps` (wrapped on a closed path, clamped on an open one).
-  int advance(int i, int steps) const;
+  int advance(int i, int steps) const { return wrap(i + steps); }
   // Nearest sample to `p` among those from `from - back` to `from + ahead`; the whole path when
   // `from` is negative.
   int nearest(engine::Vec3 p, int from = -1, int back = 10, int ahead = 60) const;
   bool isEnd(int i) const { return !closed_ && i >= size() - 1; }
 
  private:
-  int wrap(int i) const;
+  // Most indices asked for are on the path already: those are answered without a division.
+  int wrap(int i) const { return static_cast<unsigned>(i) < samples_.size() ? i : wrapOutside(i); }
+  int wrapOutside(int i) const;
   std::vector<engine::Vec3> samples_;
   std::vector<float> curvature_;
   std::vector<float> speeds_;
