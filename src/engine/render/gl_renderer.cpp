@@ -138,8 +138,10 @@ struct GlRenderer::State {
   GlProgram* meshProgram(int features);
   GLuint skyVao = 0;
   GLuint whiteTex = 0;
-  // Offscreen world target (the world at a render scale below 1), allocated at the window size
-  // and drawn into a corner of it, so the scale can change every frame without reallocating.
+  // Offscreen world target (the world at a render scale below 1), allocated at the largest size
+  // the render scale allows and drawn into a corner of it, so dynamic resolution can change the
+  // scale every frame without reallocating. Not at the window's size: every clear and every bin
+  // of the rasteriser covers the whole target, drawn or not.
   GLuint worldFbo = 0, worldColor = 0, worldDepth = 0;
   int worldAllocW = 0, worldAllocH = 0;
   // Multisampled target.
@@ -738,7 +740,11 @@ void GlRenderer::renderFrame(int width, int height, float worldScale) {
   // Where the world goes: the window itself, an offscreen target that is scaled up afterwards, or
   // a multisampled target resolved into either.
   bool scaled = worldW < width || worldH < height;
-  GLuint offscreen = scaled ? s.worldTarget(width, height) : 0;
+  // Room for any scale dynamic resolution may pick, up to the render scale.
+  auto room = [&](int size, int drawn) {
+    return std::clamp(int(std::ceil(float(size) * RenderSettings::renderScale())), drawn, size);
+  };
+  GLuint offscreen = scaled ? s.worldTarget(room(width, worldW), room(height, worldH)) : 0;
   if (!offscreen) scaled = false, worldW = width, worldH = height;
   int samples = std::min(RenderSettings::antiAliasing(), s.maxSamples);
   GLuint ms = samples > 0 ? s.multisampledTarget(worldW, worldH, samples) : 0;
