@@ -14,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/image/png_filter.hpp"
+
 namespace engine {
 
 namespace {
@@ -74,67 +76,6 @@ PngRowSource hostOrderRows(const Layout& l, const std::uint8_t* pixels) {
   };
 }
 
-// The Paeth predictor: whichever of a, b, c is nearest to a + b - c (ties to a, then b).
-std::uint8_t paeth(int a, int b, int c) {
-  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-  return std::uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-// Writes filter K of bytes [from, to) of a row to out[from, to), `left` giving a byte's left
-// neighbour in a row (0 for the first pixel).
-template <int K, class Left>
-void applyFilter(const std::uint8_t* row, const std::uint8_t* above, std::size_t from,
-                 std::size_t to, Left left, std::uint8_t* out) {
-  for (std::size_t i = from; i < to; ++i) {
-    const std::uint8_t x = row[i], a = left(row, i), b = above[i], c = left(above, i);
-    if constexpr (K == 0) out[i] = x;
-    if constexpr (K == 1) out[i] = std::uint8_t(x - a);
-    if constexpr (K == 2) out[i] = std::uint8_t(x - b);
-    if constexpr (K == 3) out[i] = std::uint8_t(x - ((a + b) >> 1));
-    if constexpr (K == 4) out[i] = std::uint8_t(x - paeth(a, b, c));
-  }
-}
-
-template <class Left>
-void applyFilter(std::size_t k, const std::uint8_t* row, const std::uint8_t* above,
-                 std::size_t from, std::size_t to, Left left, std::uint8_t* out) {
-  switch (k) {
-    case 0: return applyFilter<0>(row, above, from, to, left, out);
-    case 1: return applyFilter<1>(row, above, from, to, left, out);
-    case 2: return applyFilter<2>(row, above, from, to, left, out);
-    case 3: return applyFilter<3>(row, above, from, to, left, out);
-    default: return applyFilter<4>(row, above, from, to, left, out);
-  }
-}
-
-std::uint32_t cost(std::uint8_t f) { return std::uint32_t(std::abs(int(std::int8_t(f)))); }
-
-// Filters one row with each of the five PNG filters and keeps the one whose bytes, read as
-// signed, sum smallest in magnitude (the usual choice, as libpng makes it). Writes the filter
-// byte and the filtered row to `out`. `above` is the row above, all zeros for the first row.
-// Costs first, then only the chosen filter is written; the first pixel, which has no left
-// neighbours, apart so that the main loops have no branch on the position.
-void filterRow(const Layout& l, const std::uint8_t* row, const std::uint8_t* above,
-               std::uint8_t* out) {
-  const std::size_t n = l.rowBytes, bpp = std::min(l.pixelBytes, l.rowBytes);
-  std::array<std::uint32_t, 5> costs{};
-  auto add = [&](std::uint8_t x, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-    costs[0] += cost(x);
-    costs[1] += cost(std::uint8_t(x - a));
-    costs[2] += cost(std::uint8_t(x - b));
-    costs[3] += cost(std::uint8_t(x - ((a + b) >> 1)));
-    costs[4] += cost(std::uint8_t(x - paeth(a, b, c)));
-  };
-  for (std::size_t i = 0; i < bpp; ++i) add(row[i], 0, above[i], 0);
-  for (std::size_t i = bpp; i < n; ++i) add(row[i], row[i - bpp], above[i], above[i - bpp]);
-  const auto best = std::size_t(std::min_element(costs.begin(), costs.end()) - costs.begin());
-  out[0] = std::uint8_t(best);
-  const auto none = [](const std::uint8_t*, std::size_t) -> std::uint8_t { return 0; };
-  const auto left = [bpp](const std::uint8_t* r, std::size_t i) { return r[i - bpp]; };
-  applyFilter(best, row, above, 0, bpp, none, out + 1);
-  applyFilter(best, row, above, bpp, n, left, out + 1);
-}
-
 struct Strip {
   int firstRow = 0, rows = 0;
   std::vector<std::uint8_t> deflated;  // raw deflate blocks; byte-aligned, final only if last
@@ -151,7 +92,8 @@ void encodeStrip(const Layout& l, const PngRowSource& rows, Strip& s, bool last)
   if (s.firstRow > 0) rows(s.firstRow - 1, above.data());
   for (int r = 0; r < s.rows; ++r) {
     rows(s.firstRow + r, row.data());
-    filterRow(l, row.data(), above.data(), filtered.data() + lineBytes * std::size_t(r));
+    filterPngRow(row.data(), above.data(), l.rowBytes, l.pixelBytes,
+                 filtered.data() + lineBytes * std::size_t(r));
     std::swap(row, above);
   }
   s.filteredBytes = filtered.size();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <unistd.h>
 #include <algorithm>
@@ -119,6 +120,75 @@ TEST(PngWriter, TheFileIsTheSameForEveryThreadCount) {
   for (int threads : {2, 3, 7, 16, 0})
     EXPECT_EQ(engine::encodePng(w, h, engine::PngFormat::Grey16, data, threads), one)
         << threads << " threads";
+}
+
+// The image data as stored: each row's filter byte and filtered bytes, inflated from IDAT.
+std::vector<std::uint8_t> filteredRows(const std::vector<std::uint8_t>& file) {
+  std::vector<std::uint8_t> deflated;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::size_t size = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
+                             std::size_t(file[at + 2]) << 8 | file[at + 3];
+    if (std::equal(file.begin() + std::ptrdiff_t(at) + 4, file.begin() + std::ptrdiff_t(at) + 8,
+                   "IDAT"))
+      deflated.insert(deflated.end(), file.begin() + std::ptrdiff_t(at) + 8,
+                      file.begin() + std::ptrdiff_t(at + 8 + size));
+    at += 12 + size;
+  }
+  std::vector<std::uint8_t> out(64 << 20);
+  uLongf size = uLongf(out.size());
+  if (uncompress(out.data(), &size, deflated.data(), uLong(deflated.size())) != Z_OK) return {};
+  out.resize(size);
+  return out;
+}
+
+// Every row is stored under the filter whose bytes, read as signed, sum smallest (the lowest
+// filter number on a tie), and its bytes are that filter's: rows short and long, of both pixel
+// sizes, cover the pixels without a left neighbour and the bytes after the last whole lane.
+TEST(PngWriter, EachRowTakesTheCheapestFilter) {
+  for (const auto& [format, width] : {std::pair{engine::PngFormat::Grey16, 1},
+                                      {engine::PngFormat::Grey16, 8},
+                                      {engine::PngFormat::Grey16, 9},
+                                      {engine::PngFormat::Grey16, 301},
+                                      {engine::PngFormat::Rgb8, 1},
+                                      {engine::PngFormat::Rgb8, 6},
+                                      {engine::PngFormat::Rgb8, 97}}) {
+    const std::size_t bpp = format == engine::PngFormat::Grey16 ? 2 : 3;
+    const std::size_t rowBytes = std::size_t(width) * bpp;
+    const int h = 120;
+    std::vector<std::uint8_t> pixels;  // the file's byte order: big-endian 16-bit samples
+    for (const std::uint16_t v : heights(int(rowBytes), h)) pixels.push_back(std::uint8_t(v >> 8));
+    const auto rows = [&](int y, std::uint8_t* out) {
+      std::copy_n(pixels.begin() + std::ptrdiff_t(rowBytes) * y, rowBytes, out);
+    };
+    const std::vector<std::uint8_t> stored =
+        filteredRows(engine::encodePng(width, h, format, rows));
+    ASSERT_EQ(stored.size(), (rowBytes + 1) * h) << width;
+    std::vector<std::uint8_t> zeros(rowBytes, 0);
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* x = &pixels[rowBytes * std::size_t(y)];
+      const std::uint8_t* up = y > 0 ? x - rowBytes : zeros.data();
+      std::vector<std::uint8_t> filtered[5];
+      int costs[5] = {};
+      for (std::size_t i = 0; i < rowBytes; ++i) {
+        const int a = i >= bpp ? x[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        const int predictions[5] = {0, a, b, (a + b) / 2,
+                                    pa <= pb && pa <= pc ? a
+                                    : pb <= pc           ? b
+                                                         : c};
+        for (int k = 0; k < 5; ++k) {
+          const auto f = std::uint8_t(x[i] - predictions[k]);
+          filtered[k].push_back(f);
+          costs[k] += std::abs(int(std::int8_t(f)));
+        }
+      }
+      const auto best = std::size_t(std::min_element(costs, costs + 5) - costs);
+      const std::uint8_t* line = &stored[(rowBytes + 1) * std::size_t(y)];
+      ASSERT_EQ(line[0], best) << "width " << width << ", row " << y;
+      ASSERT_TRUE(std::equal(filtered[best].begin(), filtered[best].end(), line + 1))
+          << "width " << width << ", row " << y;
+    }
+  }
 }
 
 std::vector<std::uint8_t> readFile(const fs::path& file) {
