@@ -1,6 +1,15 @@
 #pragma once
 // A dense two-dimensional array stored row by row: at(row, column). Terrain data uses row = z and
-// column = x.
+// column = x. Its size is fixed once made.
+//
+// A grid of zeros takes its memory from calloc, which hands out fresh pages of a large block
+// without writing them: a heightmap of millions of cells costs nothing until a cell is written,
+// and each page is first touched by whichever thread fills it.
+#include <cstdlib>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/assert.hpp"
@@ -8,14 +17,41 @@
 
 namespace engine {
 
+// Memory from calloc, already zero, so value-initialising a cell of a new block writes nothing.
+// Only for a vector that is never resized: a cell value-initialised in reused memory would keep
+// what was there.
+template <class T>
+struct ZeroedAllocator {
+  static_assert(std::is_trivially_copyable_v<T>, "cells whose zero value is all zero bytes");
+  using value_type = T;
+
+  ZeroedAllocator() = default;
+  template <class U>
+  explicit ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  bool operator==(const ZeroedAllocator&) const = default;
+};
+
 template <class T>
 class Grid {
  public:
   Grid() = default;
-  Grid(int rows, int columns, T fill = T{})
-      : rows_(rows > 0 ? rows : 0),
-        columns_(columns > 0 ? columns : 0),
-        cells_(toIndex(rows_) * toIndex(columns_), fill) {}
+  // rows x columns zeros (a negative count is taken as 0).
+  Grid(int rows, int columns) : rows_(clamped(rows)), columns_(clamped(columns)), cells_(count()) {}
+  Grid(int rows, int columns, T fill)
+      : rows_(clamped(rows)), columns_(clamped(columns)), cells_(count(), fill) {}
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }
@@ -41,18 +77,20 @@ class Grid {
     return cells_.data() + offset(r, 0);
   }
 
-  std::vector<T>& cells() { return cells_; }
-  const std::vector<T>& cells() const { return cells_; }
+  std::span<T> cells() { return cells_; }
+  std::span<const T> cells() const { return cells_; }
   bool operator==(const Grid&) const = default;
 
  private:
+  static int clamped(int n) { return n > 0 ? n : 0; }
+  std::size_t count() const { return toIndex(rows_) * toIndex(columns_); }
   std::size_t offset(int row, int column) const {
     return toIndex(row) * toIndex(columns_) + toIndex(column);
   }
 
   int rows_ = 0;
   int columns_ = 0;
-  std::vector<T> cells_;
+  std::vector<T, ZeroedAllocator<T>> cells_;
 };
 
 using HeightGrid = Grid<float>;

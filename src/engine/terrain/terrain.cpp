@@ -78,6 +78,17 @@ bool Terrain::setHeights(int xBase, int zBase, const HeightGrid& block) {
   return true;
 }
 
+bool Terrain::replaceHeights(HeightGrid&& heights) {
+  if (heights.rows() != resolution_ || heights.columns() != resolution_) {
+    log::error("Terrain: a heightmap of " + std::to_string(heights.columns()) + "x" +
+               std::to_string(heights.rows()) + " cannot replace one of " +
+               std::to_string(resolution_));
+    return false;
+  }
+  heights_ = std::move(heights);
+  return true;
+}
+
 float Terrain::bilinear(float fx, float fz) const {
   const float maxIndex = static_cast<float>(resolution_ - 1);
   fx = std::clamp(fx, 0.0f, maxIndex);

@@ -73,6 +73,9 @@ class Terrain {
   float getHeight(int x, int z) const;
   // Writes `block` (rows = z) with its first sample at (xBase, zBase); the block must fit.
   bool setHeights(int xBase, int zBase, const HeightGrid& block);
+  // Takes `heights` (rows = z) as the whole heightmap without copying it; it must be N x N for
+  // this terrain's N.
+  bool replaceHeights(HeightGrid&& heights);
   // Bilinear height above the terrain's base under a world point (x and z relative to
   // position(); points outside the terrain read the nearest edge).
   float sampleHeight(Vec3 worldPosition) const;

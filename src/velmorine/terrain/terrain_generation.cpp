@@ -113,8 +113,9 @@ void TerrainGeneration::makeHeightmap() {
 }
 
 bool TerrainGeneration::applyHeightmap() {
-  if (!terrain || !terrainbuilder || !terrainbuilder->IsDone()) return false;
-  return terrain->setHeights(0, 0, terrainbuilder->Heightmap);
+  if (!terrain || !terrainbuilder || !terrainbuilder->IsDone() || terrainbuilder->Heightmap.empty())
+    return false;
+  return terrain->replaceHeights(std::move(terrainbuilder->Heightmap));
 }
 
 engine::Vec3 TerrainGeneration::RandomPositionOnLand() const {

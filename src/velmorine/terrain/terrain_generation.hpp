@@ -4,8 +4,8 @@
 // into the terrain. It also picks random positions on dry land.
 //
 // In background mode (editor false) the caller polls terrainbuilder->Update() (for example once
-// a frame) and at the first true writes terrainbuilder->Heightmap into the terrain at (0, 0), as
-// applyHeightmap() does.
+// a frame) and at the first true calls applyHeightmap(), which moves terrainbuilder->Heightmap
+// into the terrain.
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,8 +45,8 @@ class TerrainGeneration {
   // mode it also waits for the job, writes the heights and clears `editor`. Without a seed text or
   // a terrain it logs an error and does nothing.
   void makeHeightmap();
-  // Writes terrainbuilder's heights into the terrain at (0, 0); false when there is nothing done
-  // to write.
+  // Moves terrainbuilder's heights into the terrain, leaving the builder's Heightmap empty; false
+  // when there is nothing done to move.
   bool applyHeightmap();
   // A random point (x, 0, z) of the terrain whose ground is above the water level and below half
   // the terrain height. After kMaxLandAttempts failed attempts it logs a warning and returns the

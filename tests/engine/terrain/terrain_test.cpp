@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/platform/log.hpp"
@@ -60,13 +61,19 @@ TEST(Terrain, MisfitBlocksAreRefusedAndLogged) {
   Terrain t;
   engine::LogCapture log;
   EXPECT_FALSE(t.setHeights(1, 0, HeightGrid(33, 33, 1.0f)));
+  EXPECT_FALSE(t.replaceHeights(HeightGrid(33, 32, 1.0f)));
   EXPECT_FALSE(t.setHeightmapResolution(1));
   EXPECT_FALSE(t.setHeightmapResolution(5000));
   EXPECT_EQ(t.heightmapResolution(), 33);
   EXPECT_EQ(t.getHeight(0, 0), 0);
-  EXPECT_EQ(log.count("Terrain:"), 3);
+  EXPECT_EQ(log.count("Terrain:"), 4);
   EXPECT_TRUE(t.setHeights(31, 30, HeightGrid(3, 2, 1.0f)));
   EXPECT_EQ(t.height(32, 32), 1.0f);
+  HeightGrid whole(33, 33, 0.5f);
+  whole.at(2, 3) = 0.25f;
+  EXPECT_TRUE(t.replaceHeights(std::move(whole)));
+  EXPECT_EQ(t.height(3, 2), 0.25f);
+  EXPECT_EQ(t.height(32, 32), 0.5f);
 }
 
 TEST(Terrain, AlphamapFollowsTheLayers) {
@@ -116,4 +123,20 @@ TEST(ShaderGlobals, StoresColoursAndTexturesByName) {
   EXPECT_TRUE(engine::ShaderGlobals::texture("_Bump0")->blank());
   EXPECT_EQ(engine::ShaderGlobals::texture("_Bump0")->width, 8);
   EXPECT_FALSE(engine::ShaderGlobals::color("_Color1").has_value());
+}
+
+// A grid of zeros gets fresh zeroed memory whatever was freed before it: small grids come from
+// reused heap memory, large ones from new pages.
+TEST(Grid, ZerosAreZeroInReusedMemoryAndCopiesKeepTheirCells) {
+  for (int n : {3, 64, 1025}) {
+    { HeightGrid used(n, n, 7.0f); }
+    const HeightGrid zeros(n, n);
+    EXPECT_TRUE(std::all_of(zeros.cells().begin(), zeros.cells().end(), [](float v) {
+      return v == 0;
+    })) << n;
+    const HeightGrid half(n, n, 0.5f);
+    HeightGrid copy(n, n, 2.0f);
+    copy = half;  // into the memory the copy already has
+    EXPECT_EQ(copy, half) << n;
+  }
 }

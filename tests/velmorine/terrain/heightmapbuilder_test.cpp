@@ -164,7 +164,7 @@ TEST(Heightmapbuilder, NormalisesOnlyWhenTheTopReachesOne) {
   };
   for (const auto& c : cases) {
     HeightGrid g(2, 2);
-    g.cells() = c.cells;
+    std::copy(c.cells.begin(), c.cells.end(), g.cells().begin());
     Heightmapbuilder::normalise(g, c.top);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(g.cells()[i], c.expected[i]) << c.top;
   }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "app_context.hpp"
 #include "commands/terrain_command.hpp"
@@ -121,7 +122,7 @@ TEST_F(TerrainCommandTest, TheHeightmapHoldsEachHeightRoundedToSixteenBits) {
   settings.size = {2000, 600, 2000};  // the command's world
   const std::optional<engine::Terrain> terrain = velmorine::bakeTerrain(settings);
   ASSERT_TRUE(terrain);
-  const std::vector<float>& heights = terrain->heights().cells();
+  const std::span<const float> heights = terrain->heights().cells();
   const std::vector<std::uint16_t> samples = greySamples(file("h.png"));
   ASSERT_EQ(samples.size(), heights.size());
   int zeros = 0;

@@ -97,8 +97,9 @@ TEST(TerrainGeneration, EditorModeWaitsAppliesAndSwitchesItselfOff) {
   gen.makeHeightmap();
   EXPECT_FALSE(gen.editor);
   ASSERT_TRUE(gen.terrainbuilder->IsDone());
-  EXPECT_EQ(terrain.heights(), gen.terrainbuilder->Heightmap);
+  EXPECT_TRUE(gen.terrainbuilder->Heightmap.empty());  // moved into the terrain, not copied
   EXPECT_NE(terrain.heights(), HeightGrid(33, 33));
+  EXPECT_FALSE(gen.applyHeightmap());  // nothing left to apply
 
   // The next call runs in the background: the terrain keeps its heights until the caller applies.
   const HeightGrid first = terrain.heights();
