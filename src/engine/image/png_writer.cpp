@@ -1,6 +1,8 @@
 #include "engine/image/png_writer.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -194,16 +197,43 @@ bool encodeParts(int width, int height, PngFormat format, const PngRowSource& ro
   return true;
 }
 
-// Writes every byte of `data`, on through short writes; false on an error.
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+// Writes the file's pieces in order, as many in one call as the system takes, on through short
+// writes; false on an error.
+bool writeAll(int fd, const EncodedPng& png) {
+  std::vector<iovec> pieces;
+  const auto add = [&](const std::vector<std::uint8_t>& bytes) {
+    if (!bytes.empty()) pieces.push_back({const_cast<std::uint8_t*>(bytes.data()), bytes.size()});
+  };
+  add(png.head);
+  for (const Strip& s : png.strips) add(s.deflated);
+  add(png.tail);
+  for (std::size_t at = 0; at < pieces.size();) {
+    const auto count = int(std::min<std::size_t>(pieces.size() - at, IOV_MAX));
+    const ssize_t n = ::writev(fd, &pieces[at], count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    data += n;
-    size -= std::size_t(n);
+    auto done = std::size_t(n);
+    for (; at < pieces.size() && done >= pieces[at].iov_len; ++at) done -= pieces[at].iov_len;
+    if (done > 0) {
+      pieces[at].iov_base = static_cast<std::uint8_t*>(pieces[at].iov_base) + done;
+      pieces[at].iov_len -= done;
+    }
   }
   return true;
+}
+
+// Puts the finished `temp` at `file`'s name. An existing regular file is swapped with it and then
+// removed rather than renamed over: ext4 writes a file's data back before a rename onto an
+// existing name returns (about a millisecond for a heightmap), a wait an image that can be made
+// again does not need.
+bool moveIntoPlace(const std::filesystem::path& temp, const std::filesystem::path& file) {
+  struct stat existing {};
+  if (::lstat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(temp.c_str());  // the file it replaced
+    return true;
+  }
+  return ::rename(temp.c_str(), file.c_str()) == 0;
 }
 
 }  // namespace
@@ -223,7 +253,7 @@ std::vector<std::uint8_t> encodePng(int width, int height, PngFormat format,
                    threads);
 }
 
-// Writes to FILE.tmp and renames it over FILE once complete.
+// Writes to FILE.tmp and moves it to FILE once complete.
 bool writePng(const std::filesystem::path& file, int width, int height, PngFormat format,
               const PngRowSource& rows, std::string& error, int threads) {
   if (width <= 0 || height <= 0) {
@@ -242,14 +272,10 @@ bool writePng(const std::filesystem::path& file, int width, int height, PngForma
     error = "cannot open " + file.string() + " for writing";
     return false;
   }
-  bool written = writeAll(fd, png.head.data(), png.head.size());
-  for (const Strip& s : png.strips)
-    written = written && writeAll(fd, s.deflated.data(), s.deflated.size());
-  written = written && writeAll(fd, png.tail.data(), png.tail.size());
+  const bool written = writeAll(fd, png);
   const bool closed = ::close(fd) == 0;
-  std::error_code ec;
-  if (written && closed) std::filesystem::rename(temp, file, ec);
-  if (!written || !closed || ec) {
+  if (!written || !closed || !moveIntoPlace(temp, file)) {
+    std::error_code ec;
     std::filesystem::remove(temp, ec);
     error = "cannot write " + file.string();
     return false;

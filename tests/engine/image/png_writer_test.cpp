@@ -239,3 +239,27 @@ TEST(PngWriter, ReportsUnwritablePathsAndLeavesNothingBehind) {
   EXPECT_FALSE(engine::writePngRgb8(tempFile("short.png"), 2, 2, {1, 2, 3}, error));
   EXPECT_FALSE(fs::exists(tempFile("short.png")));
 }
+
+// A file already at the name is replaced whole; a directory there is refused and left as it was.
+TEST(PngWriter, ReplacesAnExistingFileAndRefusesADirectory) {
+  const fs::path file = tempFile("again.png");
+  std::string error;
+  ASSERT_TRUE(engine::writePngRgb8(file, 2, 1, {1, 2, 3, 4, 5, 6}, error)) << error;
+  ASSERT_TRUE(engine::writePngRgb8(file, 1, 1, {9, 8, 7}, error)) << error;
+  const Decoded d = decode(readFile(file));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.width, 1u);
+  EXPECT_EQ(d.rows[0], (std::vector<std::uint8_t>{9, 8, 7}));
+  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+  fs::remove(file);
+
+  const fs::path dir = tempFile("dir.png");
+  fs::create_directory(dir);
+  std::ofstream(dir / "inside") << "kept";
+  EXPECT_FALSE(engine::writePngRgb8(dir, 1, 1, {9, 8, 7}, error));
+  EXPECT_NE(error.find("dir.png"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_TRUE(fs::exists(dir / "inside"));
+  EXPECT_FALSE(fs::exists(dir.string() + ".tmp"));
+  fs::remove_all(dir);
+}
