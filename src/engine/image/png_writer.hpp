@@ -3,7 +3,7 @@
 // and returns false with a one-line reason in `error` when the file cannot be written; a failed
 // write leaves no partial file behind.
 //
-// The rows are filtered and compressed in strips of about 64 kB, on up to `threads` threads at
+// The rows are filtered and compressed in strips of about 32 kB, on up to `threads` threads at
 // once (0 = all cores): each strip is its own deflate run, and the runs are joined into the one
 // compressed stream the file holds. Strips are cut the same way whatever the thread count, so the
 // file is byte for byte the same for every `threads`.
