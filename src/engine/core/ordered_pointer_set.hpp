@@ -30,8 +30,10 @@ class OrderedPointerSet {
   bool empty() const { return members_.empty(); }
   void clear() {
     items_.clear();
-    members_.clear();
-    removed_.clear();
+    // Clearing a hash set sweeps every bucket even when it holds nothing, and a set that once
+    // held a scene's worth keeps that many buckets: clear only what has members.
+    if (!members_.empty()) members_.clear();
+    if (!removed_.empty()) removed_.clear();
   }
   // The members in the order they were added. The reference stays valid until the next add.
   const std::vector<T*>& items() {

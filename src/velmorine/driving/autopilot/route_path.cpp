@@ -81,6 +81,10 @@ RoutePath::RoutePath(const std::vector<Vec3>& points, bool closed, float spacing
   length_ = 0;
   for (int i = 1; i < n; ++i) length_ += engine::distance(samples_[i - 1], samples_[i]);
   if (closed_) length_ += engine::distance(samples_.back(), samples_.front());
+  longestStep_ = 0;
+  for (int i = 0; i < n; ++i)
+    if (closed_ || i + 1 < n)
+      longestStep_ = std::max(longestStep_, engine::distance(samples_[i], at(i + 1)));
 
   curvature_.assign(n, 0.0f);
   // Heading change across about 6 m of the rounded line (the rounding has already smoothed the
@@ -114,13 +118,24 @@ int RoutePath::nearest(Vec3 p, int from, int back, int ahead) const {
   const int n = size();
   int best = 0;
   float bestD = std::numeric_limits<float>::max();
-  // Samples [lo, hi) in order; the first of equally near samples wins.
+  // Each sample is at most a step from the next, so a sample farther than the best so far by k
+  // steps has k followers that cannot be nearer than the best: they are passed over. The slack
+  // covers the rounding of the squared distances many times over, so what is passed over could
+  // never have compared nearer (the first of equally near samples still wins).
+  constexpr double kSlack = 1e-4;
+  const double stride = double(longestStep_) * (1 + kSlack) + 1e-6;
+  const bool skips = longestStep_ > 0 && std::isfinite(longestStep_);
+  // Samples [lo, hi) in order.
   auto scan = [&](int lo, int hi) {
     for (int i = lo; i < hi; ++i) {
       const float d = (samples_[std::size_t(i)] - p).lengthSquared();
       if (d < bestD) {
         bestD = d;
         best = i;
+      } else if (skips) {
+        const double gap =
+            std::sqrt(double(d)) * (1 - kSlack) - std::sqrt(double(bestD)) * (1 + kSlack) - 1e-6;
+        if (gap > stride) i += static_cast<int>(std::min(gap / stride, double(hi - i)));
       }
     }
   };

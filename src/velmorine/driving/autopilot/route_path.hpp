@@ -45,6 +45,7 @@ class RoutePath {
   bool closed_ = false;
   float spacing_ = 2.0f;
   float length_ = 0;
+  float longestStep_ = 0;  // the greatest distance between neighbouring samples
 };
 
 }  // namespace velmorine

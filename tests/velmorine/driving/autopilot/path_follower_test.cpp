@@ -76,8 +76,13 @@ TEST(RoutePath, NearestInAWindowIsTheFirstNearestOfTheWalk) {
   for (const RoutePath* path : {&loop, &line}) {
     for (const Window w : windows) {
       for (int from = 0; from < path->size(); from += 7) {
-        for (const Vec3 p : {path->at(from + 9), path->at(from - 12) + Vec3{3, 0, -2},
+        // On the line, off it, midway between two samples (nearly a tie), and far away.
+        const Vec3 midway = (path->at(from + 4) + path->at(from + 5)) * 0.5f;
+        for (const Vec3 p : {path->at(from + 9), path->at(from - 12) + Vec3{3, 0, -2}, midway,
                              Vec3{0, 0, 0}, Vec3{-30, 5, 210}}) {
+          if (w.back == 0) {
+            EXPECT_EQ(path->nearest(p), walked(*path, p, 0, 0, path->size() - 1)) << from;
+          }
           EXPECT_EQ(path->nearest(p, from, w.back, w.ahead),
                     walked(*path, p, from, w.back, w.ahead))
               << (path->closed() ? "loop" : "line") << " from " << from << " window " << w.back
