@@ -34,6 +34,21 @@ float DrivingStyle::brakeDelay() const { return 0.8f * (1.0f - skill); }
 void PathFollower::setPath(RoutePath path) {
   path_ = std::move(path);
   index_ = -1;
+  cornerSquared_.clear();
+  cornerGrip_ = -1;
+}
+
+const std::vector<float>& PathFollower::cornerSpeedsSquared(float grip) const {
+  if (grip == cornerGrip_ && cornerSquared_.size() == std::size_t(path_.size()))
+    return cornerSquared_;
+  cornerGrip_ = grip;
+  cornerSquared_.assign(std::size_t(path_.size()), -1.0f);
+  for (int j = 0; j < path_.size(); ++j)
+    if (const float kappa = path_.curvature(j); kappa > 1e-4f) {
+      const float corner = std::sqrt(grip / kappa);
+      cornerSquared_[std::size_t(j)] = corner * corner;
+    }
+  return cornerSquared_;
 }
 
 float PathFollower::allowedSpeed(int i, float currentSpeed) const {
@@ -42,7 +57,7 @@ float PathFollower::allowedSpeed(int i, float currentSpeed) const {
   // Look as far ahead as stopping from the current speed takes, and a margin.
   const float horizon = currentSpeed * currentSpeed / (2.0f * style_.braking) + 30.0f;
   const int steps = std::min(path_.size(), static_cast<int>(horizon / path_.spacing()) + 1);
-  const float grip = style_.cornerGrip();
+  const std::vector<float>& corners = cornerSpeedsSquared(style_.cornerGrip());
   // A late braker reacts to a bend as if it were this much further away.
   const float late = style_.brakeDelay() * std::max(currentSpeed, 0.0f);
   float allowed = top;
@@ -50,11 +65,11 @@ float PathFollower::allowedSpeed(int i, float currentSpeed) const {
   int j = i;
   for (int k = 0; k < steps; ++k) {
     if (path_.isEnd(j)) break;
-    const float kappa = path_.curvature(j);
-    if (kappa > 1e-4f) {
-      const float corner = std::sqrt(grip / kappa);
+    // A bend whose speed is not a number (a negative grip) limits nothing, as std::min would
+    // keep `allowed` against it.
+    if (const float corner2 = corners[std::size_t(path_.advance(j, 0))]; corner2 >= 0) {
       const float ahead = d > 0 ? d + late : 0.0f;  // the bend under the car is no surprise
-      allowed = std::min(allowed, std::sqrt(corner * corner + 2.0f * style_.braking * ahead));
+      allowed = std::min(allowed, std::sqrt(corner2 + 2.0f * style_.braking * ahead));
     }
     j = path_.advance(j, 1);
     d += path_.spacing();

@@ -84,8 +84,14 @@ class PathFollower {
   float lineSpeed(int i, float currentSpeed) const;
 
  private:
+  // The square of the speed each sample's bend allows with `grip` (-1 where the line runs
+  // straight), worked out once per line and grip rather than at every decision.
+  const std::vector<float>& cornerSpeedsSquared(float grip) const;
+
   RoutePath path_;
   DrivingStyle style_;
+  mutable std::vector<float> cornerSquared_;
+  mutable float cornerGrip_ = -1;  // the grip cornerSquared_ is for; negative: not worked out
   int index_ = -1;
   int goalIndex_ = -1;
   float goalSpeed_ = 0;
