@@ -14,6 +14,10 @@
 // resident memory, the p50/p99 of the room-list answer, of a room's spread to the other lobbies
 // and of the stream (a record from one player's send to the other's receipt), and, as the floor
 // of a relayed record, a bare loopback datagram sent and received in the same run.
+// Each thread's players sleep in epoll on their sockets (lobby_load/client_loop.hpp), so a
+// record's receipt is its arrival plus the wake-up, not the next turn of a polling loop; the
+// stream's share up to the receiver's socket (the kernel's arrival stamp) is printed beside it,
+// the rest being the receiving thread's wake-up and its other players.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -28,6 +32,7 @@
 #include <thread>
 
 #include "engine/platform/log.hpp"
+#include "lobby_load/client_loop.hpp"
 #include "lobby_load/players.hpp"
 #include "lobby_load/processes.hpp"
 #include "support/redis_server.hpp"
@@ -167,13 +172,12 @@ std::string playerIp(int n) {
   return "127.0." + std::to_string(10 + n / 250) + "." + std::to_string(1 + n % 250);
 }
 
-bool waitUntil(const std::function<bool()>& done, double seconds,
-               const std::function<void()>& meanwhile) {
+// Services `loop` until `done` holds or `seconds` have passed.
+bool waitUntil(const std::function<bool()>& done, double seconds, ClientLoop& loop) {
   const double end = now() + seconds;
   while (now() < end) {
-    meanwhile();
     if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    loop.run(0.002);
   }
   return done();
 }
@@ -222,9 +226,10 @@ int main(int argc, char** argv) {
     verifiers.push_back(std::make_unique<Child>(
         o.velmorine, std::vector<std::string>{"verify", "--redis", redis.address()},
         dir / ("verifier" + std::to_string(v))));
+  ClientLoop mainLoop;  // this thread's clients: the probes and the room alone
   for (auto& s : servers)
     if (!waitUntil([&] { return s->log().find("sharing its lobby") != std::string::npos; }, 30,
-                   [] {})) {
+                   mainLoop)) {
       std::fprintf(stderr, "lobby_load_bench: a server did not start:\n%s\n", s->log().c_str());
       return 1;
     }
@@ -246,17 +251,21 @@ int main(int argc, char** argv) {
   std::vector<std::thread> threads;
   for (int t = 0; t < o.threads; ++t)
     threads.emplace_back([&, t] {
-      for (auto& p : creators[t]) p->start();
+      ClientLoop loop;
+      auto begin = [&loop](std::vector<std::unique_ptr<Player>>& players) {
+        for (auto& p : players) {
+          p->start();
+          loop.add(p->client(), [player = p.get()] { player->service(); });
+        }
+      };
+      begin(creators[t]);
       bool joinersStarted = false;
       while (!stop) {
         if (phase == 1 && !joinersStarted) {
-          for (auto& p : joiners[t]) p->start();
+          begin(joiners[t]);
           joinersStarted = true;
         }
-        for (auto& p : creators[t]) p->service();
-        if (joinersStarted)
-          for (auto& p : joiners[t]) p->service();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        loop.run(0.01);
       }
     });
   auto count = [&](auto&& test) {
@@ -277,11 +286,9 @@ int main(int argc, char** argv) {
     probers.push_back(
         std::make_unique<Prober>(s, "127.0.8." + std::to_string(1 + s), addresses[s], probesMade));
   }
-  auto serviceProbes = [&] {
-    const double t = now();
-    for (auto& w : watchers) w->service(t);
-    for (auto& p : probers) p->service(t, phase == 2);
-  };
+  for (auto& w : watchers) mainLoop.add(w->client(), [w = w.get()] { w->service(now()); });
+  for (auto& p : probers)
+    mainLoop.add(p->client(), [&phase, p = p.get()] { p->service(now(), phase == 2); });
 
   const double idleRss = statusMb(servers[0]->pid(), "VmRSS");  // a server without rooms
   // The stream's floor: one room alone on the servers, measured before the load.
@@ -291,33 +298,26 @@ int main(int argc, char** argv) {
   Player floorGuest("floor", false, false, "127.0.7.2", addresses[1 % o.servers], floorMeasuring,
                     floorSamples);
   floorHost.start();
-  auto serviceFloor = [&] {
-    floorHost.service();
-    floorGuest.service();
-    serviceProbes();
-  };
-  waitUntil([&] { return floorHost.inRoom(); }, 20, serviceFloor);
-  waitUntil([] { return false; }, 0.5, serviceFloor);  // the room reaches the other lobbies
+  mainLoop.add(floorHost.client(), [&] { floorHost.service(); });
+  waitUntil([&] { return floorHost.inRoom(); }, 20, mainLoop);
+  mainLoop.run(0.5);  // the room reaches the other lobbies
   floorGuest.start();
-  waitUntil([&] { return floorHost.racing() && floorGuest.racing(); }, 20, serviceFloor);
+  mainLoop.add(floorGuest.client(), [&] { floorGuest.service(); });
+  waitUntil([&] { return floorHost.racing() && floorGuest.racing(); }, 20, mainLoop);
   floorMeasuring = true;
-  waitUntil([] { return false; }, 5, serviceFloor);
+  mainLoop.run(5);
   floorMeasuring = false;
-  const Percentiles streamFloor = percentiles(floorSamples.stream);
-  auto serviceAll = [&] {
-    floorHost.service();
-    floorGuest.service();
-    serviceProbes();
-  };
+  const Percentiles streamFloor = percentiles(floorSamples.stream),
+                    arrivalFloor = percentiles(floorSamples.arrival);
 
   const double rampStart = now();
   // Reads of other threads' players are only counts, taken while they settle.
   const bool created = waitUntil(
-      [&] { return count([](Player& p) { return p.inRoom(); }) == o.rooms; }, 120, serviceAll);
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // every room reaches every lobby
+      [&] { return count([](Player& p) { return p.inRoom(); }) == o.rooms; }, 120, mainLoop);
+  mainLoop.run(1);  // every room reaches every lobby
   phase = 1;
   const bool met = waitUntil(
-      [&] { return count([](Player& p) { return p.racing(); }) == 2 * o.rooms; }, 180, serviceAll);
+      [&] { return count([](Player& p) { return p.racing(); }) == 2 * o.rooms; }, 180, mainLoop);
   const double rampSeconds = now() - rampStart;
   const int racing = count([](Player& p) { return p.racing(); });
   const int moved = count([](Player& p) { return p.moved(); });
@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
 
   // The measured window.
   phase = 2;
-  waitUntil([] { return false; }, 2, serviceAll);  // the probes' first rounds settle
+  mainLoop.run(2);  // the probes' first rounds settle
   std::vector<double> cpuBefore, verifierCpuBefore;
   for (auto& s : servers) cpuBefore.push_back(cpuSeconds(s->pid()));
   for (auto& v : verifiers) verifierCpuBefore.push_back(cpuSeconds(v->pid()));
@@ -339,7 +339,7 @@ int main(int argc, char** argv) {
   const long long dropsBefore = udpReceiveBufferDrops();
   const double windowStart = now();
   measuring = true;
-  waitUntil([] { return false; }, o.seconds, serviceAll);
+  mainLoop.run(o.seconds);
   measuring = false;
   const double window = now() - windowStart;
   const long long bufferDrops = udpReceiveBufferDrops() - dropsBefore;
@@ -369,11 +369,12 @@ int main(int argc, char** argv) {
   Samples all = probeSamples;
   for (auto& s : samples) {
     all.stream.insert(all.stream.end(), s.stream.begin(), s.stream.end());
+    all.arrival.insert(all.arrival.end(), s.arrival.begin(), s.arrival.end());
     all.recordsSent += s.recordsSent;
     all.recordsReceived += s.recordsReceived;
   }
-  const Percentiles stream = percentiles(all.stream), lobby = percentiles(all.lobby),
-                    spread = percentiles(all.spread);
+  const Percentiles stream = percentiles(all.stream), arrival = percentiles(all.arrival),
+                    lobby = percentiles(all.lobby), spread = percentiles(all.spread);
   const double floorUs = loopbackDatagramMicros();
   const double relayedPerSecond = all.recordsReceived / window;
   const double serverUsPerRecord = serverCpu * 1e6 / std::max(1.0, relayedPerSecond);
@@ -414,6 +415,11 @@ int main(int argc, char** argv) {
       spread.p50, spread.p99, spread.max, spread.n);
   std::printf("  stream, send to receipt: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu records)\n",
               stream.p50, stream.p99, stream.max, stream.n);
+  std::printf(
+      "    of which up to the receiver's socket (the relay): p50 %.2f ms, p99 %.2f ms, max %.2f "
+      "ms; "
+      "one room alone p50 %.2f ms, p99 %.2f ms\n",
+      arrival.p50, arrival.p99, arrival.max, arrivalFloor.p50, arrivalFloor.p99);
   std::printf(
       "  a relayed record costs the servers %.1f us of CPU; floor: a loopback datagram sent and "
       "received %.1f us (%.1fx)\n",
@@ -461,6 +467,8 @@ int main(int argc, char** argv) {
         {"lobbySpreadMs", {{"p50", spread.p50}, {"p99", spread.p99}, {"max", spread.max}}},
         {"streamMs", {{"p50", stream.p50}, {"p99", stream.p99}, {"max", stream.max}}},
         {"streamFloorMs", {{"p50", streamFloor.p50}, {"p99", streamFloor.p99}}},
+        {"arrivalMs", {{"p50", arrival.p50}, {"p99", arrival.p99}, {"max", arrival.max}}},
+        {"arrivalFloorMs", {{"p50", arrivalFloor.p50}, {"p99", arrivalFloor.p99}}},
         {"serverMicrosPerRecord", serverUsPerRecord},
         {"udpReceiveBufferDrops", bufferDrops},
         {"loopbackDatagramMicros", floorUs},

@@ -6,11 +6,16 @@
 // another server and joins the room by its code. (With `watches` off the creator leaves the list
 // alone, to tell what the lists pushed to waiting players cost.) Every record carries its send
 // time, so the receiver measures the stream latency (both ends are in this process, on one clock).
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,9 +33,19 @@ inline double now() {
 constexpr const char* kVersion = "load-1";
 constexpr const char* kCar = "Vehicles/Saleen";
 
-// Latencies of one thread's players, in microseconds (only while `measuring`).
+// How long ago the last datagram read from `socket` reached it (the kernel's arrival stamp; none
+// before the first read asked for stamps).
+inline std::optional<double> sinceArrival(int socket) {
+  timespec stamp{}, clock{};
+  if (socket < 0 || ioctl(socket, SIOCGSTAMPNS, &stamp) != 0) return std::nullopt;
+  clock_gettime(CLOCK_REALTIME, &clock);
+  return static_cast<double>(clock.tv_sec - stamp.tv_sec) + (clock.tv_nsec - stamp.tv_nsec) * 1e-9;
+}
+
+// Latencies of one thread's players, in microseconds (only while `measuring`). `arrival` is the
+// stream's part up to the receiver's socket: the relay itself, without the receiver's own wait.
 struct Samples {
-  std::vector<std::uint32_t> stream, lobby, spread;
+  std::vector<std::uint32_t> stream, arrival, lobby, spread;
   std::uint64_t recordsSent = 0, recordsReceived = 0;
 };
 
@@ -57,6 +72,7 @@ class Player : public engine::NetworkListener, public engine::StateObserver {
   }
   void start() { client_.connect(kVersion, server_); }
   void service() { client_.service(); }
+  const engine::NetworkClient& client() const { return client_; }
   // In its room with the other player and streaming.
   bool racing() const { return client_.inRoom() && client_.players().size() == 2 && view_ != 0; }
   bool inRoom() const { return client_.inRoom(); }
@@ -95,7 +111,11 @@ class Player : public engine::NetworkListener, public engine::StateObserver {
     if (!measuring_) return;
     ++samples_.recordsReceived;
     // Records travel several to a packet; the older ones of a packet waited for the newest.
-    if (record.laterInFrame() == 0) addSample(samples_.stream, now() - sent);
+    if (record.laterInFrame() != 0) return;
+    const double latency = now() - sent;
+    addSample(samples_.stream, latency);
+    if (auto waited = sinceArrival(client_.socketDescriptor()))
+      addSample(samples_.arrival, latency - *waited);
   }
 
  private:
@@ -130,6 +150,7 @@ class Watcher : public engine::NetworkListener {
     }
   }
   bool ready() const { return client_.inLobby(); }
+  const engine::NetworkClient& client() const { return client_; }
   void onConnectedToMaster() override { client_.joinLobby(); }
   void onJoinedLobby() override {
     if (asked_ > 0 && measuring_) addSample(samples_.lobby, now() - asked_);
@@ -167,6 +188,7 @@ class Prober : public engine::NetworkListener {
     client_.setLocalAddress(std::move(localIp));
     client_.connect(kVersion, address);
   }
+  const engine::NetworkClient& client() const { return client_; }
   // Kept connected from the start; makes rooms only while `active`.
   void service(double t, bool active) {
     client_.service();

@@ -237,6 +237,10 @@ void NetworkClient::serviceOnce() {
   enet_host_flush(host_->host);
 }
 
+int NetworkClient::socketDescriptor() const {
+  return host_ && host_->host ? static_cast<int>(host_->host->socket) : -1;
+}
+
 bool NetworkClient::sendMessage(const Message& m) {
   if (!host_ || !host_->peer) return false;
   return enet_support::send(host_->peer, m);

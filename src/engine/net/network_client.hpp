@@ -71,6 +71,9 @@ class NetworkClient {
   // Leaves gracefully; onDisconnected follows.
   void disconnect();
   void service();
+  // The socket the server's datagrams arrive on (-1 while there is none; a new one after a
+  // reconnect or a redirect), for a loop that sleeps until traffic arrives instead of polling.
+  int socketDescriptor() const;
 
   ClientState state() const { return state_; }
   bool isConnected() const { return state_ == ClientState::Connected && welcomed_; }
