@@ -1,6 +1,7 @@
 #include "engine/net/enet_support.hpp"
 
 #include <mutex>
+#include <random>
 
 #include "engine/platform/log.hpp"
 
@@ -17,7 +18,8 @@ bool initialise() {
 }
 
 void configurePeer(ENetPeer* peer, int timeoutMs) {
-  enet_peer_ping_interval(peer, 500);
+  thread_local std::minstd_rand random{std::random_device{}()};
+  enet_peer_ping_interval(peer, std::uniform_int_distribution<enet_uint32>(400, 600)(random));
   auto t = static_cast<enet_uint32>(timeoutMs);
   enet_peer_timeout(peer, 32, t / 2, t);
 }

@@ -20,6 +20,12 @@ constexpr int kMaxEventsPerService = 4096;
 // stall of the loop while every room streams), and ENet's own 256 kB receive buffer holds only a
 // few hundred of them; the kernel caps what is asked for at its own limit.
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
+
+bool datagramsWaiting(ENetHost* host) {
+  enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+  return enet_socket_wait(host->socket, &condition, 0) == 0 &&
+         (condition & ENET_SOCKET_WAIT_RECEIVE) != 0;
+}
 }  // namespace
 
 int defaultMaxPeers() {
@@ -273,7 +279,9 @@ void RoomServer::serviceOnce(int timeoutMs) {
     s.handle(event, now);
     if (++handled >= kMaxEventsPerService) break;
     rc = enet_host_check_events(s.host, &event);
-    if (rc <= 0) rc = enet_host_service(s.host, &event, 0);
+    // enet_host_service walks every peer slot twice: it is called again only when datagrams are
+    // waiting, and what the events queued goes out with the flush below.
+    if (rc <= 0 && datagramsWaiting(s.host)) rc = enet_host_service(s.host, &event, 0);
   }
   s.service->expire(monotonicSeconds());
   s.shareRooms();

@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <vector>
 
 #include "engine/net/byte_stream.hpp"
+#include "engine/net/enet_support.hpp"
 #include "engine/platform/log.hpp"
 #include "net_fixture.hpp"
 
@@ -233,6 +236,19 @@ TEST(RoomServer, AClientNoticesALostServerWithinAFewSeconds) {
                                   [&] { return c.has("disconnected"); },
                                   std::chrono::milliseconds(10000)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+}
+
+// Peers that shared one ping interval would fall into step and ping in bursts.
+TEST(RoomServer, PeersPingOnIntervalsOfTheirOwn) {
+  std::vector<ENetPeer> peers(64);
+  std::set<enet_uint32> intervals;
+  for (ENetPeer& p : peers) {
+    enet_support::configurePeer(&p, 3000);
+    EXPECT_GE(p.pingInterval, 400u);
+    EXPECT_LE(p.pingInterval, 600u);
+    intervals.insert(p.pingInterval);
+  }
+  EXPECT_GT(intervals.size(), 32u);
 }
 
 TEST_F(NetFixture, HundredMatchesInARowLeaveNoRoomsOrPeersBehind) {
