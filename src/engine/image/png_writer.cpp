@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/image/png_filter.hpp"
+#include "engine/image/run_deflate.hpp"
 
 namespace engine {
 
@@ -25,21 +26,16 @@ namespace {
 
 // Raw image bytes per strip (at least one row): small enough that the strips of a heightmap
 // share out evenly over many threads (69 strips of a 1025 x 1025 one), large enough that each
-// strip's own Huffman tables and flush cost next to nothing (0.02 % of the file against 64 kB).
+// strip's own Huffman tables and flush cost next to nothing (0.1 % of the file against 64 kB).
 constexpr std::size_t kStripBytes = 32 * 1024;
-// How each format's strips are deflated. Filtered 16-bit heightmap rows are mostly runs of one
-// byte (the high bytes of small differences), so matching runs only is enough: the 1025 x 1025
-// heightmap of `velmorine terrain --seed hills` is 4 % smaller than with level-2 string matching
-// in about half the deflate time; the larger memory level holds twice the symbols a block, which
-// makes fewer blocks and takes about 10 % less time. RGB previews repeat whole patterns, which
-// only string matching finds (runs alone make the foliage preview 82 % larger): level 2 there, a
-// quarter of the time of level 6 for 3.4 % more bytes.
-struct Deflate {
-  int level, strategy, memoryLevel;
-};
-Deflate deflateFor(int bitDepth) {
-  return bitDepth == 16 ? Deflate{1, Z_RLE, 9} : Deflate{2, Z_FILTERED, 8};
-}
+// How each format's strips are deflated. Filtered 16-bit heightmap rows repeat almost only as
+// runs of one byte (the high bytes of small differences), so matching runs only is enough: the
+// 1025 x 1025 heightmap of `velmorine terrain --seed hills` is 4 % smaller than with zlib's
+// level-2 string matching, and the run-only compressor of run_deflate.hpp makes it (the same size
+// to 0.01 %) in 40 % of the time zlib's run-only strategy takes. RGB previews repeat whole
+// patterns, which only string matching finds (runs alone make the foliage preview 82 % larger):
+// zlib at level 2 there, a quarter of the time of level 6 for 3.4 % more bytes.
+constexpr int kRgbLevel = 2;
 
 struct Layout {
   int width, height;
@@ -92,6 +88,30 @@ struct Strip {
   bool ok = false;
 };
 
+// Deflates `filtered` into `out` with zlib. A strip that is not the last ends on a byte boundary
+// without the final-block mark, so the next strip's blocks simply follow it.
+bool deflateWithZlib(std::vector<std::uint8_t>& filtered, bool last,
+                     std::vector<std::uint8_t>& out) {
+  z_stream z{};
+  if (deflateInit2(&z, kRgbLevel, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) return false;
+  out.resize(deflateBound(&z, uLong(filtered.size())) + 16);
+  z.next_in = filtered.data();
+  z.avail_in = uInt(filtered.size());
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  std::size_t done = 0;
+  int rc = Z_OK;
+  do {
+    if (done == out.size()) out.resize(out.size() * 2);
+    z.next_out = out.data() + done;
+    z.avail_out = uInt(out.size() - done);
+    rc = deflate(&z, flush);
+    done = out.size() - z.avail_out;
+  } while (rc == Z_OK && z.avail_out == 0);
+  out.resize(done);
+  deflateEnd(&z);
+  return last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
+}
+
 void encodeStrip(const Layout& l, const PngRowSource& rows, Strip& s, bool last) {
   const std::size_t lineBytes = l.rowBytes + 1;
   std::vector<std::uint8_t> filtered(lineBytes * std::size_t(s.rows));
@@ -106,28 +126,13 @@ void encodeStrip(const Layout& l, const PngRowSource& rows, Strip& s, bool last)
   s.filteredBytes = filtered.size();
   s.adler = adler32_z(1L, filtered.data(), filtered.size());
 
-  z_stream z{};
-  const Deflate d = deflateFor(l.bitDepth);
-  if (deflateInit2(&z, d.level, Z_DEFLATED, -15, d.memoryLevel, d.strategy) != Z_OK) return;
-  s.deflated.resize(deflateBound(&z, uLong(filtered.size())) + 16);
-  z.next_in = filtered.data();
-  z.avail_in = uInt(filtered.size());
-  // A strip that is not the last ends on a byte boundary without the final-block mark, so the
-  // next strip's blocks simply follow it.
-  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-  std::size_t done = 0;
-  int rc = Z_OK;
-  do {
-    if (done == s.deflated.size()) s.deflated.resize(s.deflated.size() * 2);
-    z.next_out = s.deflated.data() + done;
-    z.avail_out = uInt(s.deflated.size() - done);
-    rc = deflate(&z, flush);
-    done = s.deflated.size() - z.avail_out;
-  } while (rc == Z_OK && z.avail_out == 0);
-  s.ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
-  s.deflated.resize(done);
+  if (l.bitDepth == 16) {
+    deflateRuns(filtered.data(), filtered.size(), last, s.deflated);
+    s.ok = true;
+  } else {
+    s.ok = deflateWithZlib(filtered, last, s.deflated);
+  }
   s.crc = crc32_z(0L, s.deflated.data(), s.deflated.size());
-  deflateEnd(&z);
 }
 
 // The file in pieces: the bytes before the strips' deflate runs, the runs, the bytes after. The
