@@ -77,8 +77,8 @@ bool sphereVisible(const Plane planes[6], Vec3 c, float r) {
 // takes at the horizon: it can be left out.
 bool beyondFog(Vec3 centre, float radius, Vec3 camPos) {
   return RenderSettings::fogMode() == FogMode::Linear &&
-         RenderSettings::fogEnd() > RenderSettings::fogStart() &&
-         (centre - camPos).length() - radius > RenderSettings::fogEnd();
+         RenderSettings::drawnFogEnd() > RenderSettings::fogStart() &&
+         (centre - camPos).length() - radius > RenderSettings::drawnFogEnd();
 }
 
 float largestScale(const Transform& t) {
@@ -566,8 +566,8 @@ bool GlRenderer::State::useProgram(const Material& m, bool blended, bool camShad
   setRgb(*p, "uAmbient", lights.ambient);
   setVec3(*p, "uCamPos", camPos);
   setRgb(*p, "uFogColor", RenderSettings::fogColor());
-  glUniform3f(p->loc("uFogParams"), RenderSettings::fogStart(), RenderSettings::fogEnd(),
-              RenderSettings::fogDensity());
+  glUniform3f(p->loc("uFogParams"), RenderSettings::fogStart(), RenderSettings::drawnFogEnd(),
+              RenderSettings::drawnFogDensity());
   glUniform1i(p->loc("uTex"), 0);
   glUniform1i(p->loc("uShadowMap"), 1);
   return true;

@@ -26,6 +26,7 @@ struct Values {
   FogMode fog = FogMode::Off;
   Color fogColor{0.7f, 0.75f, 0.8f, 1};
   float fogStart = 50, fogEnd = 400, fogDensity = 0.01f;
+  float viewDistance = 1;
 };
 
 Values& v() {
@@ -78,6 +79,14 @@ Color RenderSettings::fogColor() { return v().fogColor; }
 float RenderSettings::fogStart() { return v().fogStart; }
 float RenderSettings::fogEnd() { return v().fogEnd; }
 float RenderSettings::fogDensity() { return v().fogDensity; }
+void RenderSettings::setViewDistance(float share) {
+  v().viewDistance = std::isfinite(share) ? std::clamp(share, 0.25f, 1.0f) : 1.0f;
+}
+float RenderSettings::viewDistance() { return v().viewDistance; }
+float RenderSettings::drawnFogEnd() {
+  return v().fogStart + (v().fogEnd - v().fogStart) * v().viewDistance;
+}
+float RenderSettings::drawnFogDensity() { return v().fogDensity / v().viewDistance; }
 
 void RenderSettings::reset() {
   bool supported = v().anisoSupported, software = v().software;

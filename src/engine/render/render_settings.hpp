@@ -49,6 +49,15 @@ class RenderSettings {
   static float fogStart();
   static float fogEnd();
   static float fogDensity();
+  // How far the world is drawn, as a share of the scene's fog: linear fog ends at
+  // fogStart + share x (fogEnd - fogStart) and exponential fog is 1 / share as dense, and the
+  // renderer leaves out what lies wholly beyond the end. Clamped to [0.25, 1]; 1 draws the fog as
+  // the scene sets it.
+  static void setViewDistance(float share);
+  static float viewDistance();
+  // The fog as drawn, the view distance applied.
+  static float drawnFogEnd();
+  static float drawnFogDensity();
 
   // Restores every default (tests, scene changes).
   static void reset();

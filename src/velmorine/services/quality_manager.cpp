@@ -90,6 +90,9 @@ void QualityManager::setQualitySettings(QualityMode mode) {
                                            : mode == QualityMode::NORMAL ? 0.75f
                                                                          : 1.0f);
     engine::RenderSettings::setDynamicResolution(true, mode == QualityMode::LOW ? 0.375f : 0.5f);
+    // LOW draws the world less far: most of a city's triangles lie in the far, heavily fogged
+    // half of the fog, each a pixel or two at a low render scale.
+    engine::RenderSettings::setViewDistance(mode == QualityMode::LOW ? 0.6f : 1.0f);
   }
   setCurrentMode(mode);
 }

@@ -201,8 +201,22 @@ TEST(RenderSettings, QualityValuesAreKeptInRange) {
   RenderSettings::setFog(FogMode::Exponential, Color::white(), std::nanf(""), std::nanf(""), 0.02f);
   EXPECT_EQ(RenderSettings::fogStart(), 0);
   EXPECT_GT(RenderSettings::fogEnd(), 0);
+  // The view distance shortens the fog as drawn, never the scene's own values.
+  RenderSettings::setFog(FogMode::Linear, Color::white(), 150, 900, 0.02f);
+  struct Share {
+    float asked, kept, end;
+  } shares[] = {
+      {0.6f, 0.6f, 600}, {1, 1, 900}, {2, 1, 900}, {0, 0.25f, 337.5f}, {std::nanf(""), 1, 900}};
+  for (auto c : shares) {
+    RenderSettings::setViewDistance(c.asked);
+    EXPECT_FLOAT_EQ(RenderSettings::viewDistance(), c.kept) << c.asked;
+    EXPECT_FLOAT_EQ(RenderSettings::drawnFogEnd(), c.end) << c.asked;
+    EXPECT_FLOAT_EQ(RenderSettings::drawnFogDensity(), 0.02f / c.kept) << c.asked;
+    EXPECT_EQ(RenderSettings::fogEnd(), 900) << c.asked;
+  }
   RenderSettings::reset();
   EXPECT_EQ(RenderSettings::fogMode(), FogMode::Off);
+  EXPECT_EQ(RenderSettings::viewDistance(), 1);
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ TEST_F(QualityTest, TheSameModeTouchesNothingAndUnknownStoredTextReadsAsHigh) {
   EXPECT_EQ(QualityManager::currentMode(), Q::HIGH);
 }
 
+TEST_F(QualityTest, OnlyLowDrawsTheWorldLessFarThanTheFog) {
+  for (Q mode : {Q::SUPER, Q::LOW, Q::NORMAL, Q::LOW, Q::HIGH}) {
+    QualityManager::setQualitySettings(mode);
+    EXPECT_EQ(engine::RenderSettings::viewDistance() < 1, mode == Q::LOW)
+        << QualityManager::name(mode);
+  }
+}
+
 TEST_F(QualityTest, FrameRateBucketsAndTheirModes) {
   struct Row {
     float fps;
