@@ -182,6 +182,8 @@ void PhysicsBody::setLayer(int layer) {
 
 void PhysicsBody::setAttachedTo(PhysicsBody* body) {
   if (body == attachedTo_) return;
+  if (attachedTo_) --attachedTo_->riders_;
+  if (body) ++body->riders_;
   attachedTo_ = body;
   world_->refreshBody(*this);  // the pair filter depends on it
 }

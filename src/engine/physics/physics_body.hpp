@@ -120,6 +120,7 @@ class PhysicsBody {
   bool useGravity_ = true;
   bool neverSleeps_ = false;
   PhysicsBody* attachedTo_ = nullptr;
+  int riders_ = 0;  // bodies attached to this one: a body nothing rides on is let go at once
   float lastImpact_ = 0;
   bool inWorld_ = false;
   std::vector<std::unique_ptr<PhysicsShape>> shapes_;

@@ -34,13 +34,21 @@ Pose localPose(const Transform& collider, const Transform& body, Vec3 offset) {
   return {inv * (w.position - b.position) + rot * offset, rot};
 }
 
-Rigidbody* liveRigidbodyAbove(Transform& t) {
-  for (Transform* x = &t; x; x = x->parent())
+}  // namespace
+
+Rigidbody* PhysicsScene::liveRigidbodyAbove(Transform& t) const {
+  // Only an object holding a live body can answer, and those are few (the cars) while colliders
+  // are thousands, some objects holding hundreds: asking every ancestor for its components would
+  // cost each collider a scan of its siblings.
+  for (Transform* x = &t; x; x = x->parent()) {
+    const bool holdsBody = std::any_of(bodies_.begin(), bodies_.end(), [x](const Rigidbody* rb) {
+      return rb->body() && &rb->transform() == x;
+    });
+    if (!holdsBody) continue;
     if (auto* rb = x->gameObject().getComponent<Rigidbody>(); rb && rb->body()) return rb;
+  }
   return nullptr;
 }
-
-}  // namespace
 
 PhysicsScene& PhysicsScene::instance() {
   static PhysicsScene* scene = new PhysicsScene();  // never released: components outlive statics

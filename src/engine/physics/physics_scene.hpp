@@ -38,6 +38,9 @@ class PhysicsScene : public EngineModule {
  private:
   PhysicsScene();
   void attach(Collider& c);
+  // The first rigidbody at or above `t` with a body in the world, as getComponentInParent would
+  // find it; null when none.
+  Rigidbody* liveRigidbodyAbove(Transform& t) const;
   void syncOut();
   // Brings the colliders below moved transforms (all of them after watchers came or went) to
   // where their transforms are now; false when nothing had moved.

@@ -233,8 +233,10 @@ void PhysicsWorld::destroyBody(PhysicsBody* body) {
   for (const auto& s : body->shapes()) forgetShape(s.get());
   for (const auto& [action, owner] : std::vector(actions_))
     if (owner == body) removeAction(action);
-  for (const auto& other : bodies_)
-    if (other->attachedTo() == body) other->setAttachedTo(nullptr);
+  if (body->riders_ > 0)
+    for (const auto& other : bodies_)
+      if (other->attachedTo() == body) other->setAttachedTo(nullptr);
+  if (body->attachedTo_) --body->attachedTo_->riders_;
   removeFromBullet(*body);
   std::erase(triggers_, body);
   std::erase(moving_, body);
@@ -270,7 +272,7 @@ void PhysicsWorld::removeFromBullet(PhysicsBody& body) {
   body.inWorld_ = false;
   // Whatever slept on a support that changes wakes up, so nothing is left floating.
   if (body.type() == BodyType::Static || body.type() == BodyType::Kinematic)
-    for (const auto& other : bodies_)
+    for (PhysicsBody* other : moving_)
       if (other->type() == BodyType::Dynamic && other->rigid_ && !other->rigid_->isActive())
         other->rigid_->activate(true);
 }
