@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -43,7 +44,16 @@ class Parser {
   std::string scratch_;  // a string with escapes or non-ASCII bytes, being decoded
 
   void space() {
-    while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    while (at_ < end_ && isSpace(*at_)) ++at_;
+  }
+
+  // A quarter of a scene file's bytes are spaces and line ends: one test for the four, a bit per
+  // character up to the space.
+  static bool isSpace(char c) {
+    constexpr std::uint64_t kSpaces =
+        (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((kSpaces >> u) & 1u);
   }
 
   bool literal(const char* word, std::size_t n) {
@@ -315,7 +325,9 @@ class Parser {
     return false;
   }
 
-  static bool digit(const char* p, const char* end) { return p < end && *p >= '0' && *p <= '9'; }
+  static bool digit(const char* p, const char* end) {
+    return p < end && static_cast<unsigned char>(*p - '0') < 10;
+  }
 
   // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? as a signed or unsigned integer when it has no
   // fraction or exponent and fits, otherwise as a finite double.

@@ -40,22 +40,28 @@ std::optional<std::string> readFileLimited(const std::filesystem::path& file, st
     return std::nullopt;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Read straight into the text: a regular file's size is known, so scene files of megabytes are
+  // neither copied through a buffer nor moved as the text grows.
   std::string text;
-  char buffer[65536];
+  std::size_t used = 0;
+  const std::size_t chunk = 65536;
+  text.resize(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : chunk);
   while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (used == text.size()) text.resize(text.size() + chunk);
+    ssize_t n = ::read(fd, text.data() + used, text.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       problem = std::string("cannot be read: ") + std::strerror(errno);
       return std::nullopt;
     }
     if (n == 0) break;
-    if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
+    used += static_cast<std::size_t>(n);
+    if (used > maxBytes) {
       problem = tooLarge;  // a file that grows while it is read, or a pipe
       return std::nullopt;
     }
-    text.append(buffer, static_cast<std::size_t>(n));
   }
+  text.resize(used);
   return text;
 }
 

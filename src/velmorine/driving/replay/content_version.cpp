@@ -1,10 +1,14 @@
 #include "velmorine/driving/replay/content_version.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,36 @@ class Hash {
   void mix(std::uint64_t word) { value = std::rotl((value ^ word) * 0x9e3779b97f4a7c15ULL, 31); }
 };
 
+// A file's bytes hashed where the system keeps them (mapped, not copied: the scene files are
+// megabytes), in blocks of the size the hash was always fed, so the value does not depend on how
+// the file is read. One that cannot be mapped is read.
+void hashFile(Hash& hash, const std::filesystem::path& file) {
+  constexpr std::size_t kBlock = 1 << 16;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;  // a file that cannot be opened adds its name alone
+  struct stat info {};
+  void* mapped = MAP_FAILED;
+  if (::fstat(fd, &info) == 0 && info.st_size > 0)
+    mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped != MAP_FAILED) {
+    const auto* bytes = static_cast<const char*>(mapped);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    for (std::size_t at = 0; at < size; at += kBlock)
+      hash.bytes(bytes + at, std::min(kBlock, size - at));
+    if (size % kBlock == 0) hash.bytes(bytes, 0);  // the last, empty block
+    ::munmap(mapped, size);
+  } else {
+    std::vector<char> buffer(kBlock);
+    for (std::size_t filled = kBlock; filled == kBlock;) {
+      filled = 0;
+      for (ssize_t n; filled < kBlock; filled += static_cast<std::size_t>(n))
+        if ((n = ::read(fd, buffer.data() + filled, kBlock - filled)) <= 0) break;
+      hash.bytes(buffer.data(), filled);
+    }
+  }
+  ::close(fd);
+}
+
 void hashFiles(Hash& hash, const std::filesystem::path& root, const char* folder) {
   std::error_code ec;
   const std::filesystem::path dir = root / folder;
@@ -51,14 +85,9 @@ void hashFiles(Hash& hash, const std::filesystem::path& root, const char* folder
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
     if (it->is_regular_file(ec)) files.push_back(it->path());
   std::sort(files.begin(), files.end());
-  std::vector<char> buffer(1 << 16);
   for (const auto& file : files) {
     hash.text(std::filesystem::relative(file, root, ec).generic_string());
-    std::ifstream in(file, std::ios::binary);
-    while (in) {
-      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      hash.bytes(buffer.data(), static_cast<std::size_t>(in.gcount()));
-    }
+    hashFile(hash, file);
   }
 }
 
