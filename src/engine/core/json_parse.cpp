@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace engine {
 namespace {
 
 using nlohmann::json;
 
-// Recursive descent over the text. A null `out` checks a value without building it. Any failure,
-// nesting deeper than kMaxDepth included, gives up; the caller then asks nlohmann, whose verdict
-// on a text that is not plainly valid is the one to keep.
+// Recursive descent over the text where values are built, one loop where they are only checked
+// (skip). Any failure, nesting deeper than kMaxDepth included, gives up; the caller then asks
+// nlohmann, whose verdict on a text that is not plainly valid is the one to keep.
 class Parser {
  public:
   Parser(std::string_view text, const JsonParseOptions& options)
@@ -41,7 +42,8 @@ class Parser {
   const std::set<std::string, std::less<>>& deferred_;
   const std::function<bool(std::string_view)>& keepItem_;
   bool rootIsObject_ = false;
-  std::string scratch_;  // a string with escapes or non-ASCII bytes, being decoded
+  std::string scratch_;     // a string with escapes or non-ASCII bytes, being decoded
+  std::vector<char> open_;  // the containers skip() is inside, '{' or '['
 
   void space() {
     while (at_ < end_ && isSpace(*at_)) ++at_;
@@ -71,33 +73,102 @@ class Parser {
       case '"': {
         std::string_view s;
         if (!string(s)) return false;
-        if (out) *out = std::string(s);
+        *out = std::string(s);
         return true;
       }
       case 't':
         if (!literal("true", 4)) return false;
-        if (out) *out = true;
+        *out = true;
         return true;
       case 'f':
         if (!literal("false", 5)) return false;
-        if (out) *out = false;
+        *out = false;
         return true;
       case 'n':
         if (!literal("null", 4)) return false;
-        if (out) *out = nullptr;
+        *out = nullptr;
         return true;
       default: return number(out);
     }
   }
 
+  // Checks the value ahead as value() would with nothing to build. The other cars' missions and
+  // the deferred meshes are most of a scene file: one loop with the open containers on a stack
+  // takes them, instead of a call for each value.
+  bool skip(int depth) {
+    open_.clear();
+    bool expectValue = true;  // else a value just ended: a comma or the closer comes next
+    for (;;) {
+      space();
+      if (at_ == end_) return false;
+      const char c = *at_;
+      if (expectValue) {
+        switch (c) {
+          case '{':
+          case '[': {
+            if (depth + static_cast<int>(open_.size()) + 1 > kMaxDepth) return false;
+            ++at_;
+            space();
+            if (at_ < end_ && *at_ == (c == '{' ? '}' : ']')) {
+              ++at_;  // empty: a value like any other
+              break;
+            }
+            open_.push_back(c);
+            if (c == '{' && !memberName()) return false;
+            continue;
+          }
+          case '"': {
+            std::string_view s;
+            if (!string(s)) return false;
+            break;
+          }
+          case 't':
+            if (!literal("true", 4)) return false;
+            break;
+          case 'f':
+            if (!literal("false", 5)) return false;
+            break;
+          case 'n':
+            if (!literal("null", 4)) return false;
+            break;
+          default:
+            if (!number(nullptr)) return false;
+        }
+        if (open_.empty()) return true;
+        expectValue = false;
+        continue;
+      }
+      const bool inObject = open_.back() == '{';
+      ++at_;
+      if (c == ',') {
+        if (inObject && !memberName()) return false;
+        expectValue = true;
+        continue;
+      }
+      if (c != (inObject ? '}' : ']')) return false;
+      open_.pop_back();
+      if (open_.empty()) return true;
+    }
+  }
+
+  // A member's name and colon, ahead of its value.
+  bool memberName() {
+    space();
+    if (at_ == end_ || *at_ != '"') return false;
+    std::string_view name;
+    if (!string(name)) return false;
+    space();
+    if (at_ == end_ || *at_ != ':') return false;
+    ++at_;
+    return true;
+  }
+
+  // object() and array() build into `out`; a value with nothing to build goes to skip().
   bool object(json* out, int depth) {
     if (depth > kMaxDepth) return false;
     ++at_;  // '{'
-    json::object_t* members = nullptr;
-    if (out) {
-      *out = json::object();
-      members = out->get_ptr<json::object_t*>();
-    }
+    *out = json::object();
+    json::object_t* members = out->get_ptr<json::object_t*>();
     space();
     if (at_ < end_ && *at_ == '}') return ++at_, true;
     for (;;) {
@@ -121,44 +192,37 @@ class Parser {
     }
   }
 
-  // A member's value: built into `members` (when there are any to build), or kept as text when
-  // its name is deferred and it is an array or an object.
+  // A member's value: built into `members`, or kept as text when its name is deferred and it is
+  // an array or an object.
   bool member(json::object_t* members, std::string_view keyView, int depth) {
-    std::string key;
-    if (members) key = keyView;  // the view may be the scratch buffer the value reuses
+    std::string key(keyView);  // the view may be the scratch buffer the value reuses
     if (!deferred_.empty() && deferred_.find(keyView) != deferred_.end()) {
       space();
       if (at_ < end_ && (*at_ == '[' || *at_ == '{')) {
         const char* start = at_;
-        if (!value(nullptr, depth)) return false;
-        if (members)
-          (*members)[std::move(key)] = json::binary(std::vector<std::uint8_t>(start, at_));
+        if (!skip(depth)) return false;
+        (*members)[std::move(key)] = json::binary(std::vector<std::uint8_t>(start, at_));
         return true;
       }
     }
-    return value(members ? &(*members)[std::move(key)] : nullptr, depth);
+    return value(&(*members)[std::move(key)], depth);
   }
 
   bool array(json* out, int depth) {
     if (depth > kMaxDepth) return false;
     ++at_;  // '['
-    json::array_t* items = nullptr;
-    if (out) {
-      *out = json::array();
-      items = out->get_ptr<json::array_t*>();
-    }
+    *out = json::array();
+    json::array_t* items = out->get_ptr<json::array_t*>();
     space();
     if (at_ < end_ && *at_ == ']') return ++at_, true;
-    if (items) items->reserve(4);  // most arrays are vectors and colours: one allocation
+    items->reserve(4);  // most arrays are vectors and colours: one allocation
     // At depth 2 in a root object, the array is one of the root's members.
-    const bool filtered = items && keepItem_ && depth == 2 && rootIsObject_;
+    const bool filtered = keepItem_ && depth == 2 && rootIsObject_;
     for (;;) {
       if (filtered && !keptItem()) {
-        if (!value(nullptr, depth)) return false;
-      } else {
-        json* item = nullptr;
-        if (items) item = &items->emplace_back();
-        if (!value(item, depth)) return false;
+        if (!skip(depth)) return false;
+      } else if (!value(&items->emplace_back(), depth)) {
+        return false;
       }
       space();
       if (at_ == end_) return false;

@@ -3,6 +3,7 @@
 // trigger entries and nearest-hit ray casts. Plain class; the engine module drives one instance.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -124,7 +125,8 @@ class PhysicsWorld {
   void gather(RayCache& cache, const btVector3& lo, const btVector3& hi) const;
 
   std::unique_ptr<BulletWorld> bt_;
-  std::vector<std::unique_ptr<PhysicsBody>> bodies_;
+  // A deque: a scene is torn down in the order it was built, erasing from the front each time.
+  std::deque<std::unique_ptr<PhysicsBody>> bodies_;
   std::vector<PhysicsBody*> triggers_;
   std::vector<PhysicsBody*> moving_;  // dynamic and kinematic bodies
   std::uint64_t staticVersion_ = 1;   // counts changes of static colliders (for RayCache)

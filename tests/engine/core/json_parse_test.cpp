@@ -50,6 +50,16 @@ using nlohmann::json;
   return identical(*got, expected) << " in `" << text << "`";
 }
 
+// A value that is only checked (a refused root item, a deferred member) takes another path than
+// one that is built: it must be refused exactly when nlohmann refuses the text.
+::testing::AssertionResult checkedAloneAgreesWithNlohmann(const std::string& text) {
+  const JsonParseOptions unbuilt{{"parts"}, [](std::string_view) { return false; }};
+  const bool valid = !json::parse(text, nullptr, false).is_discarded();
+  if (parseJson(text, unbuilt).has_value() == valid) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << (valid ? "refused" : "accepted") << " unbuilt `" << text << "`";
+}
+
 TEST(JsonParse, AgreesWithNlohmannOnValuesAndOnWhatIsRefused) {
   const char* cases[] = {
       // numbers: integers signed and unsigned, 64-bit limits and past them, rounding, signs
@@ -136,7 +146,12 @@ TEST(JsonParse, AgreesWithNlohmannOnValuesAndOnWhatIsRefused) {
       "// comment\n1",
       "'a'",
   };
-  for (const char* text : cases) EXPECT_TRUE(agreesWithNlohmann(text));
+  for (const char* text : cases) {
+    EXPECT_TRUE(agreesWithNlohmann(text));
+    EXPECT_TRUE(checkedAloneAgreesWithNlohmann(std::string(R"({"o": [{"name": "x", "v": )") + text +
+                                               "}]}"));
+    EXPECT_TRUE(checkedAloneAgreesWithNlohmann(std::string(R"({"parts": )") + text + "}"));
+  }
   EXPECT_TRUE(agreesWithNlohmann(std::string("[1]\0", 4)));  // a NUL after the value
 }
 
@@ -178,6 +193,7 @@ TEST(JsonParse, DamagedDocumentsAgreeWithNlohmann) {
       }
     }
     ASSERT_TRUE(agreesWithNlohmann(text));
+    ASSERT_TRUE(checkedAloneAgreesWithNlohmann(text));
   }
 }
 

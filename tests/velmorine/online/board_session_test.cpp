@@ -34,6 +34,8 @@ class BoardSessionTest : public testing::RaceFixture {
            ("velmorine-board-session-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
+    engine::DataPaths::setDataDir(
+        dir_);  // best runs other races left in the default one are not this player's
     std::string error;
     serverStore_ = engine::openSqliteLeaderboard((dir_ / "boards.db").string(), error);
     verifierStore_ = engine::openSqliteLeaderboard((dir_ / "boards.db").string(), error);

@@ -3,13 +3,17 @@
 // starts from a fresh program state (preferences, catalogue, game manager, engine).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_module.hpp"
 #include "engine/platform/analytics.hpp"
+#include "engine/platform/data_paths.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/preferences.hpp"
 #include "velmorine/catalogue/fresh_state.hpp"
@@ -30,10 +34,27 @@ inline void registerSceneComponents() {
   engine::Engine::instance().addModule(&input);
 }
 
+// Where the replays of these races go: a directory of this test process, removed at its exit,
+// never the user's data directory (a best run left there would be another test's ghost).
+inline void useScratchDataDir() {
+  struct Scratch {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velmorine-missions-" + std::to_string(getpid()));
+    Scratch() { std::filesystem::create_directories(dir); }
+    ~Scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  };
+  static const Scratch scratch;
+  engine::DataPaths::setDataDir(scratch.dir);
+}
+
 // One race from a fresh start (on an empty in-memory store unless `store` is given).
 inline RaceRun runMission(RaceOptions options,
                           std::unique_ptr<engine::PreferenceStore> store = nullptr) {
   registerSceneComponents();
+  useScratchDataDir();
   engine::log::setQuiet(std::getenv("VELMORINE_PROBE_VERBOSE") == nullptr);
   engine::Engine::instance().reset();
   engine::Engine::instance().setHeadless(true);
