@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,12 +29,26 @@ struct GpuMesh {
   GLsizei count = 0;
   std::uint32_t revision = 0;
   std::vector<MeshCluster> clusters;
+  bool flat = false;
   ~GpuMesh() {
     if (vbo) pendingBuffers().push_back(vbo);
     if (ibo) pendingBuffers().push_back(ibo);
     if (vao) pendingArrays().push_back(vao);
   }
 };
+
+bool everyTriangleFlat(const Mesh& m) {
+  for (std::uint32_t i : m.indices)
+    if (i >= m.vertices.size()) return false;
+  for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const Vec3 a = m.vertices[m.indices[i]].normal;
+    for (std::size_t k = 1; k < 3; ++k) {
+      const Vec3 b = m.vertices[m.indices[i + k]].normal;
+      if (std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) > 1e-5f) return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -70,6 +85,12 @@ void upload(const Mesh& m) {
   gpu->count = GLsizei(indices.size());
   gpu->revision = m.revision();
   gpu->clusters = std::move(grouped.clusters);
+  gpu->flat = everyTriangleFlat(m);
+}
+
+bool flatNormals(const Mesh& m) {
+  auto* gpu = static_cast<GpuMesh*>(m.rendererData.get());
+  return gpu && gpu->flat;
 }
 
 const std::vector<MeshCluster>& clusters(const Mesh& m) {

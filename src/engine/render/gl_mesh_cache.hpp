@@ -13,6 +13,8 @@ namespace engine {
 namespace gl_mesh_cache {
 
 void upload(const Mesh& mesh);
+// Whether every triangle of an uploaded mesh has the same normal at its three corners.
+bool flatNormals(const Mesh& mesh);
 // The cells of an uploaded mesh (empty when it went up whole).
 const std::vector<MeshCluster>& clusters(const Mesh& mesh);
 // Draws an uploaded mesh with the bound program: all of it, or `count` cells from `first`.

@@ -90,17 +90,37 @@ float boundingRadius(const Mesh& m, const Transform& t) {
   return m.bounds().size().length() * 0.5f * largestScale(t);
 }
 
+// A lit surface wholly nearer than where linear fog starts is not fogged at all.
+bool beforeFog(Vec3 centre, float radius, Vec3 camPos) {
+  return RenderSettings::fogMode() == FogMode::Linear &&
+         (centre - camPos).length() + radius < RenderSettings::fogStart();
+}
+
 struct LightCounts {
   int points = 0;
 };
 
-int featureBits(const Material& m, bool blended, bool shadows, FogMode fog, LightCounts lights) {
-  int bits = (blended ? kBlended : 0) | (m.texture ? kTextured : 0);
+// What a draw's program depends on besides its material.
+struct DrawTraits {
+  bool blended = false, shadows = false;
+  // The mesh's triangles are flat (each with one normal) and the draw is wholly before the fog.
+  bool flat = false, beforeFog = false;
+};
+
+int featureBits(const Material& m, DrawTraits d, FogMode fog, LightCounts lights) {
+  int bits = (d.blended ? kBlended : 0) | (m.texture ? kTextured : 0);
   if (m.unlit) return bits;
   bits |= kLit;
+  if (d.beforeFog) fog = FogMode::Off;
+  // Directional lights on a flat triangle give every pixel the light of its corners: lit per
+  // vertex, it looks the same for less. Not so for point lights, shadows, or the back faces that
+  // blended surfaces show.
+  const bool samePerVertex = d.flat && !d.blended && !d.shadows && lights.points == 0;
   if (RenderSettings::vertexLighting())
     bits |= kVertexLit;
-  else if (shadows)
+  else if (samePerVertex)
+    bits |= kVertexLit | (fog != FogMode::Off ? kPixelFog : 0);
+  else if (d.shadows)
     bits |= kShadows;
   bits |= fog == FogMode::Linear ? kFogLinear : fog == FogMode::Exponential ? kFogExp : 0;
   return meshFeatureBits(bits, kDirectionalSlots, lights.points);
@@ -113,6 +133,7 @@ struct DrawItem {
   float sortDepth = 0;
   // A run of the mesh's cells (gl_mesh_cache::clusters); no cells: the whole mesh.
   std::uint32_t firstCell = 0, cellCount = 0;
+  bool flat = false, beforeFog = false;  // as in DrawTraits
 };
 
 // Display-layer cameras draw at the window's full resolution over the upscaled world.
@@ -170,7 +191,7 @@ struct GlRenderer::State {
   void gatherCells(const DrawItem& whole, float scale, const Plane planes[6], Vec3 camPos,
                    Vec3 camFwd);
   void clearFor(const Camera& cam);
-  bool useProgram(const Material& m, bool blended, bool camShadows, const Mat4& vp, Vec3 camPos,
+  bool useProgram(const Material& m, DrawTraits traits, const Mat4& vp, Vec3 camPos,
                   GlProgram*& cur);
   void drawItem(const DrawItem& it, bool blended, bool camShadows, const Mat4& vp, Vec3 camPos,
                 GlProgram*& cur);
@@ -272,24 +293,26 @@ void GlRenderer::prepare() {
   for (MeshRenderer* r : MeshRenderer::allRenderers()) {
     if (!r->mesh() || r->materials.empty()) continue;
     const Material& m = r->materials[0];
-    for (int p : {0, points ? FrameLights::kMaxPointLights : 0}) {
-      s.meshProgram(featureBits(m, m.transparent, false, fog, {p}));
-      if (shadows && !m.unlit) s.meshProgram(featureBits(m, m.transparent, true, fog, {p}));
-    }
     gl_mesh_cache::upload(*r->mesh());
+    const bool flat = gl_mesh_cache::flatNormals(*r->mesh());
+    for (int p : {0, points ? FrameLights::kMaxPointLights : 0})
+      for (bool near : {false, true}) {
+        s.meshProgram(featureBits(m, {m.transparent, false, flat, near}, fog, {p}));
+        if (shadows && !m.unlit)
+          s.meshProgram(featureBits(m, {m.transparent, true, flat, near}, fog, {p}));
+      }
     if (m.texture) GlTextureCache::get(m.texture);
   }
   Material text;
   text.unlit = true;
   text.texture = FontAtlas::get() ? FontAtlas::get()->texture() : nullptr;
   if (!TextMesh::allTexts().empty()) {
-    s.meshProgram(featureBits(text, true, false, fog, {}));
+    s.meshProgram(featureBits(text, {true}, fog, {}));
     GlTextureCache::get(text.texture);
   }
   Material particle;
   particle.unlit = true;
-  if (!ParticleSystem::allSystems().empty())
-    s.meshProgram(featureBits(particle, true, false, fog, {}));
+  if (!ParticleSystem::allSystems().empty()) s.meshProgram(featureBits(particle, {true}, fog, {}));
   glBindVertexArray(0);
 }
 
@@ -404,9 +427,12 @@ void GlRenderer::State::gatherCells(const DrawItem& whole, float scale, const Pl
       continue;
     }
     const float ahead = dot(centre - camPos, camFwd);
+    const bool near = !whole.material.unlit && beforeFog(centre, radius, camPos);
+    if (run.cellCount > 0 && run.beforeFog != near) flush();  // a run draws with one program
     if (run.cellCount == 0) {
       run.firstCell = i;
       run.sortDepth = ahead;
+      run.beforeFog = near;
     }
     run.sortDepth = std::min(run.sortDepth, ahead);
     ++run.cellCount;
@@ -436,13 +462,16 @@ void GlRenderer::State::gather(const Camera& cam, const Mat4& vp, Vec3 camPos, V
     if (!m || m->indices.empty() || !inMask(r) || r->materials.empty()) continue;
     DrawItem item{m, RenderPoses::worldMatrix(r->transform()), r->materials[0], 0};
     if (!visible(*m, item.model, r->transform())) continue;
+    gl_mesh_cache::upload(*m);
+    item.flat = gl_mesh_cache::flatNormals(*m);
+    item.beforeFog = beforeFog(item.model.transformPoint(m->bounds().center()),
+                               boundingRadius(*m, r->transform()), camPos);
     if (!item.material.transparent) {
       if (!item.material.unlit && beyondFog(item.model.transformPoint(m->bounds().center()),
                                             boundingRadius(*m, r->transform()), camPos)) {
         ++stats->culled;
         continue;
       }
-      gl_mesh_cache::upload(*m);
       if (!gl_mesh_cache::clusters(*m).empty()) {
         gatherCells(item, largestScale(r->transform()), planes, camPos, camFwd);
         continue;
@@ -525,11 +554,10 @@ void GlRenderer::State::clearFor(const Camera& cam) {
 
 // Picks the program for a material and, the first time in this camera, sets its view and light
 // uniforms.
-bool GlRenderer::State::useProgram(const Material& m, bool blended, bool camShadows, const Mat4& vp,
+bool GlRenderer::State::useProgram(const Material& m, DrawTraits traits, const Mat4& vp,
                                    Vec3 camPos, GlProgram*& cur) {
   LightCounts counts{lights.points.empty() ? 0 : FrameLights::kMaxPointLights};
-  GlProgram* p =
-      meshProgram(featureBits(m, blended, camShadows, RenderSettings::fogMode(), counts));
+  GlProgram* p = meshProgram(featureBits(m, traits, RenderSettings::fogMode(), counts));
   if (!p) return false;
   if (p != cur) glUseProgram(p->id);
   cur = p;
@@ -575,7 +603,8 @@ bool GlRenderer::State::useProgram(const Material& m, bool blended, bool camShad
 
 void GlRenderer::State::drawItem(const DrawItem& it, bool blended, bool camShadows, const Mat4& vp,
                                  Vec3 camPos, GlProgram*& cur) {
-  if (!useProgram(it.material, blended, camShadows, vp, camPos, cur)) return;
+  if (!useProgram(it.material, {blended, camShadows, it.flat, it.beforeFog}, vp, camPos, cur))
+    return;
   gl_mesh_cache::upload(*it.mesh);
   setMat4(*cur, "uModel", it.model);
   float nm[9];

@@ -25,6 +25,7 @@ std::string meshDefines(int bits) {
   if (bits & (kFogLinear | kFogExp)) d += "#define FOG\n";
   if (bits & kFogLinear) d += "#define FOG_LINEAR\n";
   if (bits & kFogExp) d += "#define FOG_EXP\n";
+  if (bits & kPixelFog) d += "#define PIXEL_FOG\n";
   if (bits & kBlended) d += "#define BLENDED\n";
   d += "#define N_DIR " + std::to_string(((bits >> kDirectionalShift) & 3) + 1) + "\n";
   d += "#define N_POINT " + std::to_string((bits >> kPointShift) & 7) + "\n";
@@ -128,11 +129,11 @@ const char* const kMeshVs =
     "uniform vec2 uTiling;\n"
     "#ifdef VERTEX_LIT\n" VELMORINE_LIGHTING_GLSL
     "out vec3 vLight;\n"
-    "#ifdef FOG\n"
+    "#if defined(FOG) && !defined(PIXEL_FOG)\n"
     "out float vFog;\n"
     "#endif\n"
     "#endif\n"
-    "#if defined(LIT) && (defined(FOG) || N_POINT > 0)\n"
+    "#if (defined(LIT) && (defined(FOG) || N_POINT > 0)) || defined(PIXEL_FOG)\n"
     "out vec3 vWorld;\n"
     "#endif\n"
     "#ifdef LIT\n"
@@ -147,7 +148,7 @@ const char* const kMeshVs =
     "#endif\n"
     "void main() {\n"
     "  vec4 world = uModel * vec4(aPos, 1.0);\n"
-    "#if defined(LIT) && (defined(FOG) || N_POINT > 0)\n"
+    "#if (defined(LIT) && (defined(FOG) || N_POINT > 0)) || defined(PIXEL_FOG)\n"
     "  vWorld = world.xyz;\n"
     "#endif\n"
     "#ifdef LIT\n"
@@ -155,7 +156,7 @@ const char* const kMeshVs =
     "#endif\n"
     "#ifdef VERTEX_LIT\n"
     "  vLight = lightAt(normalize(uNormalMat * aNormal), world.xyz, 1.0);\n"
-    "#ifdef FOG\n"
+    "#if defined(FOG) && !defined(PIXEL_FOG)\n"
     "  vFog = fogAt(world.xyz);\n"
     "#endif\n"
     "#endif\n"
@@ -170,7 +171,9 @@ const char* const kMeshVs =
     "}\n";
 
 const char* const kMeshFs =
-    "#ifdef LIT\n" VELMORINE_LIGHTING_GLSL
+    "#if defined(LIT) || defined(PIXEL_FOG)\n" VELMORINE_LIGHTING_GLSL
+    "#endif\n"
+    "#ifdef LIT\n"
     "#if defined(FOG) || N_POINT > 0\n"
     "in vec3 vWorld;\n"
     "#endif\n"
@@ -178,7 +181,9 @@ const char* const kMeshFs =
     "#endif\n"
     "#ifdef VERTEX_LIT\n"
     "in vec3 vLight;\n"
-    "#ifdef FOG\n"
+    "#ifdef PIXEL_FOG\n"
+    "in vec3 vWorld;\n"
+    "#elif defined(FOG)\n"
     "in float vFog;\n"
     "#endif\n"
     "#endif\n"
@@ -230,7 +235,9 @@ const char* const kMeshFs =
     "#endif\n"
     "#ifdef VERTEX_LIT\n"
     "  c.rgb *= vLight;\n"
-    "#ifdef FOG\n"
+    "#ifdef PIXEL_FOG\n"
+    "  c.rgb = mix(uFogColor, c.rgb, fogAt(vWorld));\n"
+    "#elif defined(FOG)\n"
     "  c.rgb = mix(uFogColor, c.rgb, vFog);\n"
     "#endif\n"
     "#endif\n"

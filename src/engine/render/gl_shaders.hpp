@@ -25,6 +25,7 @@ enum MeshFeature {
   kFogExp = 16,
   kBlended = 32,
   kVertexLit = 64,
+  kPixelFog = 128,  // with kVertexLit: the fog still per pixel
 };
 constexpr int kDirectionalShift = 8;  // (directional lights - 1) << 8
 constexpr int kPointShift = 10;       // point lights << 10

@@ -1,9 +1,12 @@
 // Lights as they show on screen, in a real window (software OpenGL is fine): a lightning flash
 // brightens the ground and the sky, a point light brightens the ground near it and nowhere else,
-// per pixel and per vertex, at render scale 1 and below it.
+// per pixel and per vertex, at render scale 1 and below it; flat surfaces lit per vertex where that
+// looks the same as per pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/engine.hpp"
@@ -32,6 +35,26 @@ double brightness(const std::vector<std::uint8_t>& px, int x0, int y0, int x1, i
       sum += (px[i] + px[i + 1] + px[i + 2]) / 3.0;
     }
   return n ? sum / n : 0;
+}
+
+// The largest difference of one colour channel between two frames.
+int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  return worst;
+}
+
+// The same mesh with its corner normals nudged apart by far less than shows: to the renderer no
+// longer a mesh of flat triangles.
+std::shared_ptr<Mesh> nudged(const Mesh& m) {
+  auto copy = std::make_shared<Mesh>();
+  copy->vertices = m.vertices;
+  copy->indices = m.indices;
+  for (std::size_t i = 0; i < copy->vertices.size(); ++i)
+    copy->vertices[i].normal.x += i % 2 ? 4e-5f : -4e-5f;
+  copy->changed();
+  return copy;
 }
 
 class LightingScreenshotTest : public ::testing::Test {
@@ -117,6 +140,50 @@ TEST_F(LightingScreenshotTest, APointLightBrightensTheGroundNearItOnly) {
             brightness(before, nx - 8, ny - 4, nx + 8, ny + 4) + 40);
   EXPECT_NEAR(brightness(after, kW - 30, kH / 2, kW, kH),
               brightness(before, kW - 30, kH / 2, kW, kH), 1.0);
+}
+
+TEST_F(LightingScreenshotTest, FlatSurfacesLitPerVertexLookAsTheyDoPerPixel) {
+  sun_->transform().setEulerAngles({50, 30, 0});  // faces of the block lit unevenly
+  GameObject* block = GameObject::create("Block");
+  block->transform().setPosition({1, 1.5f, 4});
+  block->transform().setEulerAngles({0, 35, 0});
+  auto& blockRenderer = block->addComponent<MeshRenderer>();
+  blockRenderer.setMesh(Mesh::box({3, 3, 3}));
+  blockRenderer.material().color = {0.8f, 0.4f, 0.3f, 1};
+  auto& ground = *GameObject::find("Ground")->getComponent<MeshRenderer>();
+  const auto flatGround = ground.mesh(), flatBlock = blockRenderer.mesh();
+  const auto smoothGround = nudged(*flatGround), smoothBlock = nudged(*flatBlock);
+  auto frameWith = [&](bool flat) {
+    ground.setMesh(flat ? flatGround : smoothGround);
+    blockRenderer.setMesh(flat ? flatBlock : smoothBlock);
+    return frame();
+  };
+  const Color fogColor{0.9f, 0.9f, 0.95f, 1};
+  RenderSettings::setFog(FogMode::Off, fogColor, 0, 1, 0);
+  const auto unfogged = frameWith(true);
+  struct Case {
+    const char* what;
+    float fogStart, fogEnd;
+  } cases[] = {
+      {"no fog", 0, 0},
+      {"fog over the far ground", 8, 30},
+      {"fog beyond everything", 200, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RenderSettings::setFog(c.fogEnd > 0 ? FogMode::Linear : FogMode::Off, fogColor, c.fogStart,
+                           c.fogEnd, 0);
+    const auto flat = frameWith(true);
+    EXPECT_LE(largestDifference(flat, frameWith(false)), 2);
+    // The lower half is ground and block: fogged only where the fog reaches them.
+    auto lower = [&](const std::vector<std::uint8_t>& px) {
+      return brightness(px, 0, kH / 2, kW, kH);
+    };
+    if (c.fogStart == 8)
+      EXPECT_GT(lower(flat), lower(unfogged) + 10);
+    else
+      EXPECT_NEAR(lower(flat), lower(unfogged), 0.5);
+  }
 }
 
 }  // namespace
