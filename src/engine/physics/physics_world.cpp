@@ -101,10 +101,11 @@ btDefaultCollisionConstructionInfo poolSizes() {
   return info;
 }
 
-// Bullet's world, except that the bounds update of each step (and of each trigger report) visits
-// only the objects that can be awake, in the world's order, rather than asking each of the
-// scene's hundreds of static bodies whether it is: a static body sleeps from the moment it joins
-// the world and nothing wakes it (its pose changes update its bounds themselves).
+// Bullet's world, except that the walks of each step over awake objects (the bounds update, also
+// run by each trigger report, and the kinematic bodies' note) visit only the objects that can be
+// awake, in the world's order, rather than asking each of the scene's hundreds of static bodies
+// whether it is: a static body sleeps from the moment it joins the world and nothing wakes it
+// (its pose changes update its bounds themselves).
 class StepWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -131,6 +132,15 @@ class StepWorld : public btDiscreteDynamicsWorld {
     }
     for (btCollisionObject* object : wakeable_)
       if (object->isActive()) updateSingleAabb(object);
+  }
+
+  // Each step starts by noting where the awake kinematic bodies are, so their velocities can be
+  // told afterwards; a static body is never one. Each body's note is its own: order is no matter.
+  void saveKinematicState(btScalar timeStep) override {
+    for (btCollisionObject* object : wakeable_)
+      if (btRigidBody* body = btRigidBody::upcast(object);
+          body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+        body->saveKinematicState(timeStep);
   }
 
  private:
