@@ -13,12 +13,11 @@ constexpr std::size_t kLiteralCodes = 286, kDistanceCodes = 30, kLengthCodes = 1
 constexpr std::size_t kEndOfBlock = 256;
 
 // The length codes 257..285: the shortest length of each and its count of extra bits.
-constexpr std::array<std::uint16_t, 29> kLengthBase = {
-    3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1,
-                                                       1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
-                                                       4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                       67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 // The order in which a dynamic block header lists the code lengths of the length alphabet.
 constexpr std::array<std::uint8_t, kLengthCodes> kLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                                  11, 4,  12, 3, 13, 2, 14, 1, 15};
@@ -59,7 +58,8 @@ void huffmanLengths(const std::uint32_t* freq, std::size_t n, int limit, std::ui
     for (std::size_t k = 0; k < used.size(); ++k) weight[k] = weights[used[k]];
     std::size_t leaf = 0, merged = used.size();
     const auto lightest = [&](std::size_t next) {
-      const bool takeLeaf = leaf < used.size() && (merged >= next || weight[leaf] <= weight[merged]);
+      const bool takeLeaf =
+          leaf < used.size() && (merged >= next || weight[leaf] <= weight[merged]);
       return takeLeaf ? leaf++ : merged++;
     };
     for (std::size_t node = used.size(); node < weight.size(); ++node) {
@@ -99,7 +99,8 @@ void canonicalCodes(const std::uint8_t* lengths, std::size_t n, std::uint16_t* c
     if (len == 0) continue;
     const std::uint16_t c = next[std::size_t(len)]++;
     std::uint16_t reversed = 0;
-    for (int b = 0; b < len; ++b) reversed = std::uint16_t(reversed | ((c >> b) & 1) << (len - 1 - b));
+    for (int b = 0; b < len; ++b)
+      reversed = std::uint16_t(reversed | ((c >> b) & 1) << (len - 1 - b));
     codes[i] = reversed;
   }
 }
