@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -10,8 +9,9 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -151,9 +151,54 @@ struct EncodedPng {
   }
 };
 
-// False when a strip could not be compressed.
+// Writes every byte of `data` at `offset` of the file, on through short writes; false on an error.
+bool writeAt(int fd, const std::vector<std::uint8_t>& data, off_t offset) {
+  for (std::size_t done = 0; done < data.size();) {
+    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, offset + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return true;
+}
+
+// The bytes before the first strip's: the signature, IHDR, and IDAT's length, type and zlib
+// header.
+constexpr off_t kHeadBytes = 8 + 25 + 8 + 2;
+
+// Writes the strips to the file in order while later ones are still being encoded: the thread
+// that finishes the strip the file waits for writes it and every finished one after it.
+class StripWriter {
+ public:
+  StripWriter(int fd, const std::vector<Strip>& strips)
+      : fd_(fd), strips_(strips), finished_(strips.size(), false) {}
+
+  void finished(std::size_t i) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    finished_[i] = true;
+    for (; next_ < strips_.size() && finished_[next_]; ++next_) {
+      const Strip& s = strips_[next_];
+      ok_ = ok_ && s.ok && writeAt(fd_, s.deflated, end_);
+      end_ += off_t(s.deflated.size());
+    }
+  }
+  // Once every strip has finished: whether all were written, and where the last one ends.
+  bool ok() const { return ok_ && next_ == strips_.size(); }
+  off_t end() const { return end_; }
+
+ private:
+  const int fd_;
+  const std::vector<Strip>& strips_;
+  std::mutex mutex_;
+  std::vector<bool> finished_;
+  std::size_t next_ = 0;
+  off_t end_ = kHeadBytes;
+  bool ok_ = true;
+};
+
+// False when a strip could not be compressed, or (given a file, fd >= 0) the file not written.
 bool encodeParts(int width, int height, PngFormat format, const PngRowSource& rows, int threads,
-                 EncodedPng& png) {
+                 EncodedPng& png, int fd = -1) {
   const Layout l = layoutOf(width, height, format);
   const int rowsPerStrip = int(std::max<std::size_t>(1, kStripBytes / l.rowBytes));
   std::vector<Strip>& strips = png.strips;
@@ -166,9 +211,13 @@ bool encodeParts(int width, int height, PngFormat format, const PngRowSource& ro
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
   const int workers = std::clamp(threads > 0 ? threads : cores, 1, int(strips.size()));
   std::atomic<std::size_t> next{0};
+  std::optional<StripWriter> writer;
+  if (fd >= 0) writer.emplace(fd, strips);
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < strips.size();)
+    for (std::size_t i; (i = next.fetch_add(1)) < strips.size();) {
       encodeStrip(l, rows, strips[i], i + 1 == strips.size());
+      if (writer) writer->finished(i);
+    }
   };
   std::vector<std::thread> helpers;
   for (int t = 1; t < workers; ++t) helpers.emplace_back(work);
@@ -201,32 +250,9 @@ bool encodeParts(int width, int height, PngFormat format, const PngRowSource& ro
   crc = crc32(crc, png.tail.data(), 4);
   putBig32(png.tail, std::uint32_t(crc));
   putChunk(png.tail, "IEND", nullptr, 0);
-  return true;
-}
-
-// Writes the file's pieces in order, as many in one call as the system takes, on through short
-// writes; false on an error.
-bool writeAll(int fd, const EncodedPng& png) {
-  std::vector<iovec> pieces;
-  const auto add = [&](const std::vector<std::uint8_t>& bytes) {
-    if (!bytes.empty()) pieces.push_back({const_cast<std::uint8_t*>(bytes.data()), bytes.size()});
-  };
-  add(png.head);
-  for (const Strip& s : png.strips) add(s.deflated);
-  add(png.tail);
-  for (std::size_t at = 0; at < pieces.size();) {
-    const auto count = int(std::min<std::size_t>(pieces.size() - at, IOV_MAX));
-    const ssize_t n = ::writev(fd, &pieces[at], count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    auto done = std::size_t(n);
-    for (; at < pieces.size() && done >= pieces[at].iov_len; ++at) done -= pieces[at].iov_len;
-    if (done > 0) {
-      pieces[at].iov_base = static_cast<std::uint8_t*>(pieces[at].iov_base) + done;
-      pieces[at].iov_len -= done;
-    }
-  }
-  return true;
+  if (!writer) return true;
+  return writer->ok() && off_t(png.head.size()) == kHeadBytes && writeAt(fd, png.head, 0) &&
+         writeAt(fd, png.tail, writer->end());
 }
 
 // Puts the finished `temp` at `file`'s name. An existing regular file is swapped with it and then
@@ -267,8 +293,7 @@ bool writePng(const std::filesystem::path& file, int width, int height, PngForma
     error = "empty image";
     return false;
   }
-  EncodedPng png;
-  if (!rows || !encodeParts(width, height, format, rows, threads, png)) {
+  if (!rows) {
     error = "cannot encode " + file.string();
     return false;
   }
@@ -279,7 +304,8 @@ bool writePng(const std::filesystem::path& file, int width, int height, PngForma
     error = "cannot open " + file.string() + " for writing";
     return false;
   }
-  const bool written = writeAll(fd, png);
+  EncodedPng png;
+  const bool written = encodeParts(width, height, format, rows, threads, png, fd);
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || !moveIntoPlace(temp, file)) {
     std::error_code ec;
