@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,11 +23,13 @@ constexpr int kMaxEventsPerService = 4096;
 // few hundred of them; the kernel caps what is asked for at its own limit.
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 
-bool datagramsWaiting(ENetHost* host) {
-  enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-  return enet_socket_wait(host->socket, &condition, 0) == 0 &&
-         (condition & ENET_SOCKET_WAIT_RECEIVE) != 0;
-}
+// A pass of serviceOnce reads the socket once and flushes once, which walks every peer slot three
+// times whatever it reads. A pass over this many events marks the server busy: the next one lets
+// datagrams gather for kGatherTime first, so that its walks serve a batch rather than one or
+// two datagrams. A relayed record waits at most that much longer; a quiet server answers each
+// datagram at once.
+constexpr int kBusyEvents = 4;
+constexpr auto kGatherTime = std::chrono::microseconds(100);
 }  // namespace
 
 int defaultMaxPeers() {
@@ -77,6 +81,7 @@ struct RoomServer::Impl {
   ClientId nextId = 1;
   mutable std::mutex statsMutex;
   ServerStats snapshot;
+  bool busy = false;  // the last pass handled kBusyEvents or more
 
   ENetPeer* peer(ClientId id) {
     auto it = peers.find(id);
@@ -271,6 +276,7 @@ std::uint16_t RoomServer::port() const { return impl_->port; }
 void RoomServer::serviceOnce(int timeoutMs) {
   Impl& s = *impl_;
   if (!s.host) return;
+  if (s.busy) std::this_thread::sleep_for(kGatherTime);
   ENetEvent event;
   int handled = 0;
   int rc = enet_host_service(s.host, &event, static_cast<enet_uint32>(timeoutMs));
@@ -278,11 +284,9 @@ void RoomServer::serviceOnce(int timeoutMs) {
   while (rc > 0) {
     s.handle(event, now);
     if (++handled >= kMaxEventsPerService) break;
-    rc = enet_host_check_events(s.host, &event);
-    // enet_host_service walks every peer slot twice: it is called again only when datagrams are
-    // waiting, and what the events queued goes out with the flush below.
-    if (rc <= 0 && datagramsWaiting(s.host)) rc = enet_host_service(s.host, &event, 0);
-  }
+    rc = enet_host_check_events(s.host, &event);  // what the one read brought; the next pass
+  }                                               // reads what arrived meanwhile
+  s.busy = handled >= kBusyEvents;
   s.service->expire(monotonicSeconds());
   s.shareRooms();
   s.service->flush();
