@@ -416,9 +416,8 @@ int main(int argc, char** argv) {
   std::printf("  stream, send to receipt: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu records)\n",
               stream.p50, stream.p99, stream.max, stream.n);
   std::printf(
-      "    of which up to the receiver's socket (the relay): p50 %.2f ms, p99 %.2f ms, max %.2f "
-      "ms; "
-      "one room alone p50 %.2f ms, p99 %.2f ms\n",
+      "    of which up to the receiver's socket (the relay): p50 %.2f ms, p99 %.2f ms, "
+      "max %.2f ms; one room alone p50 %.2f ms, p99 %.2f ms\n",
       arrival.p50, arrival.p99, arrival.max, arrivalFloor.p50, arrivalFloor.p99);
   std::printf(
       "  a relayed record costs the servers %.1f us of CPU; floor: a loopback datagram sent and "
