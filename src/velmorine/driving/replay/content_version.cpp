@@ -77,17 +77,34 @@ void hashFile(Hash& hash, const std::filesystem::path& file) {
   ::close(fd);
 }
 
+struct Found {
+  std::filesystem::path path;
+  bool linked;  // reached through a link: its name needs the links resolved
+};
+
+// A file's name in the version is its path from the assets directory with links resolved. The
+// walk does not enter linked folders and knows each entry's type, so below an unlinked folder the
+// names alone give it, without asking the system about every part of every path.
+std::string nameOf(const Found& file, const std::filesystem::path& dir, const char* folder,
+                   const std::filesystem::path& root) {
+  std::error_code ec;
+  if (file.linked) return std::filesystem::relative(file.path, root, ec).generic_string();
+  return std::string(folder) + "/" + file.path.lexically_relative(dir).generic_string();
+}
+
 void hashFiles(Hash& hash, const std::filesystem::path& root, const char* folder) {
   std::error_code ec;
   const std::filesystem::path dir = root / folder;
-  std::vector<std::filesystem::path> files;
+  const bool dirLinked = std::filesystem::is_symlink(dir, ec);
+  std::vector<Found> files;
   for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_regular_file(ec)) files.push_back(it->path());
-  std::sort(files.begin(), files.end());
-  for (const auto& file : files) {
-    hash.text(std::filesystem::relative(file, root, ec).generic_string());
-    hashFile(hash, file);
+    if (it->is_regular_file(ec)) files.push_back({it->path(), dirLinked || it->is_symlink(ec)});
+  std::sort(files.begin(), files.end(),
+            [](const Found& a, const Found& b) { return a.path < b.path; });
+  for (const Found& file : files) {
+    hash.text(nameOf(file, dir, folder, root));
+    hashFile(hash, file.path);
   }
 }
 
