@@ -8,6 +8,7 @@
 //   build/ci/bench/lobby_load_bench [--rooms R] [--servers S] [--verifiers V] [--seconds T]
 //                                   [--threads K] [--watch 0|1] [--max-peers N]
 //                                   [--server-cpus C,C..] [--velmorine PATH] [--json]
+// The players run in K threads (default: one a CPU the bench may run on, at most 32).
 // --server-cpus pins server s to the s-th listed CPU (round robin), so that a server's core is
 // its own while the players' threads run on the cores the bench itself was given.
 // Prints the rooms per server core (rooms / the servers' CPU in cores), each server's CPU and
@@ -42,7 +43,8 @@ namespace {
 using namespace lobby_load;
 
 struct Options {
-  int rooms = 1000, servers = 4, verifiers = 2, threads = 4;
+  int rooms = 1000, servers = 4, verifiers = 2;
+  int threads = 0;      // 0: one a CPU the bench may run on
   int maxPeers = 4095;  // each server's peer table (the default on a machine of this size)
   double seconds = 30;
   std::string velmorine;
@@ -123,6 +125,12 @@ Options parse(int argc, char** argv) {
       usage("unknown option " + a);
   }
   if (access(o.velmorine.c_str(), X_OK) != 0) usage("no program at " + o.velmorine);
+  if (o.threads == 0) {
+    // More threads than cores would leave a woken thread waiting for another's time slice.
+    cpu_set_t mine;
+    o.threads = sched_getaffinity(0, sizeof mine, &mine) == 0 ? CPU_COUNT(&mine) : 4;
+    o.threads = std::clamp(o.threads, 1, 32);
+  }
   return o;
 }
 
