@@ -64,12 +64,12 @@ using engine::sdl::resolve;
 using engine::sdl::resolveIfLoaded;
 
 // Each function finds its counterpart once; `&name` only lends the declared type.
-#define FORWARD(name)                                   \
-  ([] {                                                 \
-    static const auto function = resolve(#name, &name); \
-    return function;                                    \
+#define FORWARD(name)                                     \
+  ([] {                                                   \
+    static const auto function = resolve(#name, &(name)); \
+    return function;                                      \
   }())
-#define FORWARD_IF_LOADED(name) resolveIfLoaded(#name, &name)
+#define FORWARD_IF_LOADED(name) resolveIfLoaded(#name, &(name))
 
 extern "C" {
 
