@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/layers.hpp"
 #include "engine/core/render_poses.hpp"
@@ -66,6 +67,10 @@ Vec3 VehicleCamera::clearOfWalls(Vec3 look, Vec3 want, bool synced) {
   const Vec3 d = want - look;
   const float length = d.length();
   if (length < 1e-4f) return want;
+  // A headless run draws no view, so there is nothing to keep out of a wall; the ray is a
+  // large share of a headless race's frame. The cast never changes the world (it reads the world
+  // as the last step left it), so leaving it out changes no result of the race.
+  if (!synced && Engine::instance().headless()) return want;
   const Vec3 dir = d * (1 / length);
   // While the race runs, as the last step left the world: a view must not change what the
   // simulation sees, or a race would not replay the same.

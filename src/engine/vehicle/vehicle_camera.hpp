@@ -3,7 +3,8 @@
 // car's nose and a far chase view. The rig moves its own object (the camera's); it stands still
 // while game time does. The chase views never stand inside the scenery: where a wall (a collider
 // on the "Default" layer) comes between the car and the view's place, the camera moves in front
-// of it, towards the car.
+// of it, towards the car. A headless run, which draws no view, leaves that test out while the race
+// runs (placeBehind still makes it).
 // Scene data fields: "target" (object reference), "view" ("SmoothFollow" | "Bumper" |
 // "FarChase"), "distance", "height", "lookHeight", "damping", "farDistance", "farHeight",
 // "bumperOffset".
@@ -52,7 +53,7 @@ class VehicleCamera : public Component {
   void behind(Vec3 car, Vec3 heading, bool far, Vec3& position, Quat& rotation,
               bool synced = false) const;
   // `want`, or the point just in front of the first wall between `look` and `want` (`synced`:
-  // moved colliders are put into the world first).
+  // moved colliders are put into the world first). Headless, `want` unless `synced`.
   static Vec3 clearOfWalls(Vec3 look, Vec3 want, bool synced = false);
   Ref<GameObject> target_;
   View view_ = View::SmoothFollow;

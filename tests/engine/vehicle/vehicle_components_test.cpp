@@ -292,6 +292,8 @@ TEST_F(CarTemplates, CameraRigFollowsAndCyclesViews) {
 // A wall between the car and the chase view's place: the camera stands in front of it, never in
 // it, both when it snaps and while it follows; placed before the car exists, it does the same.
 TEST_F(CarTemplates, CameraRigNeverStandsInsideAWall) {
+  Engine::instance().setHeadless(false);  // a window run, on the test's virtual clock
+  Engine::instance().setClock(Engine::Clock::Virtual);
   GameObject* car = spawn("Ferrari");
   GameObject* wall = GameObject::create("Wall");
   wall->transform().setPosition({0, 2, -3.5f});  // its front face 3 m behind the car
@@ -310,6 +312,7 @@ TEST_F(CarTemplates, CameraRigNeverStandsInsideAWall) {
   wall->transform().setPosition({0, 2, -30});  // out of the way: the full distance again
   runFor(3);
   EXPECT_NEAR(cam->transform().position().z, car->transform().position().z - rig.distance, 0.3f);
+  Engine::instance().setHeadless(true);
 }
 
 TEST_F(CarTemplates, CameraRigFromSceneDataFindsItsTarget) {
