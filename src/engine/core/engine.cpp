@@ -166,11 +166,15 @@ void Engine::setScreenSize(int width, int height) {
 }
 
 void Engine::addModule(EngineModule* module) {
-  if (std::find(state_->modules.begin(), state_->modules.end(), module) == state_->modules.end())
+  if (std::find(state_->modules.begin(), state_->modules.end(), module) == state_->modules.end()) {
     state_->modules.push_back(module);
+    ++modulesVersion_;
+  }
 }
 
-void Engine::removeModule(EngineModule* module) { std::erase(state_->modules, module); }
+void Engine::removeModule(EngineModule* module) {
+  if (std::erase(state_->modules, module) > 0) ++modulesVersion_;
+}
 
 const std::vector<EngineModule*>& Engine::modules() const { return state_->modules; }
 

@@ -7,6 +7,7 @@
 //   (deferred destruction, then a pending scene load).
 // At time scale 0 game time stands still: no physics steps, scheduled calls or sequences, while
 // frames, update, lateUpdate and the GUI pass go on.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,6 +68,9 @@ class Engine {
   // The modules added, in the order they were added: how the game finds the services whoever
   // runs it gave the engine (a replay's controls, a recorder), without a global of its own.
   const std::vector<EngineModule*>& modules() const;
+  // Changes whenever a module is added or removed: a caller that looks for modules of a kind
+  // (a cast each) can keep what it found until then.
+  std::uint64_t modulesVersion() const { return modulesVersion_; }
 
   void runFrame();
   void runFrames(int count);
@@ -128,6 +132,7 @@ class Engine {
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
   bool quitRequested_ = false;
+  std::uint64_t modulesVersion_ = 1;
   std::unique_ptr<State> state_;
 };
 

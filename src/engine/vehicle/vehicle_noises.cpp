@@ -17,11 +17,25 @@ namespace {
 // Two hits closer than this are one crash: a car scraping along a wall reports every step.
 constexpr float kImpactGapSeconds = 0.15f;
 
+// The component `ref` holds while it lives, else the object's first one of type T (as
+// getComponent finds it), held from then on.
+template <class T>
+T* sibling(const GameObject& object, Ref<T>& ref) {
+  T* c = ref.get();
+  if (c && !c->isDestroyed()) return c;
+  c = object.getComponent<T>();
+  ref = c;
+  return c;
+}
+
 }  // namespace
 
-float VehicleNoises::measureSlide() const {
-  const VehicleController* car = gameObject().getComponent<VehicleController>();
-  const Rigidbody* rb = gameObject().getComponent<Rigidbody>();
+VehicleController* VehicleNoises::car() { return sibling(gameObject(), car_); }
+Rigidbody* VehicleNoises::rigidbody() { return sibling(gameObject(), rigidbody_); }
+
+float VehicleNoises::measureSlide() {
+  const VehicleController* car = this->car();
+  const Rigidbody* rb = rigidbody();
   if (!car || !rb) return 0;
   const Vec3 v = rb->velocity(), w = rb->angularVelocity(), centre = transform().position();
   const Vec3 up{0, 1, 0};
@@ -54,7 +68,7 @@ float VehicleNoises::distanceGain() {
 void VehicleNoises::fixedUpdate() {
   // Runs before the step: the impulse is the previous step's.
   slide_ = measureSlide();
-  const Rigidbody* rb = gameObject().getComponent<Rigidbody>();
+  const Rigidbody* rb = rigidbody();
   if (!rb || !rb->body() || !(rb->mass() > 0)) return;
   const float deltaV = rb->body()->lastImpactImpulse() / rb->mass();
   if (std::isfinite(deltaV)) pendingImpact_ = std::max(pendingImpact_, deltaV);

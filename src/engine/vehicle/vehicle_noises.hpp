@@ -16,6 +16,9 @@
 
 namespace engine {
 
+class Rigidbody;
+class VehicleController;
+
 class VehicleNoises : public Component {
  public:
   std::string crashClip = "crash";
@@ -39,13 +42,19 @@ class VehicleNoises : public Component {
   void onDestroy() override;
 
  private:
-  float measureSlide() const;
+  float measureSlide();
   float distanceGain();
+  // The car's parts, found once: a search of the object's components costs a cast per component,
+  // and measureSlide runs every step.
+  VehicleController* car();
+  Rigidbody* rigidbody();
   void stopSkid();
   float slide_ = 0, skidVolume_ = 0, pendingImpact_ = 0, sinceImpact_ = 1e9f;
   int impacts_ = 0;
   VoiceId skidVoice_ = 0;
   Ref<GameObject> listener_;  // looked up again only once it is gone
+  Ref<VehicleController> car_;
+  Ref<Rigidbody> rigidbody_;
 };
 
 }  // namespace engine

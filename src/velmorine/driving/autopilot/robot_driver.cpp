@@ -50,7 +50,9 @@ void RobotDriver::start() {
 }
 
 void RobotDriver::fixedUpdate() {
-  auto* car = gameObject().getComponent<engine::VehicleController>();
+  engine::VehicleController* car = car_.get();
+  if (!car || car->isDestroyed())
+    car_ = car = gameObject().getComponent<engine::VehicleController>();
   if (!ready_ || !car) return;
   engine::VehicleInput& in = car->input();
   // Robots wait on the grid until the player's car is in the race.

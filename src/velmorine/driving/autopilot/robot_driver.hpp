@@ -38,6 +38,8 @@ class RobotDriver : public engine::Component {
 
   PathFollower follower_;
   bool ready_ = false;
+  // The car this drives, found once and held while it lives (fixedUpdate runs every step).
+  engine::Ref<engine::VehicleController> car_;
 };
 
 void registerRobotDriver();

@@ -89,18 +89,26 @@ void HumanPlayerScript::doUpdateExtraActions() {
   doInput();
 }
 
+const std::vector<ControlsRelay*>& HumanPlayerScript::relays() {
+  const engine::Engine& engine = engine::Engine::instance();
+  if (relaysVersion_ != engine.modulesVersion()) {
+    relaysVersion_ = engine.modulesVersion();
+    relays_.clear();
+    for (engine::EngineModule* module : engine.modules())
+      if (auto* relay = dynamic_cast<ControlsRelay*>(module)) relays_.push_back(relay);
+  }
+  return relays_;
+}
+
 void HumanPlayerScript::doInput() {
   engine::VehicleController* controller = currentVehicleController();
   if (!controller) return;
   DriverControls& controls = this->controls();
   // The car reads its controls at its input resolution, and a listening recorder sees exactly
   // what it read.
-  const std::vector<engine::EngineModule*>& modules = engine::Engine::instance().modules();
-  for (engine::EngineModule* module : modules)
-    if (auto* relay = dynamic_cast<ControlsRelay*>(module)) relay->supplyControls(controls);
+  for (ControlsRelay* relay : relays()) relay->supplyControls(controls);
   controls = quantized(controls);
-  for (engine::EngineModule* module : modules)
-    if (auto* relay = dynamic_cast<ControlsRelay*>(module)) relay->controlsRead(controls);
+  for (ControlsRelay* relay : relays()) relay->controlsRead(controls);
   for (int i = 0; i < controls.refresh; ++i) {
     if (engine::VehicleDamage* damage = currentVehicleDamage.get()) damage->repair();
     if (const auto spot = nearestRoadSpot(transform().position(), transform().forward()))

@@ -3,6 +3,9 @@
 // car's steering, pedals and assists each frame, publishes speed, engine speed and gear for the
 // gauge, and serves the reset and camera buttons. The reset repairs the car and puts it upright
 // on the nearest road, facing along it.
+#include <cstdint>
+#include <vector>
+
 #include "velmorine/driving/players/abstract_player_script.hpp"
 #include "velmorine/race/driver_controls.hpp"
 
@@ -11,6 +14,8 @@ class GameObject;
 }
 
 namespace velmorine {
+
+class ControlsRelay;
 
 class HumanPlayerScript : public AbstractPlayerScript {
  public:
@@ -31,6 +36,13 @@ class HumanPlayerScript : public AbstractPlayerScript {
   // engine's ControlsRelay modules may replace them (a replay) and then see what the car read
   // (a recorder).
   void doInput();
+
+ private:
+  // The engine's ControlsRelay modules in module order, found again only when the modules change
+  // (a cross-cast of every module twice a frame costs more than the rest of doInput).
+  const std::vector<ControlsRelay*>& relays();
+  std::vector<ControlsRelay*> relays_;
+  std::uint64_t relaysVersion_ = 0;
 };
 
 }  // namespace velmorine

@@ -4,12 +4,14 @@
 
 #include <cmath>
 
+#include "engine/core/engine.hpp"
 #include "engine/platform/analytics.hpp"
 #include "engine/platform/log.hpp"
 #include "velmorine/catalogue/key_bindings.hpp"
 #include "velmorine/catalogue/registry.hpp"
 #include "velmorine/catalogue/vehicles.hpp"
 #include "velmorine/driving/driving_fixture.hpp"
+#include "velmorine/driving/input/controls_relay.hpp"
 #include "velmorine/driving/players/human_player_script.hpp"
 #include "velmorine/driving/players/online_player_script.hpp"
 #include "velmorine/driving/players/robot_player_script.hpp"
@@ -175,6 +177,41 @@ TEST_F(PlayerScriptsTest, CameraFollowsUntilTheFinishAndGaugeValuesArePublished)
   game().doDeathAction("test");
   frames(1);
   EXPECT_EQ(rig.target(), nullptr);
+}
+
+// A relay the race adds or removes while it runs is asked from the next frame on, and only while
+// it is there; what it supplies is what the car reads.
+TEST_F(PlayerScriptsTest, ControlsRelaysAddedOrRemovedDuringTheRaceAreAskedOnlyWhileThere) {
+  struct Relay : engine::EngineModule, ControlsRelay {
+    int supplied = 0, read = 0;
+    float forwardRead = -1;
+    void supplyControls(DriverControls& c) override {
+      ++supplied;
+      c.forward = 0.5f;
+    }
+    void controlsRead(const DriverControls& c) override {
+      ++read;
+      forwardRead = c.forward;
+    }
+  };
+  startMission("Saleen", 1);
+  humanCar();
+  frames(2);
+  Relay first, second;
+  engine::Engine& engine = engine::Engine::instance();
+  engine.addModule(&first);
+  frames(3);
+  engine.addModule(&second);
+  frames(2);
+  engine.removeModule(&first);
+  frames(2);
+  engine.removeModule(&second);
+  frames(1);
+  EXPECT_EQ(first.supplied, 5);
+  EXPECT_EQ(first.read, 5);
+  EXPECT_EQ(second.supplied, 4);
+  EXPECT_EQ(second.read, 4);
+  EXPECT_FLOAT_EQ(second.forwardRead, 0.5f);
 }
 
 // Each quick tap on the camera key, however short, is one step to the next view.
