@@ -200,8 +200,10 @@ void VehicleDynamics::updateFriction(btScalar step) {
   const btVector3 up = body.getWorldTransform().getBasis().getColumn(1);
   // All impulses come from the velocities at the start of the pass, then apply together, so
   // no wheel is favoured by the order of the wheels.
-  pushImpulse_.clear();
-  pushAt_.clear();
+  // Emptied, not cleared: Bullet's clear() frees the storage, and the pass would allocate again
+  // for every car every step.
+  pushImpulse_.resizeNoInitialize(0);
+  pushAt_.resizeNoInitialize(0);
   int grounded = 0;
   for (int i = 0; i < getNumWheels(); ++i) grounded += m_wheelInfo[i].m_raycastInfo.m_isInContact;
   // Each wheel that holds the car still takes its share of stopping it, or together they overshoot.
