@@ -98,6 +98,7 @@ class Parser {
   bool skip(int depth) {
     open_.clear();
     bool expectValue = true;  // else a value just ended: a comma or the closer comes next
+    std::string_view name;    // a skipped member's name, read and dropped
     for (;;) {
       space();
       if (at_ == end_) return false;
@@ -114,7 +115,7 @@ class Parser {
               break;
             }
             open_.push_back(c);
-            if (c == '{' && !memberName()) return false;
+            if (c == '{' && !memberName(name)) return false;
             continue;
           }
           case '"': {
@@ -141,7 +142,7 @@ class Parser {
       const bool inObject = open_.back() == '{';
       ++at_;
       if (c == ',') {
-        if (inObject && !memberName()) return false;
+        if (inObject && !memberName(name)) return false;
         expectValue = true;
         continue;
       }
@@ -152,10 +153,9 @@ class Parser {
   }
 
   // A member's name and colon, ahead of its value.
-  bool memberName() {
+  bool memberName(std::string_view& name) {
     space();
     if (at_ == end_ || *at_ != '"') return false;
-    std::string_view name;
     if (!string(name)) return false;
     space();
     if (at_ == end_ || *at_ != ':') return false;
@@ -172,13 +172,8 @@ class Parser {
     space();
     if (at_ < end_ && *at_ == '}') return ++at_, true;
     for (;;) {
-      space();
-      if (at_ == end_ || *at_ != '"') return false;
       std::string_view key;
-      if (!string(key)) return false;
-      space();
-      if (at_ == end_ || *at_ != ':') return false;
-      ++at_;
+      if (!memberName(key)) return false;
       if (!member(members, key, depth)) return false;
       space();
       if (at_ == end_) return false;
